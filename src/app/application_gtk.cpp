@@ -1,0 +1,127 @@
+#include "app/application_gtk.h"
+
+#include <cstdlib>
+
+#include "app/bootloader_dialog_gtk.h"
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+
+namespace qv {
+
+Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts)
+    : options(opts), clock(clock_), link(bus, clock_), fonts(), dialogs(events, clock_),
+      window((fonts.create(), fonts), opts.start_maximized),
+      identification(link, facts, *this, events, options.skip_version_check),
+      loop(link, clock_, events, *this, identification, nullptr)
+{
+    window.on_delete = [this] { exit_program(); };
+    dialogs.exit_program = [this] { exit_program(); };
+    dialogs.change_firmware = [this] {
+        if (flash_choose_file)
+            flash_choose_file();
+    };
+    dialogs.try_again = [this] { link.close_link(); };
+    menu_actions.device_reset = [this] { device_reset(); };
+}
+
+Application::~Application() = default;
+
+void Application::build_window()
+{
+    window.build_menu_bar(menu_actions, options.update_check_on, {});
+    window.build_status_rows();
+    window.show();
+}
+
+void Application::exit_program()
+{
+    link.close_link();
+    std::exit(0);
+}
+
+void Application::add_tool_window_closer(std::function<void()> close)
+{
+    tool_window_closers_.push_back(std::move(close));
+}
+
+void Application::close_tool_windows()
+{
+    dialogs.destroy_message_window();
+    for (auto& close : tool_window_closers_)
+        close();
+}
+
+void Application::device_reset()
+{
+    if (!link.is_open())
+        return;
+    link.send_command(cmd::DEVICE_RESET, nullptr, 0);
+    dialogs.show_message("Reset OK");
+}
+
+void Application::pop_down_combo()
+{
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window.main_window));
+    if (!focus)
+        return;
+    GtkWidget* parent = gtk_widget_get_parent(focus);
+    if (parent && g_str_has_prefix(G_OBJECT_TYPE_NAME(parent), "GtkComboBox"))
+        gtk_combo_box_popdown(GTK_COMBO_BOX(parent));
+}
+
+void Application::tear_down()
+{
+    window.set_pin_item_visible(false);
+    close_tool_windows();
+}
+
+void Application::show_searching()
+{
+    window.set_status(ui_text(2));
+    window.set_serial("");
+    window.set_hardware("");
+}
+
+void Application::show_please_wait()
+{
+    window.set_status(ui_text(3));
+}
+
+void Application::bootloader_dialog()
+{
+    link.release_handle();
+    BootloaderChoice choice = run_bootloader_dialog(dialogs);
+    switch (choice) {
+    case BootloaderChoice::Program:
+        if (flash_in_bootloader)
+            flash_in_bootloader();
+        break;
+    case BootloaderChoice::RemoteAccess:
+        if (open_remote_access)
+            open_remote_access();
+        break;
+    case BootloaderChoice::Exit:
+        exit_program();
+    case BootloaderChoice::Closed:
+        break;
+    }
+}
+
+bool Application::ask_remove_can_analyzer()
+{
+    return dialogs.ask_question(GTK_WINDOW(window.main_window), ui_text(345));
+}
+
+void Application::firmware_error_dialog(const std::string& text)
+{
+    dialogs.firmware_error_dialog(text);
+}
+
+void Application::unit_accepted()
+{
+    // Firmware from 0x412 has a service PIN.
+    window.set_pin_item_visible(facts.firmware_version > 0x411);
+    window.set_content_height(705);
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+#include "app/command_line.h"
+
+#include <cstring>
+
+namespace qv {
+
+CommandLine parse_command_line(int argc, const char* const* argv)
+{
+    CommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        const char* w = argv[i];
+        if (std::strcmp(w, "maximized") == 0)
+            cl.start_maximized = true;
+        else if (std::strcmp(w, "tavisk") == 0)
+            cl.skip_version_check = true;
+        else if (std::strcmp(w, "--simulate") == 0)
+            cl.simulate = true;
+        else if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-h") == 0)
+            cl.help = true;
+        else if (std::strcmp(w, "--device-server") == 0 && i + 1 < argc)
+            cl.device_server = argv[++i];
+    }
+    return cl;
+}
+
+std::string command_line_help(const char* program)
+{
+    std::string p = program ? program : "quorvelix";
+    return "Usage: " + p +
+           " [--lang CODE] [maximized] [tavisk] [--simulate] [--device-server PATH]\n"
+           "\n"
+           "  --lang CODE            use the language CODE (en, pl, de, ru, bg, cs, el)\n"
+           "                         and keep it for the next starts\n"
+           "  maximized              start with a maximised window\n"
+           "  tavisk                 work with units whose firmware or hardware is not\n"
+           "                         on the supported list\n"
+           "  --simulate             work against the built-in simulated unit instead\n"
+           "                         of a programmer on USB\n"
+           "  --device-server PATH   reach the programmer through the device server\n"
+           "                         listening on the Unix socket PATH (also taken from\n"
+           "                         QUORVELIX_DEVICE_SERVER)\n"
+           "  --help                 print this text\n";
+}
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+// Program entry: settings, language, GTK, the command line, the
+// single-instance test, the HID bus, the main window, then the loop.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/application_gtk.h"
+#include "app/command_line.h"
+#include "app/startup_gtk.h"
+#include "i18n/ui_text.h"
+#include "link/hid_device_server.h"
+#include "link/hid_hidapi.h"
+#include "platform/clock.h"
+#include "sim/sim_bus.h"
+#include "ui/fatal_error.h"
+
+int main(int argc, char** argv)
+{
+    using namespace qv;
+    StartupEnvironment env = prepare_startup(argc, argv);
+
+    gtk_init(&argc, &argv);
+
+    CommandLine cl = parse_command_line(argc, argv);
+    if (cl.help) {
+        std::fputs(command_line_help(argv[0]).c_str(), stdout);
+        return 0;
+    }
+
+    RealClock clock;
+    GtkEventPump events;
+    single_instance_test(argv[0], events, clock);
+
+    std::unique_ptr<HidBus> bus;
+    std::string server = cl.device_server;
+    if (server.empty())
+        if (const char* s = std::getenv("QUORVELIX_DEVICE_SERVER"))
+            server = s;
+    if (cl.simulate) {
+        auto sim = std::make_unique<SimBus>(clock);
+        sim->plug_kind(SimKind::Wide);
+        bus = std::move(sim);
+    } else if (!server.empty()) {
+        bus = std::make_unique<DeviceServerBus>(server);
+    } else {
+        bus = std::make_unique<HidapiBus>();
+    }
+    if (bus->init() != 0)
+        fatal_error("hid_init");
+
+    AppOptions options;
+    options.skip_version_check = cl.skip_version_check;
+    options.start_maximized = cl.start_maximized || main_window_too_small();
+    options.update_check_on = env.update_check_on;
+    Application app(*bus, clock, options);
+    install_shell(app, env);
+    app.build_window();
+    for (;;)
+        app.turn();
+}

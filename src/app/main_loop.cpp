@@ -1,0 +1,129 @@
+#include "app/main_loop.h"
+
+#include <algorithm>
+
+#include "link/commands.h"
+
+namespace qv {
+
+MainLoop::MainLoop(Link& link, Clock& clock, EventPump& events, LoopHost& host,
+                   UnitIdentifier& identifier, CanAnalyzerCheck* can_analyzer)
+    : link_(link), clock_(clock), events_(events), host_(host), identifier_(identifier),
+      can_analyzer_(can_analyzer)
+{
+}
+
+void MainLoop::add_poll_routine(int order, std::string name, std::function<bool()> window_open,
+                                std::function<void()> poll)
+{
+    PollRoutine routine{order, std::move(name), std::move(window_open), std::move(poll)};
+    auto at = std::upper_bound(polls_.begin(), polls_.end(), order,
+                               [](int o, const PollRoutine& r) { return o < r.order; });
+    polls_.insert(at, std::move(routine));
+}
+
+void MainLoop::turn()
+{
+    ++turns;
+    events_.pump();
+
+    if (host_.remote_window_open()) {
+        host_.remote_pump();
+        return;
+    }
+
+    if (!link_.is_open()) {
+        if (!combo_popdown) {
+            host_.pop_down_combo();
+            combo_popdown = true;
+        }
+        clock_.sleep_ms(100);
+        if (session_state != SEARCHING) {
+            session_state = SEARCHING;
+            host_.tear_down();
+        }
+        host_.show_searching();
+    } else {
+        combo_popdown = false;
+    }
+
+    if (session_state >= IDENTIFYING && receive_step())
+        return;
+
+    if (session_state == SEARCHING) {
+        searching_step();
+    } else if (session_state == IDENTIFYING) {
+        link_.send_command(cmd::IDENTIFY, nullptr, 0);
+    } else if (session_state == IDENTIFYING_ALT || session_state == IDENTIFYING_ALT + 1) {
+        link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
+    } else if (session_state == RUNNING) {
+        running_step();
+    }
+
+    if (folder_watched && folder_watched() && link_.is_open() && auto_flash_poll)
+        auto_flash_poll();
+    clock_.sleep_ms(10);
+}
+
+bool MainLoop::receive_step()
+{
+    if (!link_.wait_turn())
+        link_.rx_frame.set_command(0);
+    const RxFrame& f = link_.rx_frame;
+    if (f.command() == cmd::IDENTIFY_HINT) {
+        if (session_state == IDENTIFYING && f.payload_len() >= 2 && f.payload()[0] == 0x02 &&
+            f.payload()[1] == 0x01)
+            session_state = IDENTIFYING_ALT;
+    } else if (f.command() == cmd::IDENTITY && session_state <= IDENTIFYING_ALT + 1) {
+        int verdict = identifier_.identify_unit();
+        if (verdict == 1)
+            session_state = RUNNING;
+        if (verdict != 0)
+            return true;
+    }
+    return false;
+}
+
+void MainLoop::searching_step()
+{
+    if (first_pass && can_analyzer_) {
+        can_analyzer_->can_analyzer_detect();
+        if (can_analyzer_->can_analyzer_state() == 2)
+            can_analyzer_->set_can_analyzer_state(0);
+        if (can_analyzer_->can_analyzer_state() == 1 && host_.ask_remove_can_analyzer()) {
+            // The analyzer firmware leaves when it reads "zzz"; look again
+            // next turn, the unit may come back as the analyzer once more.
+            can_analyzer_->write("zzz");
+            can_analyzer_->can_analyzer_close();
+            return;
+        }
+    }
+    first_pass = false;
+
+    switch (link_.open_programmer()) {
+    case 1:
+        host_.show_please_wait();
+        link_.wait_turn();
+        session_state = IDENTIFYING;
+        break;
+    case 2:
+        host_.bootloader_dialog();
+        if (link_.is_open())
+            link_.release_handle();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainLoop::running_step()
+{
+    // A poll routine may close the link or its own window; the loop notices a
+    // missing programmer on its next turn, and a closed window is skipped.
+    for (const PollRoutine& r : polls_) {
+        if (r.window_open())
+            r.poll();
+    }
+}
+
+}  // namespace qv

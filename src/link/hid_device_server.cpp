@@ -1,0 +1,327 @@
+#include "link/hid_device_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// One connection to the server, one request and one reply line at a time.
+class ServerConnection {
+public:
+    explicit ServerConnection(int fd) : fd_(fd) {}
+    ~ServerConnection()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Send a line ("\n" added) and take the reply line ("\n" and a "\r"
+    // before it removed). wait_ms -1 waits without limit. False when the
+    // connection failed, the wait ran out or the reply line was too long.
+    bool request(const std::string& line, std::string& reply, int wait_ms)
+    {
+        if (fd_ < 0)
+            return false;
+        const std::string out = line + "\n";
+        if (!send_all(out))
+            return false;
+        return read_line(reply, wait_ms);
+    }
+
+    // Best effort, without waiting for the answer.
+    void send_only(const std::string& line)
+    {
+        if (fd_ >= 0)
+            send_all(line + "\n");
+    }
+
+private:
+    bool send_all(const std::string& data)
+    {
+        size_t at = 0;
+        while (at < data.size()) {
+            const ssize_t n = ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool read_line(std::string& line, int wait_ms)
+    {
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(wait_ms < 0 ? 0 : wait_ms);
+        for (;;) {
+            const size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                if (nl > DEVICE_SERVER_MAX_LINE)
+                    return false;
+                line.assign(buffer_, 0, nl);
+                buffer_.erase(0, nl + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return true;
+            }
+            if (buffer_.size() > DEVICE_SERVER_MAX_LINE)
+                return false;
+
+            int timeout = -1;
+            if (wait_ms >= 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - clock::now());
+                if (left.count() <= 0)
+                    return false;
+                timeout = static_cast<int>(left.count());
+            }
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, timeout);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    int fd_;
+    std::string buffer_;
+};
+
+class DeviceServerDevice final : public HidDevice {
+public:
+    DeviceServerDevice(std::unique_ptr<ServerConnection> connection, std::string product,
+                       int grace_ms)
+        : connection_(std::move(connection)), product_(std::move(product)), grace_ms_(grace_ms)
+    {
+    }
+    ~DeviceServerDevice() override
+    {
+        if (!gone_)
+            connection_->send_only("CLOSE");
+    }
+
+    int product_string(std::wstring& out) override
+    {
+        if (gone_)
+            return -1;
+        out.clear();
+        for (char c : product_)
+            out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        return 0;
+    }
+
+    int write(const uint8_t* data, size_t length) override
+    {
+        if (gone_ || data == nullptr || length == 0 || length > DEVICE_SERVER_MAX_BYTES)
+            return -1;
+        std::string reply;
+        if (!ask("WRITE " + device_server_hex(data, length), reply, grace_ms_))
+            return -1;
+        long long n = 0;
+        if (reply.rfind("WROTE ", 0) != 0 ||
+            !device_server_parse_int(std::string_view(reply).substr(6), -1,
+                                     static_cast<long long>(length), n))
+            return lost();
+        if (n < 0)
+            return lost();
+        return static_cast<int>(n);
+    }
+
+    int read_timeout(uint8_t* data, size_t length, int timeout_ms) override
+    {
+        if (gone_)
+            return -1;
+        if (length == 0 || data == nullptr)
+            return 0;
+        const size_t max = std::min(length, DEVICE_SERVER_MAX_BYTES);
+        if (timeout_ms < -1)
+            timeout_ms = -1;
+        const int wait = timeout_ms < 0 ? -1 : timeout_ms + grace_ms_;
+        std::string reply;
+        if (!ask("READ " + std::to_string(max) + " " + std::to_string(timeout_ms), reply, wait))
+            return -1;
+        if (reply == "DATA")
+            return 0;
+        if (reply == "GONE")
+            return lost();
+        std::vector<uint8_t> bytes;
+        if (reply.rfind("DATA ", 0) != 0 ||
+            !device_server_parse_hex(std::string_view(reply).substr(5), bytes) || bytes.empty() ||
+            bytes.size() > max)
+            return lost();
+        std::memcpy(data, bytes.data(), bytes.size());
+        return static_cast<int>(bytes.size());
+    }
+
+    int read(uint8_t* data, size_t length) override
+    {
+        return read_timeout(data, length, nonblocking_ ? 0 : -1);
+    }
+
+    int set_nonblocking(int nonblock) override
+    {
+        if (gone_)
+            return -1;
+        std::string reply;
+        if (!ask(nonblock ? "NONBLOCK 1" : "NONBLOCK 0", reply, grace_ms_))
+            return -1;
+        if (reply != "OK")
+            return lost();
+        nonblocking_ = nonblock != 0;
+        return 0;
+    }
+
+private:
+    // A failed exchange leaves the connection in an unknown state: from
+    // then on the device counts as gone.
+    bool ask(const std::string& line, std::string& reply, int wait_ms)
+    {
+        if (!connection_->request(line, reply, wait_ms)) {
+            lost();
+            return false;
+        }
+        return true;
+    }
+
+    int lost()
+    {
+        gone_ = true;
+        return -1;
+    }
+
+    std::unique_ptr<ServerConnection> connection_;
+    std::string product_;
+    int grace_ms_;
+    bool gone_ = false;
+    bool nonblocking_ = false;
+};
+
+std::string hex4(uint16_t v)
+{
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", v);
+    return text;
+}
+
+}  // namespace
+
+std::string device_server_hex(const uint8_t* data, size_t length)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        text.push_back(digits[data[i] >> 4]);
+        text.push_back(digits[data[i] & 0x0F]);
+    }
+    return text;
+}
+
+bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    out.clear();
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hex_value(text[i]);
+        const int lo = hex_value(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
+bool device_server_parse_int(std::string_view text, long long min, long long max, long long& out)
+{
+    bool negative = false;
+    if (!text.empty() && text[0] == '-' && min < 0) {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    // Nineteen digits could overflow; no value of the protocol needs them.
+    if (text.empty() || text.size() > 18)
+        return false;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+DeviceServerBus::DeviceServerBus(std::string socket_path) : path_(std::move(socket_path)) {}
+
+std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t product)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.empty() || path_.size() >= sizeof address.sun_path)
+        return nullptr;
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    auto connection = std::make_unique<ServerConnection>(fd);
+    int connected;
+    do {
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (connected < 0 && errno == EINTR);
+    if (connected < 0)
+        return nullptr;
+
+    std::string reply;
+    if (!connection->request("OPEN " + hex4(vendor) + " " + hex4(product), reply, reply_grace_ms))
+        return nullptr;
+    std::string name;
+    if (reply == "OK")
+        name.clear();
+    else if (reply.rfind("OK ", 0) == 0)
+        name = reply.substr(3);
+    else
+        return nullptr;
+    return std::make_unique<DeviceServerDevice>(std::move(connection), std::move(name),
+                                                reply_grace_ms);
+}
+
+}  // namespace qv

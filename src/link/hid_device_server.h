@@ -1,0 +1,60 @@
+// The HID bus over a device server: a process (the standalone simulator, or
+// any test device) that owns the devices and speaks a line protocol on a
+// Unix stream socket. docs/device-server.md describes the protocol.
+//
+// Each open() makes its own connection, so a connection carries at most one
+// device. A device whose connection broke, or whose server answered with a
+// line the protocol does not allow, counts as gone: writes and reads then
+// fail with -1, as on a vanished hidraw device.
+//
+// Waiting for the server's reply is socket I/O in real time: a read request
+// waits its own time-out plus reply_grace_ms, any other request
+// reply_grace_ms; a server that takes longer counts as gone.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/hid_bus.h"
+
+namespace qv {
+
+// The environment variable that names the socket when the command line does
+// not.
+constexpr char DEVICE_SERVER_ENV[] = "QUORVELIX_DEVICE_SERVER";
+// Most bytes in one WRITE or READ.
+constexpr size_t DEVICE_SERVER_MAX_BYTES = 4096;
+// Longest line either side sends, "\n" excluded.
+constexpr size_t DEVICE_SERVER_MAX_LINE = 16384;
+
+class DeviceServerBus final : public HidBus {
+public:
+    explicit DeviceServerBus(std::string socket_path);
+
+    // Nothing to set up: every open() connects anew. Returns 0.
+    int init() override { return 0; }
+    // nullptr when the server cannot be reached, has no such device, or
+    // answers something else than the protocol allows.
+    std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) override;
+
+    const std::string& socket_path() const { return path_; }
+    int reply_grace_ms = 5000;
+
+private:
+    std::string path_;
+};
+
+// Protocol helpers, shared with the server side.
+// Upper-case hex, two digits per byte.
+std::string device_server_hex(const uint8_t* data, size_t length);
+// Hex digits of either case, two per byte; false on an odd count or any
+// other character.
+bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out);
+// A decimal integer from min to max (a leading "-" allowed when min < 0);
+// false on anything else.
+bool device_server_parse_int(std::string_view text, long long min, long long max, long long& out);
+
+}  // namespace qv

@@ -1,0 +1,130 @@
+#include "link/identification.h"
+
+#include <cstdio>
+
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int TEXT_ALARM = 183;  // "ORVIK GPS ALARM"
+constexpr int TEXT_PAGER = 184;  // "ORVIK GPS PAGER"
+constexpr int TEXT_KQ512 = 185;
+constexpr int TEXT_KQ511 = 186;
+
+// Entry for hardware version v at position v - 1.
+constexpr HardwareEntry HARDWARE_TABLE[24] = {
+    {TEXT_ALARM, false}, {TEXT_ALARM, false}, {TEXT_ALARM, false}, {TEXT_ALARM, false},
+    {TEXT_ALARM, false},                                                     // 1-5
+    {TEXT_PAGER, false}, {TEXT_PAGER, false}, {TEXT_PAGER, false}, {TEXT_PAGER, false},
+    {TEXT_PAGER, false},                                                     // 6-10
+    {TEXT_KQ512, false},                                                     // 11
+    {TEXT_KQ511, false},                                                     // 12
+    {0, false},                                                              // 13
+    {0, true},                                                               // 14
+    {0, true},                                                               // 15
+    {TEXT_ALARM, false}, {TEXT_ALARM, false},                                // 16, 17
+    {TEXT_PAGER, false},                                                     // 18
+    {TEXT_ALARM, false},                                                     // 19
+    {TEXT_ALARM, true},                                                      // 20
+    {TEXT_ALARM, false}, {TEXT_ALARM, false},                                // 21, 22
+    {TEXT_PAGER, false},                                                     // 23
+    {TEXT_ALARM, false},                                                     // 24
+};
+
+// The unit answers the follow-up requests within this many receive turns.
+constexpr int REPLY_TURNS = 100;
+
+std::string format(const char* fmt, auto... args)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+}  // namespace
+
+HardwareEntry hardware_entry(int version)
+{
+    if (version < 1 || version > 24)
+        return {0, false};
+    return HARDWARE_TABLE[version - 1];
+}
+
+bool UnitIdentification::wait_reply()
+{
+    for (int n = REPLY_TURNS; --n > 0;)
+        if (link_.wait_turn() && link_.rx_frame.command() == cmd::REPLY)
+            return true;
+    return false;
+}
+
+int UnitIdentification::check_compatibility()
+{
+    link_.send_command(cmd::COMPATIBILITY, nullptr, 0);
+    if (!wait_reply())
+        return 1;
+    const uint8_t* p = link_.rx_frame.payload();
+    facts_.hardware_family = p[0];
+    facts_.hardware_version = p[1];
+    if (facts_.hardware_family != SUPPORTED_HARDWARE_FAMILY)
+        return 2;
+    HardwareEntry e = hardware_entry(facts_.hardware_version);
+    std::string label = e.name_text ? format("(%s)  ", ui_text(e.name_text))
+                                    : format("(%d)  ", facts_.hardware_version);
+    if (!e.supported && !skip_version_check_)
+        return 2;
+    facts_.device_type = DEVICE_TYPE_612;
+    view_.set_hardware(label);
+    return 0;
+}
+
+int UnitIdentification::identify_unit()
+{
+    const uint8_t* p = link_.rx_frame.payload();
+    facts_.device_type = p[0] | (p[1] << 8);
+    int major = p[2];
+    int minor = p[3];
+    facts_.firmware_version = (major << 8) | minor;
+    bool refused = facts_.device_type != DEVICE_TYPE_612;
+
+    int verdict = check_compatibility();
+    if (skip_version_check_)
+        verdict = 0;
+    if (verdict == 2)
+        refused = true;
+
+    if (!refused)
+        view_.set_status(format("KQ%d firmware %02d%02d", facts_.device_type, major, minor));
+    if (refused) {
+        view_.firmware_error_dialog(format(ui_text(13), facts_.device_type, major, minor,
+                                           facts_.hardware_family, facts_.hardware_version));
+        return 2;
+    }
+    if (verdict == 1)
+        return 0;
+
+    facts_.firmware_variant = 0;
+    if (facts_.firmware_version > 0x41D) {
+        link_.send_frame(cmd::VARIANT, nullptr, 0);
+        if (wait_reply()) {
+            uint8_t v = link_.rx_frame.payload()[0];
+            facts_.firmware_variant = v == 1 ? 'A' : v == 2 ? 'B' : 0;
+        }
+    }
+
+    link_.send_frame(cmd::SERIAL_NUMBER, nullptr, 0);
+    if (wait_reply()) {
+        const uint8_t* s = link_.rx_frame.payload();
+        uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
+        view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(180), serial));
+    }
+
+    view_.unit_accepted();
+    events_.pump();
+    return 1;
+}
+
+}  // namespace qv

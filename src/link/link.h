@@ -1,0 +1,119 @@
+// The programmer link: finds and opens the programmer over the HID bus, moves
+// link frames both ways and keeps the last decoded frame in rx_frame.
+//
+// Wire frame (ASCII): "!" LEN CMD payload... CHK "#", two upper-case hex
+// digits per byte; LEN = payload length + 1; CHK = sum of (b + 0x55) over
+// LEN, CMD and payload, mod 256.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/hid_bus.h"
+#include "platform/clock.h"
+
+namespace qv {
+
+constexpr uint16_t PROGRAMMER_VENDOR = 0x12AA;
+constexpr uint16_t PRODUCT_WIDE = 0xF1C9;
+constexpr uint16_t PRODUCT_NARROW[3] = {0xF1F7, 0xF1F5, 0xF1F4};
+
+// Usable fill of the receive assembly; more without a complete frame empties it.
+constexpr size_t RX_ASSEMBLY_LIMIT = 1007;
+// Bounds on loops driven by the device. With real hardware every read ends
+// on its time-out once the programmer has nothing more, so these never bite;
+// they only keep a device that streams without pause from holding the one
+// thread forever. Each is far above anything a well-behaved programmer sends
+// in one go (a 254-byte payload is 74 narrow reports).
+constexpr int RECEIVE_READ_LIMIT = 1024;     // reports read by one receive_frame
+constexpr int ERROR_TEXT_READ_LIMIT = 1024;  // reports read by one error-text path
+constexpr int DRAIN_FRAME_LIMIT = 1024;      // frames discarded by one drain_link
+
+enum ProgrammerKind : int {
+    KIND_RELAY_CLOSED = -1,  // the relay has just closed the interfaces
+    KIND_NONE = 0,
+    KIND_PROGRAMMER = 1,     // "USB HID Progr"
+    KIND_BOOTLOADER = 2,     // "USB Bootloader"
+    KIND_ZIZUD = 3,          // "ZIZUD"
+};
+
+// The last decoded frame: length byte, command byte, payload, checksum.
+struct RxFrame {
+    std::array<uint8_t, 1024> buf{};
+    int count = 0;  // decoded bytes = payload length + 3
+
+    uint8_t length() const { return buf[0]; }
+    uint8_t command() const { return buf[1]; }
+    void set_command(uint8_t c) { buf[1] = c; }
+    const uint8_t* payload() const { return buf.data() + 2; }
+    uint8_t* payload() { return buf.data() + 2; }
+    int payload_len() const { return count - 3; }
+};
+
+class Link {
+public:
+    Link(HidBus& bus, Clock& clock);
+
+    // 0 nothing usable, 1 programmer (kind 1 or 3), 2 bootloader (kind 2).
+    int open_programmer();
+    // Close the handle if open, forget it, kind 0.
+    void close_link();
+    // Close and forget the handle without touching the kind (the bootloader
+    // dialog hands the device to the flashing routine this way).
+    void release_handle();
+    bool is_open() const { return handle_ != nullptr; }
+    HidDevice* handle() { return handle_.get(); }
+
+    // Encode and write one frame; nothing when closed; a short write closes.
+    // A payload over MAX_SEND_PAYLOAD (125) bytes is not sent at all.
+    void send_frame(uint8_t command, const uint8_t* payload, unsigned length);
+    // 0 sent (or closed), -1 the write failed and the link was closed.
+    int poll_request();
+    // 1 a frame was decoded into rx_frame, 0 nothing complete arrived.
+    int receive_frame();
+    // 1 a frame is in rx_frame, 0 none.
+    int wait_turn();
+    // wait_turn until it returns 0.
+    void drain_link();
+    // drain_link, then send_frame.
+    void send_command(uint8_t command, const uint8_t* payload, unsigned length);
+
+    int programmer_kind = KIND_NONE;
+    int report_size = 64;
+    bool wide_reports = true;
+    RxFrame rx_frame;
+
+    // Unit text frames (command 0xFF) and the error report's text go here
+    // (the console). May be empty.
+    std::function<void(const uint8_t* text, size_t length)> on_unit_text;
+    // True while remote access is open: then text frames are returned to the
+    // caller too, since the relay wants them.
+    std::function<bool()> remote_open;
+
+    // Traffic counters, for benches and tests.
+    uint64_t reports_written = 0;
+    uint64_t reports_read = 0;
+
+    // Received text waiting in the assembly, for tests and invariants.
+    size_t rx_buffered() const { return rx_assembly_.size(); }
+    bool rx_pending() const { return rx_pending_; }
+
+private:
+    HidBus& bus_;
+    Clock& clock_;
+    std::unique_ptr<HidDevice> handle_;
+    // Reassembled received text; at most 1007 usable bytes.
+    std::string rx_assembly_;
+    bool rx_pending_ = false;
+
+    int write_report(const uint8_t* report, size_t length);
+    int read_report(uint8_t* report, size_t length, int timeout_ms);
+    int decode_assembly();
+    void error_text_path();
+    void hand_to_console(const uint8_t* text, size_t length);
+};
+
+}  // namespace qv

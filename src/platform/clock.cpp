@@ -1,0 +1,26 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qv {
+
+uint64_t RealClock::now_ms() const
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::sleep_ms(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t RealClock::wall_time() const
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace qv

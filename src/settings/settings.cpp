@@ -1,0 +1,180 @@
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv {
+
+std::string cut_utf8(std::string_view text, std::size_t max_bytes)
+{
+    text = text.substr(0, text.find('\0'));
+    if (text.size() <= max_bytes)
+        return std::string(text);
+    std::size_t n = max_bytes;
+    // Back off over continuation bytes so the cut falls before a lead byte.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(text.substr(0, n));
+}
+
+std::string home_folder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
+std::string default_settings_path()
+{
+    std::string home = home_folder();
+    if (home.empty())
+        return {};
+    if (home.back() != '/')
+        home += '/';
+    return home + ".quorvelix";
+}
+
+void Settings::from_bytes(std::string_view bytes)
+{
+    bytes = bytes.substr(0, SETTINGS_FILE_MAX);
+    update_check = bytes.empty() || bytes[0] != 0;
+
+    std::size_t pos = bytes.empty() ? 0 : 1;
+    // The next NUL-terminated string; past the end every string is empty.
+    auto next = [&]() -> std::string_view {
+        if (pos >= bytes.size())
+            return {};
+        std::size_t end = bytes.find('\0', pos);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string_view s = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        return s;
+    };
+    language = cut_utf8(next(), LANGUAGE_CODE_MAX);
+    last_folder = std::string(next());
+    log_folder = std::string(next());
+    spare_folder = std::string(next());
+    config_folder = std::string(next());
+    for (std::string& f : filter_texts)
+        f = cut_utf8(next(), FILTER_TEXT_MAX);
+}
+
+std::string Settings::to_bytes() const
+{
+    std::array<std::string, 4> folders = {cut_utf8(last_folder, std::string::npos),
+                                          cut_utf8(log_folder, std::string::npos),
+                                          cut_utf8(spare_folder, std::string::npos),
+                                          cut_utf8(config_folder, std::string::npos)};
+    std::string lang = cut_utf8(language, LANGUAGE_CODE_MAX);
+    std::array<std::string, FILTER_TEXT_COUNT> filters;
+    std::size_t fixed = 1 + lang.size() + 1 + folders.size();
+    for (int i = 0; i < FILTER_TEXT_COUNT; ++i) {
+        filters[i] = cut_utf8(filter_texts[i], FILTER_TEXT_MAX);
+        fixed += filters[i].size() + 1;
+    }
+    // The fixed fields need at most 1 + 20 + 4 + 25 * 50 bytes, so dropping
+    // folders always brings the file within its limit.
+    auto total = [&] {
+        std::size_t t = fixed;
+        for (const std::string& f : folders)
+            t += f.size();
+        return t;
+    };
+    while (total() > SETTINGS_FILE_MAX) {
+        auto longest = std::max_element(folders.begin(), folders.end(),
+                                        [](const std::string& a, const std::string& b) {
+                                            return a.size() < b.size();
+                                        });
+        longest->clear();
+    }
+
+    std::string out;
+    out.reserve(total());
+    out.push_back(update_check ? 1 : 0);
+    out += lang;
+    out.push_back('\0');
+    for (const std::string& f : folders) {
+        out += f;
+        out.push_back('\0');
+    }
+    for (const std::string& f : filters) {
+        out += f;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+bool Settings::load_settings()
+{
+    from_bytes({});
+    if (path.empty())
+        return false;
+    // Non-blocking open: a FIFO put in the file's place must not hang start-up.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    std::string data(SETTINGS_FILE_MAX, '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    data.resize(got);
+    from_bytes(data);
+    return got > 0;
+}
+
+bool Settings::save_settings() const
+{
+    if (path.empty())
+        return false;
+    const std::string bytes = to_bytes();
+    // Written beside the file and renamed over it, so that a crash or a full
+    // disk never leaves a half-written settings file.
+    const std::string tmp = path + ".tmp" + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace qv

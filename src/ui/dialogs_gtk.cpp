@@ -1,0 +1,160 @@
+#include "ui/dialogs_gtk.h"
+
+#include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
+
+namespace qv {
+
+Dialogs::~Dialogs()
+{
+    destroy_message_window();
+}
+
+void Dialogs::destroy_message_window()
+{
+    if (message_window) {
+        GtkWidget* w = message_window;
+        message_window = nullptr;
+        gtk_widget_destroy(w);
+    }
+}
+
+GtkWidget* Dialogs::new_message_window()
+{
+    destroy_message_window();
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER_ALWAYS);
+    gtk_window_set_deletable(GTK_WINDOW(w), FALSE);
+    gtk_window_set_title(GTK_WINDOW(w), ui_text(22));
+    gtk_window_set_keep_above(GTK_WINDOW(w), TRUE);
+    // Whoever destroys the window (its buttons, close_tool_windows, the
+    // window manager) leaves the reference empty, so waiters see it.
+    g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* self, gpointer d) {
+                         auto* dialogs = static_cast<Dialogs*>(d);
+                         if (dialogs->message_window == self)
+                             dialogs->message_window = nullptr;
+                     }),
+                     this);
+    message_window = w;
+    return w;
+}
+
+void Dialogs::show_message(const std::string& text)
+{
+    GtkWidget* w = new_message_window();
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(w), box);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 250, 15), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), new_label(text.c_str()), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 250, 15), FALSE, FALSE, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), new_label(""), TRUE, TRUE, 0);
+    GtkWidget* ok = gtk_button_new_with_label("OK");
+    gtk_widget_set_size_request(ok, 80, 25);
+    gtk_box_pack_start(GTK_BOX(row), ok, FALSE, FALSE, 0);
+    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                         static_cast<Dialogs*>(d)->destroy_message_window();
+                     }),
+                     this);
+    gtk_box_pack_start(GTK_BOX(row), sized_label("", 10, 10), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 10, 10), FALSE, FALSE, 0);
+    gtk_widget_show_all(w);
+    gtk_window_present(GTK_WINDOW(w));
+}
+
+bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
+{
+    GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(202), parent, GTK_DIALOG_MODAL, ui_text(0),
+                                               GTK_RESPONSE_ACCEPT, ui_text(1),
+                                               GTK_RESPONSE_REJECT, nullptr);
+    gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
+    GtkWidget* label = new_label(text.c_str());
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), label, TRUE, TRUE, 0);
+    question_dialog = d;
+    gint response = gtk_dialog_run(GTK_DIALOG(d));
+    question_dialog = nullptr;
+    gtk_widget_destroy(d);
+    return response == GTK_RESPONSE_ACCEPT;
+}
+
+void Dialogs::wait_message_closed(uint32_t sleep_ms)
+{
+    while (message_window) {
+        events_.pump();
+        if (sleep_ms)
+            clock_.sleep_ms(sleep_ms);
+    }
+}
+
+namespace {
+
+enum FirmwareChoice { CHOICE_NONE, CHOICE_EXIT, CHOICE_CHANGE, CHOICE_AGAIN };
+
+struct FirmwareButton {
+    Dialogs* dialogs;
+    FirmwareChoice* choice;
+    FirmwareChoice value;
+};
+
+}  // namespace
+
+void Dialogs::firmware_error_dialog(const std::string& text)
+{
+    GtkWidget* w = new_message_window();
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(w), box);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 400, 15), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), new_label(text.c_str()), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 400, 15), FALSE, FALSE, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+
+    FirmwareChoice choice = CHOICE_NONE;
+    FirmwareButton buttons[3] = {{this, &choice, CHOICE_EXIT},
+                                 {this, &choice, CHOICE_CHANGE},
+                                 {this, &choice, CHOICE_AGAIN}};
+    const struct {
+        int text;
+        int width;
+    } spec[3] = {{269, 170}, {270, 190}, {375, 170}};
+    for (int i = 0; i < 3; ++i) {
+        gtk_box_pack_start(GTK_BOX(row), sized_label("", 10, 15), FALSE, FALSE, 0);
+        GtkWidget* b = gtk_button_new_with_label(ui_text(spec[i].text));
+        gtk_widget_set_size_request(b, spec[i].width, 25);
+        gtk_box_pack_start(GTK_BOX(row), b, FALSE, FALSE, 0);
+        g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                             auto* fb = static_cast<FirmwareButton*>(d);
+                             *fb->choice = fb->value;
+                             fb->dialogs->destroy_message_window();
+                         }),
+                         &buttons[i]);
+    }
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 10, 10), FALSE, FALSE, 0);
+    gtk_widget_show_all(w);
+    gtk_window_present(GTK_WINDOW(w));
+
+    wait_message_closed(1);
+
+    switch (choice) {
+    case CHOICE_EXIT:
+        if (exit_program)
+            exit_program();
+        break;
+    case CHOICE_CHANGE:
+        if (change_firmware)
+            change_firmware();
+        break;
+    case CHOICE_AGAIN:
+        if (try_again)
+            try_again();
+        break;
+    case CHOICE_NONE:
+        break;
+    }
+}
+
+}  // namespace qv

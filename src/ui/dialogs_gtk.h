@@ -1,0 +1,51 @@
+// The standard dialogs: the one non-blocking message window, the blocking
+// Yes/No question and the blocking firmware dialog.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+
+namespace qv {
+
+class Dialogs {
+public:
+    Dialogs(EventPump& events, Clock& clock) : events_(events), clock_(clock) {}
+    ~Dialogs();
+
+    // Replaces the message window with a new one showing text; returns at once.
+    void show_message(const std::string& text);
+    // Blocking; true for Yes.
+    bool ask_question(GtkWindow* parent, const std::string& text);
+    // Blocking until one of its buttons is pressed or the window is destroyed
+    // from elsewhere; then runs the chosen action below.
+    void firmware_error_dialog(const std::string& text);
+    // Destroy the message window if it exists and empty the reference.
+    void destroy_message_window();
+    // Handle events, sleeping `sleep_ms` between rounds, until the message
+    // window is gone.
+    void wait_message_closed(uint32_t sleep_ms);
+    // A new message-type window (modal, fixed, centred, not deletable,
+    // titled "Message", kept above) that replaces the current one.
+    GtkWidget* new_message_window();
+
+    GtkWidget* message_window = nullptr;
+
+    // Actions of the firmware dialog's buttons.
+    std::function<void()> exit_program;
+    std::function<void()> change_firmware;
+    std::function<void()> try_again;
+
+    // The question dialog while it runs (so it can be answered from a
+    // scripted event in tests).
+    GtkWidget* question_dialog = nullptr;
+
+private:
+    EventPump& events_;
+    Clock& clock_;
+};
+
+}  // namespace qv

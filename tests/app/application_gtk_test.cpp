@@ -1,0 +1,142 @@
+// The real main window against the simulated unit, turn by turn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application_gtk.h"
+#include "i18n/ui_text.h"
+#include "sim/sim_bus.h"
+#include "support/gtk_helpers.h"
+
+namespace qv {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    SimBus bus{clock};
+    AppOptions options;
+    std::unique_ptr<Application> app;
+
+    void start()
+    {
+        app = std::make_unique<Application>(bus, clock, options);
+        app->build_window();
+    }
+    bool run_until(int state, int max_turns = 60)
+    {
+        for (int i = 0; i < max_turns && app->loop.session_state != state; ++i)
+            app->turn();
+        return app->loop.session_state == state;
+    }
+    std::string label(GtkWidget* l) { return gtk_label_get_text(GTK_LABEL(l)); }
+    void TearDown() override
+    {
+        app.reset();
+        test::pump_events();
+    }
+};
+
+TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
+{
+    bus.unit().serial = 1234;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    app->turn();
+    EXPECT_EQ(label(app->window.status_label), ui_text(3));
+    ASSERT_TRUE(run_until(RUNNING));
+    EXPECT_EQ(label(app->window.status_label), "KQ612 firmware 0430");
+    EXPECT_EQ(label(app->window.serial_label), "Device serial number 220000001234");
+    EXPECT_EQ(label(app->window.hardware_label), std::string("(") + ui_text(183) + ")  ");
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(app->window.scrolled, &w, &h);
+    EXPECT_EQ(w, 1010);
+    EXPECT_EQ(h, 705);
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(app->window.main_window)));
+}
+
+TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
+{
+    struct Case {
+        uint16_t firmware;
+        bool visible;
+    };
+    for (Case c : {Case{0x0411, false}, Case{0x0412, true}}) {
+        bus.unit().set_firmware_version(c.firmware);
+        bus.plug_kind(SimKind::Wide);
+        start();
+        EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item)) << "hidden at start";
+        ASSERT_TRUE(run_until(RUNNING));
+        EXPECT_EQ(gtk_widget_get_visible(app->window.pin_item), c.visible) << std::hex << c.firmware;
+        bus.unplug();
+        ASSERT_TRUE(run_until(SEARCHING));
+        app->turn();
+        EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
+        EXPECT_EQ(label(app->window.status_label), ui_text(2));
+        EXPECT_EQ(label(app->window.serial_label), "");
+        EXPECT_EQ(label(app->window.hardware_label), "");
+        app.reset();
+    }
+}
+
+TEST_F(ApplicationTest, ShowMessageTwiceLeavesOneWindowWithTheSecondText)
+{
+    start();
+    app->dialogs.show_message("first");
+    app->dialogs.show_message("second");
+    test::pump_events();
+    int message_windows = 0;
+    for (GtkWidget* top : test::visible_toplevels()) {
+        auto texts = test::label_texts(top);
+        bool has_first = std::find(texts.begin(), texts.end(), "first") != texts.end();
+        bool has_second = std::find(texts.begin(), texts.end(), "second") != texts.end();
+        EXPECT_FALSE(has_first);
+        message_windows += has_second;
+    }
+    EXPECT_EQ(message_windows, 1);
+    gtk_button_clicked(GTK_BUTTON(test::find_button(app->dialogs.message_window, "OK")));
+    EXPECT_EQ(app->dialogs.message_window, nullptr);
+}
+
+TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
+{
+    bus.unit().hardware_version = 5;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    app->turn();
+    ASSERT_EQ(app->loop.session_state, IDENTIFYING);
+    std::string shown;
+    test::click_later(ui_text(375), [&](GtkWidget* top) {  // "Try again"
+        for (const std::string& t : test::label_texts(top))
+            if (t.find("6-5") != std::string::npos)
+                shown = t;
+    });
+    // Identification blocks in the dialog until the click.
+    for (int i = 0; i < 10 && shown.empty(); ++i)
+        app->turn();
+    EXPECT_NE(shown.find("0612-0430/6-5"), std::string::npos) << shown;
+    EXPECT_FALSE(app->link.is_open());
+    // The next turn tears the connection down and searches again, which
+    // finds the programmer still plugged in.
+    uint64_t opens = bus.opens;
+    app->turn();
+    EXPECT_EQ(bus.opens, opens + 1);
+    EXPECT_EQ(label(app->window.status_label), ui_text(3));
+}
+
+TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
+{
+    start();
+    app->device_reset();
+    EXPECT_EQ(app->dialogs.message_window, nullptr) << "nothing without a programmer";
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    app->device_reset();
+    ASSERT_NE(app->dialogs.message_window, nullptr);
+    auto texts = test::label_texts(app->dialogs.message_window);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Reset OK"), texts.end());
+    EXPECT_EQ(bus.unit().received.back().command, 0xFA);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,297 @@
+// The main loop's connection states, driven turn by turn against the
+// simulated programmer and unit on virtual time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+#include "link/identification.h"
+#include "sim/sim_bus.h"
+
+namespace qv {
+namespace {
+
+struct RecordingHost final : LoopHost {
+    int tear_downs = 0;
+    int searching_shown = 0;
+    int please_wait_shown = 0;
+    int bootloader_dialogs = 0;
+    int questions = 0;
+    bool answer = false;
+    void tear_down() override { ++tear_downs; }
+    void show_searching() override { ++searching_shown; }
+    void show_please_wait() override { ++please_wait_shown; }
+    void bootloader_dialog() override { ++bootloader_dialogs; }
+    bool ask_remove_can_analyzer() override
+    {
+        ++questions;
+        return answer;
+    }
+};
+
+struct RecordingView final : IdentificationView {
+    std::string status, serial, hardware, dialog;
+    int accepted = 0;
+    void set_status(const std::string& t) override { status = t; }
+    void set_serial(const std::string& t) override { serial = t; }
+    void set_hardware(const std::string& t) override { hardware = t; }
+    void firmware_error_dialog(const std::string& t) override { dialog = t; }
+    void unit_accepted() override { ++accepted; }
+};
+
+// Counts the identifications the loop asks for.
+struct CountingIdentifier final : UnitIdentifier {
+    explicit CountingIdentifier(UnitIdentifier& inner) : inner(inner) {}
+    int identify_unit() override
+    {
+        ++calls;
+        return inner.identify_unit();
+    }
+    UnitIdentifier& inner;
+    int calls = 0;
+};
+
+struct FakeAnalyzer final : CanAnalyzerCheck {
+    int state = 0;
+    int detections = 0;
+    int closes = 0;
+    std::string written;
+    std::vector<int> states_to_find;  // what each detection finds, then 0
+    void can_analyzer_detect() override
+    {
+        state = detections < static_cast<int>(states_to_find.size()) ? states_to_find[detections] : 0;
+        ++detections;
+    }
+    int can_analyzer_state() const override { return state; }
+    void set_can_analyzer_state(int s) override { state = s; }
+    void write(const std::string& bytes) override { written += bytes; }
+    void can_analyzer_close() override { ++closes; }
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    SimBus bus{clock};
+    Link link{bus, clock};
+    NoEventPump events;
+    RecordingHost host;
+    RecordingView view;
+    UnitFacts facts;
+    bool skip_version_check = false;
+    UnitIdentification identification{link, facts, view, events, skip_version_check};
+    CountingIdentifier identifier{identification};
+    FakeAnalyzer analyzer;
+    MainLoop loop{link, clock, events, host, identifier, &analyzer};
+
+    // Turns until the state is reached; false if it never is.
+    bool run_until(int state, int max_turns = 50)
+    {
+        for (int i = 0; i < max_turns; ++i) {
+            if (loop.session_state == state)
+                return true;
+            loop.turn();
+        }
+        return loop.session_state == state;
+    }
+
+    int frames_with_command(uint8_t command)
+    {
+        int n = 0;
+        for (const auto& f : bus.unit().received)
+            n += f.command == command;
+        return n;
+    }
+};
+
+TEST_F(MainLoopTest, SearchesWithoutDeviceAndSleepsAbout110MsPerTurn)
+{
+    loop.turn();
+    loop.turn();
+    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(host.searching_shown, 2);
+    EXPECT_EQ(host.tear_downs, 0);
+    // 100 ms without a programmer, 40 ms inside open_programmer, 10 ms per turn.
+    EXPECT_EQ(clock.now_ms(), 2u * 150u);
+}
+
+TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
+{
+    bus.plug_kind(SimKind::Wide);
+    loop.turn();
+    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(host.please_wait_shown, 1);
+    ASSERT_TRUE(run_until(RUNNING));
+    EXPECT_EQ(view.status, "KQ612 firmware 0430");
+    EXPECT_EQ(view.serial, "Device serial number 220000001234");
+    EXPECT_EQ(view.hardware, std::string("(") + ui_text(183) + ")  ");
+    EXPECT_EQ(view.accepted, 1);
+    EXPECT_EQ(facts.firmware_version, 0x041Eu);
+    EXPECT_EQ(facts.firmware_variant, 'A');
+    EXPECT_EQ(frames_with_command(cmd::IDENTIFY_ALT), 0);
+}
+
+TEST_F(MainLoopTest, HintFrameSwitchesToTheAlternativeIdentityRequest)
+{
+    bus.unit().identify_hint = true;
+    bus.plug_kind(SimKind::Wide);
+    loop.turn();
+    ASSERT_TRUE(run_until(IDENTIFYING_ALT));
+    EXPECT_GE(frames_with_command(cmd::IDENTIFY), 1);
+    ASSERT_TRUE(run_until(RUNNING));
+    EXPECT_GE(frames_with_command(cmd::IDENTIFY_ALT), 1);
+}
+
+TEST_F(MainLoopTest, HintFrameIsIgnoredWithAnotherPayload)
+{
+    bus.unit().identify_hint = true;
+    bus.unit().hint_payload = {0x02, 0x02};
+    bus.plug_kind(SimKind::Wide);
+    for (int i = 0; i < 20; ++i)
+        loop.turn();
+    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(frames_with_command(cmd::IDENTIFY_ALT), 0);
+}
+
+TEST_F(MainLoopTest, UnplugTearsDownAndSearchesAgain)
+{
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    int searching_before = host.searching_shown;
+    bus.unplug();
+    loop.turn();  // the poll request fails and closes the link
+    loop.turn();  // the loop sees no programmer
+    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(host.tear_downs, 1);
+    EXPECT_GT(host.searching_shown, searching_before);
+    loop.turn();
+    EXPECT_EQ(host.tear_downs, 1) << "torn down once per connection";
+
+    bus.replug();
+    ASSERT_TRUE(run_until(RUNNING));
+}
+
+TEST_F(MainLoopTest, IdentityFrameIsIgnoredWhileRunning)
+{
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    int calls = identifier.calls;
+    bus.unit().emit(cmd::IDENTITY, {0x64, 0x02, 4, 30});
+    for (int i = 0; i < 5; ++i)
+        loop.turn();
+    EXPECT_EQ(identifier.calls, calls);
+    EXPECT_EQ(loop.session_state, RUNNING);
+}
+
+TEST_F(MainLoopTest, BootloaderOpensTheDialogAndReleasesTheDevice)
+{
+    bus.plug_kind(SimKind::Bootloader);
+    loop.turn();
+    EXPECT_EQ(host.bootloader_dialogs, 1);
+    EXPECT_FALSE(link.is_open());
+    EXPECT_EQ(loop.session_state, SEARCHING);
+}
+
+TEST_F(MainLoopTest, RefusedUnitStaysIdentifyingUntilTheLinkCloses)
+{
+    bus.unit().hardware_version = 5;
+    bus.plug_kind(SimKind::Wide);
+    for (int i = 0; i < 5; ++i)
+        loop.turn();
+    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_NE(view.dialog.find("6-5"), std::string::npos) << view.dialog;
+    link.close_link();  // "Try again"
+    uint64_t opens = bus.opens;
+    loop.turn();  // torn down, searched, found again
+    EXPECT_EQ(host.tear_downs, 1);
+    EXPECT_EQ(bus.opens, opens + 1);
+    EXPECT_EQ(loop.session_state, IDENTIFYING);
+}
+
+TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
+{
+    std::vector<std::string> calls;
+    bool second_open = false;
+    loop.add_poll_routine(3, "diagnostics", [] { return true; }, [&] { calls.push_back("diagnostics"); });
+    loop.add_poll_routine(1, "signals", [] { return true; }, [&] { calls.push_back("signals"); });
+    loop.add_poll_routine(2, "radio", [&] { return second_open; }, [&] { calls.push_back("radio"); });
+    bus.plug_kind(SimKind::Wide);
+    loop.turn();
+    loop.turn();
+    EXPECT_TRUE(calls.empty()) << "no poll before RUNNING";
+    ASSERT_TRUE(run_until(RUNNING));
+    calls.clear();
+    loop.turn();
+    EXPECT_EQ(calls, (std::vector<std::string>{"signals", "diagnostics"}));
+    second_open = true;
+    calls.clear();
+    loop.turn();
+    EXPECT_EQ(calls, (std::vector<std::string>{"signals", "radio", "diagnostics"}));
+}
+
+TEST_F(MainLoopTest, PollRoutineSeesCommandZeroWhenNothingArrived)
+{
+    std::vector<int> seen;
+    loop.add_poll_routine(4, "events", [] { return true; },
+                          [&] { seen.push_back(link.rx_frame.command()); });
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    loop.turn();
+    bus.unit().emit(0x42, {1, 2});
+    loop.turn();
+    loop.turn();
+    EXPECT_EQ(seen, (std::vector<int>{0, 0x42, 0}));
+}
+
+TEST_F(MainLoopTest, CanAnalyzerQuestion)
+{
+    struct Case {
+        bool answer;
+        std::vector<int> found;
+        int expected_detections;  // after three turns without a programmer
+        std::string expected_written;
+        int expected_questions;
+    };
+    const Case cases[] = {
+        {false, {1}, 1, "", 1},           // No: never asked again
+        {true, {1}, 2, "zzz", 1},         // Yes: removed, checked again, gone
+        {true, {1, 1}, 3, "zzzzzz", 2},   // still there after the first removal
+        {true, {2}, 1, "", 0},            // driver missing: said by the detection
+        {true, {}, 1, "", 0},             // nothing found
+    };
+    for (const Case& c : cases) {
+        VirtualClock clk;
+        SimBus b(clk);
+        Link l(b, clk);
+        RecordingHost h;
+        h.answer = c.answer;
+        FakeAnalyzer a;
+        a.states_to_find = c.found;
+        MainLoop ml(l, clk, events, h, identifier, &a);
+        for (int i = 0; i < 3; ++i)
+            ml.turn();
+        EXPECT_EQ(a.detections, c.expected_detections);
+        EXPECT_EQ(a.written, c.expected_written);
+        EXPECT_EQ(h.questions, c.expected_questions);
+        EXPECT_FALSE(ml.first_pass);
+        if (c.found.size() == 1 && c.found[0] == 2)
+            EXPECT_EQ(a.state, 0) << "driver-missing state is set back to 0";
+    }
+}
+
+TEST_F(MainLoopTest, WatchedFolderPollRunsOnlyWithAnOpenProgrammer)
+{
+    int polls = 0;
+    loop.folder_watched = [] { return true; };
+    loop.auto_flash_poll = [&] { ++polls; };
+    loop.turn();
+    EXPECT_EQ(polls, 0);
+    bus.plug_kind(SimKind::Wide);
+    loop.turn();
+    EXPECT_EQ(polls, 1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_fields.h"
+#include "config/config_record.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t FW_OLD_STEPS = 0x0300;  // 3.00: 0.12 V steps
+constexpr uint32_t FW_NEW_STEPS = 0x0301;  // above 3.00: 0.1 V steps from 4.0 V
+constexpr uint32_t FW_CURRENT = 0x041E;
+
+std::vector<uint8_t> bytes(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
+
+// Controls as a load of the image would set them: the loaded values put
+// through the reading rules of each control.
+ConfigValues shown_controls(const ConfigValues& loaded, uint32_t fw) {
+    ConfigValues c = loaded;
+    using F = ConfigField;
+    auto show = [fw](F f, int& v) { v = shown_position(f, v, fw); };
+    show(F::operatingmode, c.operatingmode);
+    show(F::greywireactivesignal, c.greywireactivesignal);
+    show(F::hazardlightsmode, c.hazardlightsmode);
+    show(F::canbuscontrol, c.canbuscontrol);
+    show(F::audibleconfirmation, c.audibleconfirmation);
+    show(F::powerwindows, c.powerwindows);
+    show(F::antihijackfunction, c.antihijackfunction);
+    show(F::rearming, c.rearming);
+    show(F::disarmingorvikremotesonly, c.disarmingorvikremotesonly);
+    show(F::greywiresignalminlength, c.greywiresignalminlength);
+    show(F::immobiliser, c.immobiliser);
+    show(F::siren, c.siren);
+    show(F::inhibitarm, c.inhibitarm);
+    show(F::hazardblink, c.hazardblink);
+    show(F::dtrunkcheck, c.dtrunkcheck);
+    show(F::prealarm_3x, c.prealarm_3x);
+    show(F::smspowersupplystatus, c.smspowersupplystatus);
+    show(F::supply_voltage, c.supply_voltage);
+    show(F::doorsunlockwithtrunk, c.doorsunlockwithtrunk);
+    show(F::wej_dod, c.wej_dod);
+    show(F::autorizepa, c.autorizepa);
+    return c;
+}
+
+// ------------------------------------------------------------- CAN level
+
+struct LevelCase {
+    uint32_t level;
+    uint8_t code, ext_high, ext_low;
+};
+
+TEST(CanLevel, EncodesEveryRangeAndReadsBack) {
+    const LevelCase cases[] = {
+        {0, 0xFF, 0x00, 0x00},   {1, 0x00, 0x00, 0x00},     {3, 0x02, 0x00, 0x00},
+        {254, 0xFD, 0x00, 0x00}, {257, 0xFE, 0x01, 0x00},   {262, 0xFE, 0x01, 0x05},
+        {300, 0xFE, 0x01, 0x2B}, {65535, 0xFE, 0xFF, 0xFE},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        const auto encoded = encode_can_level(c.level);
+        ASSERT_TRUE(encoded.has_value());
+        EXPECT_EQ(encoded->code, c.code);
+        EXPECT_EQ(encoded->ext_high, c.ext_high);
+        EXPECT_EQ(encoded->ext_low, c.ext_low);
+        EXPECT_EQ(can_level_needs_extension(c.code), c.level >= 257);
+        EXPECT_EQ(decode_can_level(c.code, c.ext_high, c.ext_low), c.level);
+
+        ConfigValues controls;
+        controls.canlevel = c.level;
+        const auto image = encode_config(controls, FW_CURRENT);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->block(BLOCK_MAIN)[1], c.code);
+        EXPECT_EQ(image->block(BLOCK_FURTHER)[4], 0) << "0x210 inside the block is always 0";
+        EXPECT_EQ(image->level_ext_high, c.ext_high);
+        EXPECT_EQ(image->level_ext_low, c.ext_low);
+        EXPECT_EQ(decode_config(*image, FW_CURRENT).canlevel, c.level);
+    }
+}
+
+TEST(CanLevel, RefusesLevelsWhoseCodesMeanOtherLevels) {
+    for (long long level : {255LL, 256LL, 65536LL, -1LL}) {
+        SCOPED_TRACE(level);
+        EXPECT_FALSE(can_level_valid(level));
+        if (level >= 0) {
+            EXPECT_FALSE(encode_can_level(static_cast<uint32_t>(level)).has_value());
+            ConfigValues controls;
+            controls.canlevel = static_cast<uint32_t>(level);
+            EXPECT_FALSE(encode_config(controls, FW_CURRENT).has_value());
+        }
+    }
+    for (long long level : {0LL, 254LL, 257LL, 65535LL}) EXPECT_TRUE(can_level_valid(level));
+}
+
+TEST(CanLevel, ExtensionIsWrittenFromFirmware380) {
+    EXPECT_FALSE(writes_can_level_extension(0x034F));
+    EXPECT_TRUE(writes_can_level_extension(0x0350));
+    EXPECT_TRUE(writes_can_level_extension(0x041E));
+}
+
+// ------------------------------------------------- low-battery threshold
+
+struct ThresholdCase {
+    const char* typed;
+    uint32_t fw;
+    uint8_t byte;
+    const char* reads;
+};
+
+TEST(Threshold, TypedVoltsOnBothSidesOf300) {
+    const ThresholdCase cases[] = {
+        {"11.0", FW_NEW_STEPS, 70, "11.0"},  {"22.0", FW_NEW_STEPS, 180, "22.0"},
+        {"12.3", FW_NEW_STEPS, 83, "12.3"},  {"12.7", FW_NEW_STEPS, 87, "12.7"},
+        {"3", FW_NEW_STEPS, 0, "4.0"},       {"31", FW_NEW_STEPS, 255, "29.5"},
+        {"16.3", FW_NEW_STEPS, 123, "16.3"},  // truncating would give 122
+        {"11.0", FW_OLD_STEPS, 92, "11.0"},  {"22.0", FW_OLD_STEPS, 183, "22.0"},
+        {"12.3", FW_OLD_STEPS, 103, "12.4"}, {"12.7", FW_OLD_STEPS, 106, "12.7"},
+        {"3", FW_OLD_STEPS, 25, "3.0"},      {"31", FW_OLD_STEPS, 255, "30.6"},
+        {"-5", FW_OLD_STEPS, 0, "0.0"},      {"nan", FW_NEW_STEPS, 0, "4.0"},
+        {"inf", FW_NEW_STEPS, 255, "29.5"},
+    };
+    for (const ThresholdCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " fw " + std::to_string(c.fw));
+        const float volts = threshold_volts(SUPPLY_OTHER, c.typed);
+        EXPECT_EQ(encode_threshold(volts, c.fw), c.byte);
+        EXPECT_EQ(decode_threshold(c.byte, c.fw), c.reads);
+    }
+}
+
+TEST(Threshold, SelectorGivesTheVoltage) {
+    struct Case {
+        int selector;
+        const char* text;
+        float volts;
+    };
+    const Case cases[] = {
+        {SUPPLY_12V, "13.5", 11.0f}, {SUPPLY_24V, "13.5", 22.0f}, {SUPPLY_OTHER, "13.5", 13.5f},
+        {-1, "13.5", 13.5f},         {SUPPLY_OTHER, "", 11.0f},    {SUPPLY_OTHER, "abc", 11.0f},
+        {SUPPLY_OTHER, " 9.5V", 9.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selector) + " " + c.text);
+        EXPECT_FLOAT_EQ(threshold_volts(c.selector, c.text), c.volts);
+    }
+    ConfigValues controls;
+    controls.supply_voltage = SUPPLY_24V;
+    controls.voltage_text = "13.5";
+    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BLOCK_POWER)[3], 180);
+    controls.supply_voltage = SUPPLY_OTHER;
+    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BLOCK_POWER)[3], 95);
+}
+
+TEST(Threshold, EveryByteReadAndSavedBackKeepsItsValue) {
+    for (uint32_t fw : {FW_OLD_STEPS, FW_NEW_STEPS}) {
+        for (int b = 0; b <= 255; ++b) {
+            const std::string text = decode_threshold(static_cast<uint8_t>(b), fw);
+            const float volts = threshold_volts(SUPPLY_OTHER, text);
+            EXPECT_EQ(encode_threshold(volts, fw), b) << "fw " << fw << " text " << text;
+        }
+    }
+}
+
+// ------------------------------------------------------- reading rules
+
+struct ImageCase {
+    const char* name;
+    int block;
+    std::vector<uint8_t> bytes;
+    uint32_t fw;
+    // Loaded value and shown position of one field.
+    ConfigField field;
+    int loaded;
+    int shown;
+    // The byte the field writes back after a load and save without edits.
+    int saved_offset;
+    uint8_t saved;
+};
+
+int loaded_of(const ConfigValues& v, ConfigField f) {
+    switch (f) {
+    case ConfigField::rearming: return v.rearming;
+    case ConfigField::disarmingorvikremotesonly: return v.disarmingorvikremotesonly;
+    case ConfigField::siren: return v.siren;
+    case ConfigField::inhibitarm: return v.inhibitarm;
+    case ConfigField::prealarm_3x: return v.prealarm_3x;
+    case ConfigField::doorsunlockwithtrunk: return v.doorsunlockwithtrunk;
+    case ConfigField::wej_dod: return v.wej_dod;
+    case ConfigField::autorizepa: return v.autorizepa;
+    case ConfigField::hazardlightsmode: return v.hazardlightsmode;
+    case ConfigField::supply_voltage: return v.supply_voltage;
+    default: ADD_FAILURE() << "field not in this table"; return -99;
+    }
+}
+
+TEST(ReadingRules, StoredBytesGiveLoadedValuesShownPositionsAndSavedBytes) {
+    using F = ConfigField;
+    // block 0x20C: rearming, disarming, ignore, min len, ext, immob, siren,
+    // inhibit, blink, trunk, prealarm
+    const ImageCase cases[] = {
+        {"rearming above 4 reads 0", BLOCK_FURTHER, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FW_CURRENT,
+         F::rearming, 0, 0, 0, 0},
+        {"rearming 4 below 3.80 lies outside No/Yes", BLOCK_FURTHER,
+         {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x034F, F::rearming, 4, -1, 0, 0xFF},
+        {"disarming above 3 reads 3", BLOCK_FURTHER, {0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         FW_CURRENT, F::disarmingorvikremotesonly, 3, 3, 1, 3},
+        {"siren 2 selects option 2, saved as 3", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0},
+         0x040B, F::siren, 2, 2, 6, 3},
+        {"siren 3 is option 2", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 0x040B,
+         F::siren, 2, 2, 6, 3},
+        {"siren option 2 does not exist before 4.11", BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 0x040A, F::siren, 2, -1, 6, 0xFF},
+        {"siren 1 stays", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 0x040B, F::siren, 1, 1,
+         6, 1},
+        {"inhibit 7 shows No, keeps 7", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0},
+         FW_CURRENT, F::inhibitarm, 7, 0, 7, 0},
+        {"inhibit 3 stays", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, FW_CURRENT,
+         F::inhibitarm, 3, 3, 7, 3},
+        {"3x prealarm 2 shows No, keeps 2", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+         FW_CURRENT, F::prealarm_3x, 2, 0, 10, 0},
+        {"3x prealarm Yes stores 1", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, FW_CURRENT,
+         F::prealarm_3x, 1, 1, 10, 1},
+        {"trunk byte above 1 reads 0", BLOCK_INPUTS, {5, 0, 0}, FW_CURRENT,
+         F::doorsunlockwithtrunk, 0, 0, 0, 0},
+        {"trunk Yes", BLOCK_INPUTS, {1, 0, 0}, FW_CURRENT, F::doorsunlockwithtrunk, 1, 1, 0, 1},
+        {"PA button byte above 1 reads 0 (Yes)", BLOCK_INPUTS, {0, 0, 9}, FW_CURRENT,
+         F::autorizepa, 0, 0, 2, 0},
+        {"PA button No stores 1", BLOCK_INPUTS, {0, 0, 1}, FW_CURRENT, F::autorizepa, 1, 1, 2, 1},
+        {"white-red input as stored", BLOCK_INPUTS, {0, 3, 0}, FW_CURRENT, F::wej_dod, 3, 3, 1, 3},
+        {"hazard mode 5 needs 4.10", BLOCK_MAIN, {0, 2, 0, 5, 0, 0, 0, 0, 1}, 0x0409,
+         F::hazardlightsmode, 5, -1, 3, 0xFF},
+        {"hazard mode 5 from 4.10", BLOCK_MAIN, {0, 2, 0, 5, 0, 0, 0, 0, 1}, 0x040A,
+         F::hazardlightsmode, 5, 5, 3, 5},
+        {"no supply selection", BLOCK_VEHICLE, {0xFF, 0, 0, 1, 0}, FW_CURRENT, F::supply_voltage,
+         0xFF, -1, 0, 0xFF},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigImage image = default_config_image();
+        std::copy(c.bytes.begin(), c.bytes.end(), image.block(c.block).begin());
+        const ConfigValues loaded = decode_config(image, c.fw);
+        EXPECT_EQ(loaded_of(loaded, c.field), c.loaded);
+        EXPECT_EQ(shown_position(c.field, loaded_of(loaded, c.field), c.fw), c.shown);
+        const auto saved = encode_config(shown_controls(loaded, c.fw), c.fw);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->block(c.block)[c.saved_offset], c.saved);
+    }
+}
+
+TEST(ReadingRules, EachByteLandsInItsField) {
+    ConfigImage image;
+    const std::vector<uint8_t> main = {6, 0x2A, 3, 2, 9, 1, 7, 4, 1};
+    const std::vector<uint8_t> further = {3, 2, 200, 4, 0, 6, 1, 2, 1, 2, 1};
+    const std::vector<uint8_t> power = {2, 2, 200, 123};
+    const std::vector<uint8_t> vehicle = {SUPPLY_OTHER, 0, 0x05, 0xB7, 0};
+    const std::vector<uint8_t> inputs = {1, 2, 1};
+    std::copy(main.begin(), main.end(), image.block(BLOCK_MAIN).begin());
+    std::copy(further.begin(), further.end(), image.block(BLOCK_FURTHER).begin());
+    std::copy(power.begin(), power.end(), image.block(BLOCK_POWER).begin());
+    std::copy(vehicle.begin(), vehicle.end(), image.block(BLOCK_VEHICLE).begin());
+    std::copy(inputs.begin(), inputs.end(), image.block(BLOCK_INPUTS).begin());
+
+    const ConfigValues v = decode_config(image, FW_CURRENT);
+    EXPECT_EQ(v.operatingmode, 6);
+    EXPECT_EQ(v.canlevel, 43u);
+    EXPECT_EQ(v.greywireactivesignal, 3);
+    EXPECT_EQ(v.hazardlightsmode, 2);
+    EXPECT_EQ(v.canbuscontrol, 9);
+    EXPECT_EQ(v.audibleconfirmation, 1);
+    EXPECT_EQ(v.powerwindows, 7);
+    EXPECT_EQ(v.antihijackfunction, 4);
+    EXPECT_EQ(v.rearming, 3);
+    EXPECT_EQ(v.disarmingorvikremotesonly, 2);
+    EXPECT_EQ(v.canbusignorecode, 200);
+    EXPECT_EQ(v.greywiresignalminlength, 4);
+    EXPECT_EQ(v.immobiliser, 6);
+    EXPECT_EQ(v.siren, 1);
+    EXPECT_EQ(v.inhibitarm, 2);
+    EXPECT_EQ(v.hazardblink, 1);
+    EXPECT_EQ(v.dtrunkcheck, 2);
+    EXPECT_EQ(v.prealarm_3x, 1);
+    EXPECT_EQ(v.smspowersupplystatus, 2);
+    EXPECT_EQ(v.voltage_text, "16.3");
+    EXPECT_EQ(v.supply_voltage, SUPPLY_OTHER);
+    EXPECT_EQ(v.vehicle_id, 1463);
+    EXPECT_EQ(v.doorsunlockwithtrunk, 1);
+    EXPECT_EQ(v.wej_dod, 2);
+    EXPECT_EQ(v.autorizepa, 1);
+
+    // Every value lies in its list for this firmware, so a load followed by
+    // a save without edits writes back exactly the bytes that were read.
+    const auto saved = encode_config(shown_controls(v, FW_CURRENT), FW_CURRENT);
+    ASSERT_TRUE(saved.has_value());
+    for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block)
+        EXPECT_EQ(bytes(saved->block(block)), bytes(image.block(block))) << "block " << block;
+}
+
+TEST(ReadingRules, DefaultsSaveBackUnchanged) {
+    const ConfigImage defaults = default_config_image();
+    const ConfigValues v = decode_config(defaults, FW_CURRENT);
+    EXPECT_EQ(v.operatingmode, 3);
+    EXPECT_EQ(v.canlevel, 3u);
+    EXPECT_EQ(v.rearming, 1);
+    EXPECT_EQ(v.greywiresignalminlength, 2);
+    EXPECT_EQ(v.smspowersupplystatus, 1);
+    EXPECT_EQ(v.vehicle_id, 0xFFFF);
+    const auto saved = encode_config(shown_controls(v, FW_CURRENT), FW_CURRENT);
+    ASSERT_TRUE(saved.has_value());
+    for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block)
+        EXPECT_EQ(bytes(saved->block(block)), bytes(defaults.block(block))) << "block " << block;
+}
+
+// -------------------------------------------------- bytes never read back
+
+TEST(WrittenBytes, FixedBytesAndCopies) {
+    struct Case {
+        int disarming, ignore_code;
+    };
+    for (const Case c : {Case{0, 0}, Case{3, 255}, Case{2, 17}, Case{-1, 128}}) {
+        SCOPED_TRACE(std::to_string(c.disarming) + "/" + std::to_string(c.ignore_code));
+        ConfigValues controls;
+        controls.disarmingorvikremotesonly = c.disarming;
+        controls.canbusignorecode = c.ignore_code;
+        controls.vehicle_id = 0xABCD;
+        controls.supply_voltage = SUPPLY_24V;
+        const auto image = encode_config(controls, FW_CURRENT);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->block(BLOCK_MAIN)[8], 1) << "0x208";
+        EXPECT_EQ(image->block(BLOCK_POWER)[1], image->block(BLOCK_FURTHER)[1]) << "0x21D";
+        EXPECT_EQ(image->block(BLOCK_POWER)[2], image->block(BLOCK_FURTHER)[2]) << "0x21E";
+        EXPECT_EQ(image->block(BLOCK_FURTHER)[1], c.disarming < 0 ? 0xFF : c.disarming);
+        EXPECT_EQ(image->block(BLOCK_FURTHER)[2], c.ignore_code);
+        EXPECT_EQ(bytes(image->block(BLOCK_VEHICLE)), (std::vector<uint8_t>{1, 0, 0xAB, 0xCD, 0}))
+            << "0x2C7 and 0x2CA are 0";
+    }
+    ConfigValues bad;
+    bad.canbusignorecode = 256;
+    EXPECT_FALSE(encode_config(bad, FW_CURRENT).has_value());
+}
+
+TEST(WrittenBytes, NoSelectionIsStoredAsFF) {
+    ConfigValues controls;
+    controls.operatingmode = -1;
+    controls.immobiliser = -1;
+    controls.siren = -1;
+    controls.wej_dod = -1;
+    const auto image = encode_config(controls, FW_CURRENT);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->block(BLOCK_MAIN)[0], 0xFF);
+    EXPECT_EQ(image->block(BLOCK_FURTHER)[5], 0xFF);
+    EXPECT_EQ(image->block(BLOCK_FURTHER)[6], 0xFF);
+    EXPECT_EQ(image->block(BLOCK_INPUTS)[1], 0xFF);
+}
+
+// ---------------------------------------------------------- field table
+
+TEST(FieldTable, AddressesWidthsAndKeys) {
+    struct Case {
+        ConfigField field;
+        const char* key;
+        uint16_t address;
+        int width;
+        FieldKind kind;
+    };
+    using F = ConfigField;
+    using K = FieldKind;
+    const Case cases[] = {
+        {F::operatingmode, "operatingmode", 0x200, 1, K::option},
+        {F::canlevel, "canlevel", 0x201, 1, K::level},
+        {F::antihijackfunction, "antihijackfunction", 0x207, 1, K::option},
+        {F::rearming, "rearming", 0x20C, 1, K::option},
+        {F::canbusignorecode, "canbusignorecode", 0x20E, 1, K::number},
+        {F::greywiresignalminlength, "greywiresignalminlength", 0x20F, 1, K::option},
+        {F::immobiliser, "immobiliser", 0x211, 1, K::option},
+        {F::prealarm_3x, "3xprealarm", 0x216, 1, K::radio},
+        {F::smspowersupplystatus, "smspowersupplystatus", 0x21C, 1, K::option},
+        {F::batteryvoltdropthreshold, "batteryvoltdropthreshold", 0x21F, 1, K::threshold},
+        {F::supply_voltage, "batteryvoltdropthreshold", 0x2C6, 1, K::option},
+        {F::carnumber, "carnumber", 0x2C8, 2, K::vehicle},
+        {F::doorsunlockwithtrunk, "doorsunlockwithtrunk", 0x3DE, 1, K::radio},
+        {F::wej_dod, "wej_dod", 0x3DF, 1, K::option},
+        {F::autorizepa, "autorizepa", 0x3E0, 1, K::radio},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const FieldInfo& info = field_info(c.field);
+        EXPECT_EQ(info.field, c.field);
+        EXPECT_STREQ(info.key, c.key);
+        EXPECT_EQ(info.address, c.address);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.kind, c.kind);
+    }
+    // The 24 keys of a .cfg file, each once and in file order.
+    const char* keys[CONFIG_FILE_KEY_COUNT] = {
+        "operatingmode", "carnumber", "canlevel", "greywireactivesignal",
+        "greywiresignalminlength", "hazardlightsmode", "canbuscontrol", "audibleconfirmation",
+        "powerwindows", "rearming", "disarmingorvikremotesonly", "antihijackfunction",
+        "canbusignorecode", "immobiliser", "siren", "smspowersupplystatus",
+        "batteryvoltdropthreshold", "inhibitarm", "hazardblink", "dtrunkcheck", "3xprealarm",
+        "wej_dod", "autorizepa", "doorsunlockwithtrunk"};
+    for (int i = 0; i < CONFIG_FILE_KEY_COUNT; ++i) {
+        EXPECT_STREQ(field_info(static_cast<ConfigField>(i)).key, keys[i]);
+        const FieldInfo* found = field_by_key(keys[i]);
+        ASSERT_NE(found, nullptr) << keys[i];
+        EXPECT_EQ(static_cast<int>(found->field), i);
+    }
+    EXPECT_EQ(field_by_key("Canlevel"), nullptr);
+    EXPECT_EQ(field_by_key(""), nullptr);
+}
+
+TEST(FieldTable, OptionListsFollowTheFirmware) {
+    struct Case {
+        ConfigField field;
+        uint32_t fw;
+        size_t count;
+        int position;
+        const char* text;
+    };
+    using F = ConfigField;
+    const Case cases[] = {
+        {F::hazardlightsmode, 0x034F, 3, 0, "perimeter (hazard lights switch control)"},
+        {F::hazardlightsmode, 0x0350, 4, 3, "perimeter (hazard lights switch control) with feedback"},
+        {F::hazardlightsmode, 0x0409, 4, 2, "Fiat control"},
+        {F::hazardlightsmode, 0x040A, 6, 5, "perimeter type D (hazard lights on-off switch control)"},
+        {F::canbuscontrol, 0x034F, 9, 8, "reserved"},
+        {F::canbuscontrol, 0x0350, 10, 9, "BMW (level 174 or 211): central door lock, horn"},
+        {F::powerwindows, 0x034F, 2, 1, "enabled"},
+        {F::powerwindows, 0x0350, 8, 7, "lock + power windows 30s. / unlock 3s."},
+        {F::rearming, 0x034F, 2, 1, "Yes"},
+        {F::rearming, 0x0350, 5, 4, "120s"},
+        {F::antihijackfunction, 0x0417, 4, 3, "enabled - engine immobilized after 30s. if ignition is off"},
+        {F::antihijackfunction, 0x0418, 5, 4,
+         "enabled without signalling - engine immobilized after 30s. if ignition is off"},
+        {F::immobiliser, 0x040F, 6, 5, "ON with alarming 30s. after disarm and right front door open"},
+        {F::immobiliser, 0x0410, 7, 6, "alarming from external immobiliser"},
+        {F::siren, 0x040A, 2, 1, "analogue with pulsed output"},
+        {F::siren, 0x040B, 3, 2, "digital siren VX-9 (type C)"},
+        {F::operatingmode, 0x0100, 7, 3, "FULL ALARM - complete CAN alarm with audible and visible signals"},
+        {F::greywiresignalminlength, 0x0100, 5, 2, "500ms"},
+        {F::disarmingorvikremotesonly, 0x0100, 4, 3, "Orvik remotes authorise immobiliser"},
+        {F::smspowersupplystatus, 0x0100, 3, 2, "Detection of power supply and low battery level"},
+        {F::inhibitarm, 0x0100, 4, 1, "5s after disarming"},
+        {F::dtrunkcheck, 0x0100, 3, 0, "default setting"},
+        {F::wej_dod, 0x0100, 4, 1, "ground disconnect input (NC)"},
+        {F::prealarm_3x, 0x0100, 2, 1, "Yes"},
+        {F::autorizepa, 0x0100, 2, 0, "Yes"},
+        {F::supply_voltage, 0x0100, 3, 2, "other"},
+        {F::canlevel, 0x041E, 0, -1, ""},
+        {F::canbusignorecode, 0x041E, 0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(field_info(c.field).key) + " fw " + std::to_string(c.fw));
+        const auto list = option_list(c.field, c.fw);
+        ASSERT_EQ(list.size(), c.count);
+        if (c.position >= 0) {
+            EXPECT_EQ(list[c.position], c.text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv
