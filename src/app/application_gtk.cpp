@@ -8,8 +8,8 @@
 
 namespace qv {
 
-Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts)
-    : options(opts), clock(clock_), link(bus, clock_), fonts(), dialogs(events, clock_),
+Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Settings settings_)
+    : options(opts), settings(std::move(settings_)), clock(clock_), link(bus, clock_), fonts(), dialogs(events, clock_),
       window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
       loop(link, clock_, events, *this, identification, nullptr)
@@ -26,9 +26,9 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts)
 
 Application::~Application() = default;
 
-void Application::build_window()
+void Application::build_window(const std::vector<GtkWidget*>& extra_menus)
 {
-    window.build_menu_bar(menu_actions, options.update_check_on, {});
+    window.build_menu_bar(menu_actions, settings.update_check, extra_menus);
     window.build_status_rows();
     window.show();
 }

@@ -11,6 +11,7 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
+#include "settings/settings.h"
 #include "ui/dialogs_gtk.h"
 #include "ui/gtk_event_pump_gtk.h"
 
@@ -19,16 +20,17 @@ namespace qv {
 struct AppOptions {
     bool start_maximized = false;
     bool skip_version_check = false;
-    bool update_check_on = true;
 };
 
 class Application final : public LoopHost, public IdentificationView {
 public:
-    Application(HidBus& bus, Clock& clock, const AppOptions& options);
+    Application(HidBus& bus, Clock& clock, const AppOptions& options,
+                Settings settings = Settings(""));
     ~Application() override;
 
-    // Menu bar, status rows, then the window is shown.
-    void build_window();
+    // Menu bar (Tools, then the extra menus), status rows, then the window
+    // is shown.
+    void build_window(const std::vector<GtkWidget*>& extra_menus = {});
     // One main-loop turn.
     void turn() { loop.turn(); }
     // The exit handler: close the link, exit with status 0.
@@ -58,6 +60,7 @@ public:
     void unit_accepted() override;
 
     AppOptions options;
+    Settings settings;
     Clock& clock;
     GtkEventPump events;
     Link link;

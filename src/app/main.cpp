@@ -53,10 +53,8 @@ int main(int argc, char** argv)
     AppOptions options;
     options.skip_version_check = cl.skip_version_check;
     options.start_maximized = cl.start_maximized || main_window_too_small();
-    options.update_check_on = env.update_check_on;
-    Application app(*bus, clock, options);
-    install_shell(app, env);
-    app.build_window();
+    Application app(*bus, clock, options, std::move(env.settings));
+    build_shell(app);
     for (;;)
         app.turn();
 }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "app/application_gtk.h"
+#include "app/shell_menus_gtk.h"
+#include "i18n/language.h"
+#include "settings/themes.h"
 #include "i18n/ui_text.h"
 #include "platform/processes.h"
 #include "platform/screen.h"
@@ -12,9 +15,15 @@
 
 namespace qv {
 
-StartupEnvironment prepare_startup(int, char**)
+StartupEnvironment prepare_startup(int argc, char** argv)
 {
     StartupEnvironment env;
+    env.settings.load_settings();
+    choose_language(argc, argv, env.settings);
+    // A theme chosen from the Themes menu takes effect from this start on.
+    std::string theme_file = theme_file_path();
+    if (!theme_file.empty())
+        gtk_rc_add_default_file(theme_file.c_str());
     return env;
 }
 
@@ -76,6 +85,9 @@ bool main_window_too_small()
     return screen_too_small(screen_minima(areas));
 }
 
-void install_shell(Application&, const StartupEnvironment&) {}
+void build_shell(Application& app)
+{
+    app.build_window({build_language_menu(), build_themes_menu(executable_path())});
+}
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "settings/settings.h"
 #include "platform/event_pump.h"
 
 namespace qv {
@@ -12,11 +13,11 @@ namespace qv {
 class Application;
 
 struct StartupEnvironment {
-    bool update_check_on = true;
+    Settings settings;
 };
 
 // Settings file, language choice, and the theme file for GTK to read.
-// Runs before gtk_init.
+// Runs before gtk_init and before any text is used.
 StartupEnvironment prepare_startup(int argc, char** argv);
 
 // Refuses a second running instance: "Program can be run only once.",
@@ -26,7 +27,7 @@ void single_instance_test(const char* program_path, EventPump& events, Clock& cl
 // The smallest work area of all monitors is too small for the fixed window.
 bool main_window_too_small();
 
-// The Language and Themes menus and the handlers of later features.
-void install_shell(Application& app, const StartupEnvironment& env);
+// The Language and Themes menus, then the menu bar and status rows.
+void build_shell(Application& app);
 
 }  // namespace qv
