@@ -41,6 +41,7 @@ void SimUnit::receive(const SimFrame& frame)
 void SimUnit::answer(const SimFrame& frame)
 {
     const std::vector<uint8_t>& p = frame.payload;
+    const bool extended = firmware_version() > LAST_OLD_MEMORY_FIRMWARE;
     const std::vector<uint8_t> identity{static_cast<uint8_t>(device_type & 0xFF),
                                         static_cast<uint8_t>(device_type >> 8), firmware_major,
                                         firmware_minor};
@@ -72,6 +73,8 @@ void SimUnit::answer(const SimFrame& frame)
         read_reply(static_cast<uint16_t>(OLD_WINDOW + p[0]), p[1], {p[0], p[1]});
         return;
     case cmd::MEMORY_READ_EXT:
+        if (!extended)
+            break;
         if (p.size() != 3) {
             ++malformed_requests;
             return;
@@ -87,6 +90,8 @@ void SimUnit::answer(const SimFrame& frame)
         acknowledge(frame.command);
         return;
     case cmd::MEMORY_WRITE_EXT:
+        if (!extended)
+            break;
         if (p.size() < EXT_HEADER || p.size() != EXT_HEADER + p[2]) {
             ++malformed_requests;
             return;
@@ -109,9 +114,9 @@ void SimUnit::answer(const SimFrame& frame)
         acknowledge(frame.command);
         return;
     default:
-        acknowledge(frame.command);
-        return;
+        break;
     }
+    acknowledge(frame.command);
 }
 
 void SimUnit::read_reply(uint16_t address, size_t length, std::vector<uint8_t> header)

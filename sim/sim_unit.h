@@ -16,6 +16,8 @@
 //   0x13   extended read (high, low, length): frame 6 with high, low,
 //          length and the bytes.
 //   0x14   extended write (high, low, length, data): stores, acknowledges.
+//          Firmware up to 0x344 predates the extended form and treats 0x13
+//          and 0x14 like any command it does not know.
 //   0xF4   reply: hardware family, hardware version.
 //   0xF6   reply: serial number LE32 (0xFFFFFFFF: none).
 //   0x10   restart into the bootloader: counted, acknowledged, and
@@ -74,6 +76,8 @@ public:
                                       // and get the busy reply FE FF
     bool silent = false;              // requests are neither carried out nor answered
 
+    // The last firmware without the extended memory commands.
+    static constexpr uint16_t LAST_OLD_MEMORY_FIRMWARE = 0x344;
     static constexpr size_t MEMORY_SIZE = 0x10000;
     static constexpr uint16_t OLD_WINDOW = 0x200;
     // Non-volatile memory reads back erased (0xFF) until written.

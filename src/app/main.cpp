@@ -55,6 +55,15 @@ int main(int argc, char** argv)
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
     build_shell(app);
+    // For the start-up bench: say when the main window is on the screen.
+    if (std::getenv("QUORVELIX_REPORT_MAPPED"))
+        g_signal_connect(app.window.main_window, "map-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                             std::puts("mapped");
+                             std::fflush(stdout);
+                             return FALSE;
+                         }),
+                         nullptr);
     for (;;)
         app.turn();
 }

@@ -144,6 +144,27 @@ TEST(SimUnit, MemoryInBothForms)
     EXPECT_EQ(b.unit.malformed_requests, 0u);
 }
 
+TEST(SimUnit, OldFirmwareKnowsOnlyTheOldMemoryForm)
+{
+    UnitBench b;
+    b.unit.set_firmware_version(0x344);
+    auto frames = b.ask(0x14, {0x02, 0x10, 1, 0x42});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].command, 0x01);
+    EXPECT_EQ(frames[0].payload, (std::vector<uint8_t>{0x14}));
+    EXPECT_EQ(b.unit.memory[0x210], 0xFF);
+    frames = b.ask(0x13, {0x02, 0x10, 1});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].command, 0x01);
+    EXPECT_EQ(frames[0].payload, (std::vector<uint8_t>{0x13}));
+    frames = b.ask(0x06, {0x10, 1, 0x42});
+    EXPECT_EQ(b.unit.memory[0x210], 0x42);
+    b.unit.set_firmware_version(0x345);
+    frames = b.ask(0x13, {0x02, 0x10, 1});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].payload, (std::vector<uint8_t>{0x02, 0x10, 1, 0x42}));
+}
+
 TEST(SimUnit, MalformedMemoryRequestsGetNoAnswerAndChangeNothing)
 {
     const std::pair<uint8_t, std::vector<uint8_t>> bad[] = {
