@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/bootloader_dialog_gtk.h"
+#include "app/shortcuts.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 
@@ -22,6 +23,21 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Set
     };
     dialogs.try_again = [this] { link.close_link(); };
     menu_actions.device_reset = [this] { device_reset(); };
+    menu_actions.toggle_update_check = [this] { toggle_update_check(); };
+    menu_actions.auto_flash_key = [this](guint key, guint state) {
+        if (!is_auto_flash_key(key, state))
+            return false;
+        if (choose_watched_folder)
+            choose_watched_folder();
+        return true;
+    };
+    menu_actions.console_key = [this](guint key, guint state) {
+        if (!is_console_key(key, state))
+            return false;
+        if (open_console)
+            open_console();
+        return true;
+    };
 }
 
 Application::~Application() = default;
@@ -57,6 +73,18 @@ void Application::device_reset()
         return;
     link.send_command(cmd::DEVICE_RESET, nullptr, 0);
     dialogs.show_message("Reset OK");
+}
+
+void Application::toggle_update_check()
+{
+    settings.update_check = !settings.update_check;
+    settings.save_settings();
+    window.set_update_check_label(settings.update_check);
+    if (settings.update_check && update_check) {
+        std::string text = update_check();
+        if (!text.empty())
+            dialogs.show_message(text);
+    }
 }
 
 void Application::pop_down_combo()

@@ -43,6 +43,8 @@ public:
 
     // Device reset from the Tools menu.
     void device_reset();
+    // Tools menu: check for updates at start-up, or not.
+    void toggle_update_check();
 
     // LoopHost
     void pop_down_combo() override;
@@ -76,6 +78,12 @@ public:
     std::function<void()> flash_in_bootloader;
     std::function<void()> flash_choose_file;
     std::function<void()> open_remote_access;
+    // The update check, once it exists: nothing or a message text to show.
+    std::function<std::string()> update_check;
+    // The console window (Control+S) and the watched-folder choice
+    // (Control+Alt+F), once they exist.
+    std::function<void()> open_console;
+    std::function<void()> choose_watched_folder;
 
 private:
     std::vector<std::function<void()>> tool_window_closers_;

@@ -8,6 +8,9 @@
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <unistd.h>
+
 namespace qv {
 namespace {
 
@@ -136,6 +139,71 @@ TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
     auto texts = test::label_texts(app->dialogs.message_window);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Reset OK"), texts.end());
     EXPECT_EQ(bus.unit().received.back().command, 0xFA);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
+{
+    start();
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app->window.tools_item));
+    std::vector<std::string> items;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* c = children; c; c = c->next)
+        items.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(c->data)))));
+    g_list_free(children);
+    std::vector<std::string> expected;
+    for (int t : {207, 206, 187, 213, 246, 379, 196, 195, 198, 274})
+        expected.push_back(ui_text(t));
+    EXPECT_EQ(items, expected);
+}
+
+TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
+{
+    char dir[] = "/tmp/qv-app-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/.quorvelix";
+    app = std::make_unique<Application>(bus, clock, options, Settings(path));
+    app->build_window();
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(213));
+    app->toggle_update_check();
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(212));
+    Settings saved(path);
+    ASSERT_TRUE(saved.load_settings());
+    EXPECT_FALSE(saved.update_check);
+    app->toggle_update_check();
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(213));
+    ASSERT_TRUE(saved.load_settings());
+    EXPECT_TRUE(saved.update_check);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
+{
+    start();
+    int consoles = 0, folders = 0;
+    app->open_console = [&] { ++consoles; };
+    app->choose_watched_folder = [&] { ++folders; };
+    auto press = [&](guint key, guint state) {
+        GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+        ev->key.window = GDK_WINDOW(g_object_ref(app->window.main_window->window));
+        ev->key.keyval = key;
+        ev->key.state = state;
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(app->window.main_window, "key_press_event", ev, &handled);
+        gdk_event_free(ev);
+        return handled;
+    };
+    EXPECT_TRUE(press(GDK_s, GDK_CONTROL_MASK));
+    EXPECT_TRUE(press(GDK_F, GDK_CONTROL_MASK | GDK_MOD1_MASK));
+    press(GDK_f, 0);
+    EXPECT_EQ(consoles, 1);
+    EXPECT_EQ(folders, 1);
 }
 
 }  // namespace

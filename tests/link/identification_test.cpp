@@ -1,0 +1,173 @@
+// Identification against the simulated unit: which units are accepted, what
+// the labels say, and which follow-up requests go out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+#include "link/identification.h"
+#include "sim/sim_bus.h"
+
+namespace qv {
+namespace {
+
+struct RecordingView final : IdentificationView {
+    std::string status, serial = "unchanged", hardware = "unchanged", dialog;
+    int accepted = 0;
+    void set_status(const std::string& t) override { status = t; }
+    void set_serial(const std::string& t) override { serial = t; }
+    void set_hardware(const std::string& t) override { hardware = t; }
+    void firmware_error_dialog(const std::string& t) override { dialog = t; }
+    void unit_accepted() override { ++accepted; }
+};
+
+struct Identified {
+    int result = -1;
+    RecordingView view;
+    UnitFacts facts;
+    int variant_requests = 0;
+};
+
+struct UnitSetup {
+    uint16_t device_type = 612;
+    uint16_t firmware = 0x0430;
+    uint8_t family = 6;
+    uint8_t hardware = 20;
+    uint32_t serial = 1234;
+    uint8_t variant = 2;
+    bool silent_after_identity = false;
+};
+
+Identified identify(const UnitSetup& u, bool tavisk)
+{
+    VirtualClock clock;
+    SimBus bus(clock);
+    SimUnit& unit = bus.unit();
+    unit.device_type = u.device_type;
+    unit.set_firmware_version(u.firmware);
+    unit.hardware_family = u.family;
+    unit.hardware_version = u.hardware;
+    unit.serial = u.serial;
+    unit.variant = u.variant;
+    bus.plug_kind(SimKind::Wide);
+    Link link(bus, clock);
+    NoEventPump events;
+    Identified out;
+    bool skip = tavisk;
+    UnitIdentification id(link, out.facts, out.view, events, skip);
+    EXPECT_EQ(link.open_programmer(), 1);
+    link.send_command(cmd::IDENTIFY, nullptr, 0);
+    bool got = false;
+    for (int i = 0; i < 20 && !got; ++i)
+        got = link.wait_turn() && link.rx_frame.command() == cmd::IDENTITY;
+    EXPECT_TRUE(got);
+    unit.silent = u.silent_after_identity;
+    out.result = id.identify_unit();
+    for (const auto& f : unit.received)
+        out.variant_requests += f.command == cmd::VARIANT;
+    return out;
+}
+
+std::string named(int text) { return std::string("(") + ui_text(text) + ")  "; }
+
+TEST(Identification, VerdictsAndLabels)
+{
+    struct Case {
+        const char* what;
+        UnitSetup unit;
+        bool tavisk;
+        int result;
+        std::string hardware;     // label after the call
+        std::string dialog_part;  // a part of the refusal text, "" for none
+    };
+    const Case cases[] = {
+        {"hardware 20 is supported", {}, false, 1, named(183), ""},
+        {"hardware 14 has no name", {.hardware = 14}, false, 1, "(14)  ", ""},
+        {"hardware 15 has no name", {.hardware = 15}, false, 1, "(15)  ", ""},
+        {"hardware 5 is refused", {.hardware = 5}, false, 2, "unchanged", "0612-0448/6-5)"},
+        {"hardware 5 with tavisk", {.hardware = 5}, true, 1, named(183), ""},
+        {"hardware 25 is unknown", {.hardware = 25}, false, 2, "unchanged", "/6-25)"},
+        {"hardware 25 with tavisk", {.hardware = 25}, true, 1, "(25)  ", ""},
+        {"family 7 is refused", {.family = 7, .hardware = 20}, false, 2, "unchanged", "/7-20)"},
+        {"type 511 is refused", {.device_type = 511}, false, 2, named(183), "(0612-"},
+        {"type 511 refused with tavisk", {.device_type = 511}, true, 2, named(183), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Identified r = identify(c.unit, c.tavisk);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.view.hardware, c.hardware);
+        if (c.result == 2) {
+            EXPECT_NE(r.view.dialog.find(c.dialog_part), std::string::npos) << r.view.dialog;
+            EXPECT_EQ(r.view.accepted, 0);
+        } else {
+            EXPECT_TRUE(r.view.dialog.empty());
+            EXPECT_EQ(r.view.status, "KQ612 firmware 0448");
+            EXPECT_EQ(r.view.accepted, 1);
+        }
+    }
+}
+
+TEST(Identification, RefusalTextCarriesTheUnitsNumbers)
+{
+    // Type 511 on supported hardware: the check sets the type to 612 before
+    // the text is filled, so the text names 612.
+    Identified r = identify({.device_type = 511, .firmware = 0x030F}, false);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, ui_text(13), 612, 3, 15, 6, 20);
+    EXPECT_EQ(r.view.dialog, expected);
+    // Refused hardware: the type stays as the unit reported it.
+    r = identify({.device_type = 511, .hardware = 5}, false);
+    std::snprintf(expected, sizeof expected, ui_text(13), 511, 4, 48, 6, 5);
+    EXPECT_EQ(r.view.dialog, expected);
+}
+
+TEST(Identification, SerialNumberLabel)
+{
+    struct Case {
+        uint32_t serial;
+        std::string label;
+    };
+    for (const Case& c : {Case{1234, "Device serial number 220000001234"},
+                          Case{4000000000u, "Device serial number 224000000000"},
+                          Case{0xFFFFFFFFu, ""}}) {
+        Identified r = identify({.serial = c.serial}, false);
+        EXPECT_EQ(r.view.serial, c.label);
+    }
+}
+
+TEST(Identification, VariantIsAskedAbove0x41D)
+{
+    struct Case {
+        uint16_t firmware;
+        uint8_t unit_variant;
+        int requests;
+        char variant;
+    };
+    const Case cases[] = {
+        {0x041D, 1, 0, 0},
+        {0x041E, 1, 1, 'A'},
+        {0x041E, 2, 1, 'B'},
+        {0x041E, 7, 1, 0},
+        {0x0500, 2, 1, 'B'},
+    };
+    for (const Case& c : cases) {
+        Identified r = identify({.firmware = c.firmware, .variant = c.unit_variant}, false);
+        EXPECT_EQ(r.variant_requests, c.requests) << std::hex << c.firmware;
+        EXPECT_EQ(r.facts.firmware_variant, c.variant) << std::hex << c.firmware;
+        EXPECT_EQ(r.facts.firmware_version, c.firmware);
+    }
+}
+
+TEST(Identification, NoCompatibilityAnswerMeansNotFinished)
+{
+    Identified r = identify({.silent_after_identity = true}, false);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.view.hardware, "unchanged");
+    EXPECT_EQ(r.view.accepted, 0);
+    EXPECT_TRUE(r.view.dialog.empty());
+}
+
+}  // namespace
+}  // namespace qv
