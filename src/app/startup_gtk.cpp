@@ -33,6 +33,11 @@ void single_instance_test(const char* program_path, EventPump& events, Clock& cl
     // This instance is one match; a second one is another running copy.
     if (count_processes_named(name) < 2)
         return;
+    refuse_second_instance(events, clock);
+}
+
+void refuse_second_instance(EventPump& events, Clock& clock)
+{
     Dialogs dialogs(events, clock);
     dialogs.show_message(ui_text(255));
     dialogs.wait_message_closed(50);

@@ -23,6 +23,9 @@ StartupEnvironment prepare_startup(int argc, char** argv);
 // Refuses a second running instance: "Program can be run only once.",
 // then exit status 1 once the user has closed the message.
 void single_instance_test(const char* program_path, EventPump& events, Clock& clock);
+// The refusal itself: the message, events handled every 50 ms while it is
+// open, exit status 1 after OK.
+[[noreturn]] void refuse_second_instance(EventPump& events, Clock& clock);
 
 // The smallest work area of all monitors is too small for the fixed window.
 bool main_window_too_small();

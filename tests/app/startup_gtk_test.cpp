@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/startup_gtk.h"
+#include "i18n/ui_text.h"
+#include "support/gtk_helpers.h"
+#include "ui/gtk_event_pump_gtk.h"
+
+namespace qv {
+namespace {
+
+TEST(SingleInstance, SecondInstanceExitsWithStatusOneOnlyAfterOk)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RealClock clock;
+            GtkEventPump events;
+            test::click_later("OK", [](GtkWidget* window) {
+                for (const std::string& t : test::label_texts(window))
+                    if (t == ui_text(255))
+                        std::fprintf(stderr, "message shown\n");
+            });
+            refuse_second_instance(events, clock);
+        },
+        testing::ExitedWithCode(1), "message shown");
+}
+
+TEST(SingleInstance, ThisTestProgramAloneIsNotRefused)
+{
+    RealClock clock;
+    GtkEventPump events;
+    // Only this process runs under its name: the test returns.
+    single_instance_test("/no/such/dir/qv_gtk_tests", events, clock);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace qv
