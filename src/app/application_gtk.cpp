@@ -13,8 +13,9 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Set
     : options(opts), settings(std::move(settings_)), clock(clock_), link(bus, clock_), fonts(), dialogs(events, clock_),
       window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
-      loop(link, clock_, events, *this, identification, nullptr)
+      loop(link, clock_, events, *this, identification, nullptr), busy(clock_, events)
 {
+    busy.set_main_window(window.main_window);
     window.on_delete = [this] { exit_program(); };
     dialogs.exit_program = [this] { exit_program(); };
     dialogs.change_firmware = [this] {
@@ -99,6 +100,8 @@ void Application::pop_down_combo()
 
 void Application::tear_down()
 {
+    // Nothing may mark unsaved changes on a Save button that is going away.
+    save_mark.set_button(nullptr);
     window.set_pin_item_visible(false);
     close_tool_windows();
 }

@@ -12,8 +12,11 @@
 #include "link/link.h"
 #include "link/unit_facts.h"
 #include "settings/settings.h"
+#include "ui/busy_cursor_gtk.h"
+#include "ui/change_marks_gtk.h"
 #include "ui/dialogs_gtk.h"
 #include "ui/gtk_event_pump_gtk.h"
+#include "ui/widgets_gtk.h"
 
 namespace qv {
 
@@ -73,6 +76,11 @@ public:
     UnitIdentification identification;
     MainLoop loop;
     MenuActions menu_actions;
+    // The standard widget sizes, the watch cursor and the Save button's
+    // change mark, shared by every window.
+    WidgetKit widget_kit;
+    BusyCursor busy;
+    SaveMark save_mark;
 
     // Flashing, reached from the bootloader and firmware dialogs once it exists.
     std::function<void()> flash_in_bootloader;

@@ -1,6 +1,27 @@
 #include "ui/widgets_gtk.h"
 
+#include <string>
+
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+
 namespace qv {
+
+namespace {
+
+void pack(GtkWidget* box, GtkWidget* w)
+{
+    if (box)
+        gtk_box_pack_start(GTK_BOX(box), w, FALSE, FALSE, 0);
+}
+
+void connect(GtkWidget* w, const char* signal, Handler h)
+{
+    if (h)
+        g_signal_connect(w, signal, h.callback, h.data);
+}
+
+}  // namespace
 
 GtkWidget* new_label(const char* text)
 {
@@ -49,9 +70,90 @@ GtkWidget* new_menu_item(const char* text)
     return item;
 }
 
+GtkWidget* radio_button(const char* text, GtkWidget* group_member)
+{
+    GtkWidget* b = gtk_radio_button_new_from_widget(group_member ? GTK_RADIO_BUTTON(group_member)
+                                                                 : nullptr);
+    gtk_container_add(GTK_CONTAINER(b), new_label(text));
+    gtk_widget_show(b);
+    return b;
+}
+
+GtkWidget* check_button(const char* text)
+{
+    GtkWidget* b = gtk_check_button_new();
+    gtk_container_add(GTK_CONTAINER(b), new_label(text));
+    gtk_widget_show(b);
+    return b;
+}
+
+GtkWidget* row_box(GtkWidget* parent)
+{
+    GtkWidget* row = gtk_hbox_new(FALSE, ROW_SPACING);
+    gtk_widget_set_size_request(row, -1, ROW_HEIGHT);
+    gtk_widget_show(row);
+    pack(parent, row);
+    return row;
+}
+
+GtkWidget* spacer(GtkWidget* box)
+{
+    GtkWidget* s = sized_label("", SPACER_SIZE, SPACER_SIZE);
+    if (box)
+        gtk_box_pack_end(GTK_BOX(box), s, FALSE, FALSE, 0);
+    return s;
+}
+
+GtkWidget* readonly_entry(int width)
+{
+    GtkWidget* e = gtk_entry_new();
+    gtk_editable_set_editable(GTK_EDITABLE(e), FALSE);
+    gtk_widget_set_size_request(e, width, -1);
+    gtk_widget_show(e);
+    return e;
+}
+
+ReadonlyPair readonly_pair(GtkWidget* box, const char* text, int caption_width, int value_width)
+{
+    ReadonlyPair p;
+    p.row = gtk_hbox_new(FALSE, 0);
+    gtk_widget_show(p.row);
+    p.caption = readonly_entry(caption_width);
+    gtk_entry_set_text(GTK_ENTRY(p.caption), text ? text : "");
+    p.value = readonly_entry(value_width);
+    pack(p.row, p.caption);
+    pack(p.row, p.value);
+    pack(box, p.row);
+    return p;
+}
+
+GtkWidget* hseparator(GtkWidget* box)
+{
+    GtkWidget* s = gtk_hseparator_new();
+    gtk_widget_show(s);
+    pack(box, s);
+    return s;
+}
+
+GtkWidget* vseparator(GtkWidget* box)
+{
+    GtkWidget* s = gtk_vseparator_new();
+    gtk_widget_show(s);
+    pack(box, s);
+    return s;
+}
+
 GtkWidget* child_label(GtkWidget* bin)
 {
     return gtk_bin_get_child(GTK_BIN(bin));
+}
+
+int active_index(std::span<GtkWidget* const> buttons)
+{
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(buttons[i])))
+            return static_cast<int>(i);
+    return -1;
 }
 
 GdkColor colour_from_rgb(unsigned rgb)
@@ -61,6 +163,128 @@ GdkColor colour_from_rgb(unsigned rgb)
     c.green = static_cast<guint16>(((rgb >> 8) & 0xFF) * 257);
     c.blue = static_cast<guint16>((rgb & 0xFF) * 257);
     return c;
+}
+
+// ---- WidgetKit ----
+
+GtkWidget* WidgetKit::plain_caption(const char* text) const
+{
+    GtkWidget* l = sized_label(text, caption_width, caption_height);
+    gtk_misc_set_alignment(GTK_MISC(l), 0.0f, 0.5f);
+    return l;
+}
+
+GtkWidget* WidgetKit::caption(GtkWidget* row, const char* text) const
+{
+    GtkWidget* l = plain_caption(text);
+    pack(row, l);
+    return l;
+}
+
+GtkWidget* WidgetKit::bold_caption(GtkWidget* row, const char* text,
+                                   PangoFontDescription* bold_font) const
+{
+    GtkWidget* l = caption(row, text);
+    if (bold_font)
+        gtk_widget_modify_font(l, bold_font);
+    return l;
+}
+
+GtkWidget* WidgetKit::clickable_caption(GtkWidget* row, const char* text, Handler on_release) const
+{
+    GtkWidget* ebox = gtk_event_box_new();
+    gtk_widget_add_events(ebox, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_container_add(GTK_CONTAINER(ebox), plain_caption(text));
+    connect(ebox, "button_release_event", on_release);
+    gtk_widget_show(ebox);
+    pack(row, ebox);
+    return ebox;
+}
+
+GtkWidget* WidgetKit::numbered_caption(GtkWidget* row, const char* text, int& counter) const
+{
+    const std::string numbered = "  " + std::to_string(counter) + ". " + (text ? text : "");
+    ++counter;
+    return caption(row, numbered.c_str());
+}
+
+GtkEntryBuffer* WidgetKit::entry(GtkWidget* box) const
+{
+    return watched_entry(box, {}).buffer;
+}
+
+EntryWidgets WidgetKit::watched_entry(GtkWidget* box, Handler on_changed) const
+{
+    EntryWidgets w;
+    w.buffer = gtk_entry_buffer_new(nullptr, -1);
+    w.entry = gtk_entry_new_with_buffer(w.buffer);
+    // The entry holds its own reference; ours goes, so the buffer lives
+    // exactly as long as the entry.
+    g_object_unref(w.buffer);
+    gtk_widget_set_size_request(w.entry, entry_width, entry_height);
+    connect(w.entry, "changed", on_changed);
+    gtk_widget_show(w.entry);
+    pack(box, w.entry);
+    return w;
+}
+
+GtkWidget* WidgetKit::fill_pair(GtkWidget* row, PairOrder order, RadioPair& buttons,
+                                Handler on_clicked) const
+{
+    const char* first = ui_text(order == PairOrder::NO_YES ? TXT_NO : TXT_YES);
+    const char* second = ui_text(order == PairOrder::NO_YES ? TXT_YES : TXT_NO);
+    buttons[0] = radio_button(first);
+    buttons[1] = radio_button(second, buttons[0]);
+    for (GtkWidget* b : buttons) {
+        pack(row, b);
+        connect(b, "clicked", on_clicked);
+    }
+    return row;
+}
+
+GtkWidget* WidgetKit::no_yes_row(GtkWidget* page, const char* text, RadioPair& buttons,
+                                 Handler on_clicked) const
+{
+    return pair_row(page, text, PairOrder::NO_YES, buttons, on_clicked);
+}
+
+GtkWidget* WidgetKit::no_yes_row_clickable(GtkWidget* page, const char* text, RadioPair& buttons,
+                                           Handler on_clicked, Handler on_caption_release) const
+{
+    GtkWidget* row = row_box(page);
+    clickable_caption(row, text, on_caption_release);
+    return fill_pair(row, PairOrder::NO_YES, buttons, on_clicked);
+}
+
+GtkWidget* WidgetKit::pair_row(GtkWidget* page, const char* text, PairOrder order,
+                               RadioPair& buttons, Handler on_clicked) const
+{
+    GtkWidget* row = row_box(page);
+    caption(row, text);
+    return fill_pair(row, order, buttons, on_clicked);
+}
+
+GtkWidget* WidgetKit::numbered_pair_row(GtkWidget* page, const char* text, int& counter,
+                                        PairOrder order, RadioPair& buttons,
+                                        Handler on_clicked) const
+{
+    GtkWidget* row = row_box(page);
+    numbered_caption(row, text, counter);
+    return fill_pair(row, order, buttons, on_clicked);
+}
+
+GtkWidget* WidgetKit::triple_row(GtkWidget* page, const char* text,
+                                 const std::array<const char*, 3>& labels, RadioTriple& buttons,
+                                 Handler on_clicked) const
+{
+    GtkWidget* row = row_box(page);
+    caption(row, text);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i] = radio_button(labels[i], i ? buttons[0] : nullptr);
+        pack(row, buttons[i]);
+        connect(buttons[i], "clicked", on_clicked);
+    }
+    return row;
 }
 
 }  // namespace qv

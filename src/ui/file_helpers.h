@@ -1,0 +1,34 @@
+// Reading and writing whole files with the program's standard messages.
+//
+// Paths are UTF-8 texts and are used as they are: Linux file names are
+// bytes, so no conversion takes place.
+//
+// A failure is reported once, as text 288 "Error opening file" or text 287
+// "Error writing file" filled with the path (format_with_text: the path
+// appears only where the current language's text has a "%s"), through the
+// `show` callback; an empty callback is the quiet mode (the settings file).
+// The GTK binding in file_helpers_gtk.h passes Dialogs::show_message.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+using ShowText = std::function<void(const std::string& text)>;
+
+// The bytes of the file at `path`, at most `max_length` of them; none when
+// the file cannot be opened or read. Only regular files are read: a FIFO or
+// device in the file's place is refused instead of blocking the program.
+// An empty file gives an empty text (not a failure).
+std::optional<std::string> read_file(const std::string& path, std::size_t max_length,
+                                     const ShowText& show);
+
+// Creates or truncates the file at `path` and writes all of `bytes`.
+// Returns 1 when every byte was written (and the file closed cleanly), else
+// 0 after showing the message. Never blocks on a FIFO without a reader.
+int write_file(const std::string& path, std::string_view bytes, const ShowText& show);
+
+}  // namespace qv
