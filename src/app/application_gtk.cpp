@@ -16,6 +16,14 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Set
       loop(link, clock_, events, *this, identification, nullptr), busy(clock_, events)
 {
     busy.set_main_window(window.main_window);
+
+    tools_panel.actions.open_event_memory = [this] { event_memory.open(); };
+    loop.add_poll_routine(4, "event_memory_poll", [this] { return event_memory.is_open(); },
+                          [this] { event_memory.event_memory_poll(); });
+    // close_tool_windows order: message window, console, signal monitor,
+    // additional modules and module tests, event memory, diagnostics,
+    // VEV-IVADOR, radio monitor, radio module.
+    add_tool_window_closer([this] { event_memory.close(); });
     window.on_delete = [this] { exit_program(); };
     dialogs.exit_program = [this] { exit_program(); };
     dialogs.change_firmware = [this] {
@@ -102,6 +110,7 @@ void Application::tear_down()
 {
     // Nothing may mark unsaved changes on a Save button that is going away.
     save_mark.set_button(nullptr);
+    tools_panel.destroy();
     window.set_pin_item_visible(false);
     close_tool_windows();
 }
@@ -152,6 +161,7 @@ void Application::unit_accepted()
 {
     // Firmware from 0x412 has a service PIN.
     window.set_pin_item_visible(facts.firmware_version > 0x411);
+    tools_panel.build(window.content_box);
     window.set_content_height(705);
 }
 

@@ -12,6 +12,8 @@
 #include "link/link.h"
 #include "link/unit_facts.h"
 #include "settings/settings.h"
+#include "tools/event_memory_window_gtk.h"
+#include "tools/tools_panel_gtk.h"
 #include "ui/busy_cursor_gtk.h"
 #include "ui/change_marks_gtk.h"
 #include "ui/dialogs_gtk.h"
@@ -81,6 +83,11 @@ public:
     WidgetKit widget_kit;
     BusyCursor busy;
     SaveMark save_mark;
+
+    // Built for an identified unit, destroyed on disconnection.
+    ToolsPanel tools_panel{save_mark};
+    // Tool windows.
+    EventMemoryWindow event_memory{link};
 
     // Flashing, reached from the bootloader and firmware dialogs once it exists.
     std::function<void()> flash_in_bootloader;

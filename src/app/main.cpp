@@ -14,6 +14,7 @@
 #include "link/hid_hidapi.h"
 #include "platform/clock.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_event_memory.h"
 #include "ui/fatal_error.h"
 
 int main(int argc, char** argv)
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
         sim->plug_kind(SimKind::Wide);
+        sim_seed_events(sim->unit());
         bus = std::move(sim);
     } else if (!server.empty()) {
         bus = std::make_unique<DeviceServerBus>(server);

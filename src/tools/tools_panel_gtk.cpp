@@ -1,0 +1,111 @@
+#include "tools/tools_panel_gtk.h"
+
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int BUTTON_PADDING = 3;
+constexpr int PANEL_SPACER = 5;
+
+void run_action(GtkButton*, gpointer action)
+{
+    const auto& f = *static_cast<const std::function<void()>*>(action);
+    if (f)
+        f();
+}
+
+GtkWidget* new_column(GtkWidget* row)
+{
+    GtkWidget* column = gtk_vbox_new(FALSE, 0);
+    // Expanding without filling: every column gets an equal share of the
+    // width and its buttons stay 200 pixels wide in its middle.
+    gtk_box_pack_start(GTK_BOX(row), column, TRUE, FALSE, 0);
+    gtk_widget_show(column);
+    return column;
+}
+
+GtkWidget* add_button(GtkWidget* column, int text, std::function<void()>& action)
+{
+    GtkWidget* button = wide_button(ui_text(text));
+    gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, BUTTON_PADDING);
+    // The action is a member of the panel, which outlives its widgets.
+    g_signal_connect(button, "clicked", G_CALLBACK(run_action), &action);
+    return button;
+}
+
+GtkWidget* add_spacer(GtkWidget* panel)
+{
+    GtkWidget* spacer = sized_label("", PANEL_SPACER, PANEL_SPACER);
+    gtk_box_pack_start(GTK_BOX(panel), spacer, TRUE, TRUE, 0);
+    return spacer;
+}
+
+}  // namespace
+
+ToolsPanel::~ToolsPanel()
+{
+    destroy();
+}
+
+void ToolsPanel::build(GtkWidget* box)
+{
+    destroy();
+    tools_panel = gtk_vbox_new(FALSE, 0);
+    g_signal_connect(tools_panel, "destroy", G_CALLBACK(on_destroyed), this);
+
+    // The row between two expanding spacers stays vertically centred in the
+    // room below the settings pages.
+    add_spacer(tools_panel);
+    GtkWidget* row = gtk_hbox_new(TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(tools_panel), row, FALSE, FALSE, 0);
+    gtk_widget_show(row);
+    add_spacer(tools_panel);
+
+    GtkWidget* column = new_column(row);
+    add_button(column, TXT_SIGNAL_MONITOR, actions.open_signal_monitor);
+    add_button(column, TXT_DEFAULT_SETTINGS, actions.load_defaults);
+
+    column = new_column(row);
+    add_button(column, TXT_EVENT_MEMORY, actions.open_event_memory);
+    add_button(column, TXT_LOAD, actions.load_configuration);
+
+    column = new_column(row);
+    add_button(column, TXT_DIAGNOSTICS, actions.open_diagnostics);
+    save_button = add_button(column, TXT_SAVE, actions.write_configuration);
+
+    column = new_column(row);
+    add_button(column, TXT_ADDITIONAL_MODULES, actions.open_additional_modules);
+    gtk_box_pack_start(GTK_BOX(column), sized_label("", WIDE_BUTTON_WIDTH, WIDE_BUTTON_HEIGHT),
+                       FALSE, FALSE, BUTTON_PADDING);
+
+    gtk_box_pack_start(GTK_BOX(box), tools_panel, TRUE, TRUE, 0);
+    gtk_widget_show(tools_panel);
+    save_mark_.set_button(save_button);
+}
+
+void ToolsPanel::destroy()
+{
+    // Forget the Save button first, so nothing paints on a dying widget.
+    if (save_button && save_mark_.save_button() == save_button)
+        save_mark_.set_button(nullptr);
+    save_button = nullptr;
+    if (tools_panel)
+        gtk_widget_destroy(tools_panel);  // on_destroyed forgets it
+    tools_panel = nullptr;
+}
+
+void ToolsPanel::on_destroyed(GtkWidget* widget, gpointer self)
+{
+    // Also reached when the box holding the panel goes first.
+    auto* panel = static_cast<ToolsPanel*>(self);
+    if (panel->tools_panel == widget) {
+        panel->tools_panel = nullptr;
+        panel->save_button = nullptr;
+    }
+}
+
+}  // namespace qv

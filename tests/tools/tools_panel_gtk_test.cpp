@@ -1,0 +1,289 @@
+// The tools panel and the event memory window in the real main window,
+// wired to the application as the program wires them, against the
+// simulated unit on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application_gtk.h"
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_event_memory.h"
+#include "support/gtk_helpers.h"
+#include "tools/event_memory_window_gtk.h"
+#include "tools/tools_panel_gtk.h"
+#include "ui/change_marks_gtk.h"
+
+namespace qv {
+namespace {
+
+std::vector<GtkWidget*> children(GtkWidget* container)
+{
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* c = list; c; c = c->next)
+        out.push_back(GTK_WIDGET(c->data));
+    g_list_free(list);
+    return out;
+}
+
+struct Packing {
+    gboolean expand = FALSE;
+    gboolean fill = FALSE;
+    guint padding = 0;
+};
+
+Packing packing(GtkWidget* box, GtkWidget* child)
+{
+    Packing p;
+    GtkPackType type;
+    gtk_box_query_child_packing(GTK_BOX(box), child, &p.expand, &p.fill, &p.padding, &type);
+    return p;
+}
+
+std::string button_text(GtkWidget* button)
+{
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(button));
+    return child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
+}
+
+class ToolsPanelTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    SimBus bus{clock};
+    std::unique_ptr<Application> app;
+    ToolsPanel* tools = nullptr;
+    EventMemoryWindow* event_memory = nullptr;
+    std::vector<std::string> actions_run;
+    int saved_language = lang_index();
+
+    void SetUp() override
+    {
+        set_language(0);
+        sim_seed_events(bus.unit());
+        bus.plug_kind(SimKind::Wide);
+        app = std::make_unique<Application>(bus, clock, AppOptions{});
+        app->build_window();
+        // The application's own panel and window, as it wires them.
+        tools = &app->tools_panel;
+        event_memory = &app->event_memory;
+        ToolsActions& a = tools->actions;
+        a.open_signal_monitor = [this] { actions_run.push_back("signal monitor"); };
+        a.load_defaults = [this] { actions_run.push_back("defaults"); };
+        a.open_event_memory = [this] {
+            actions_run.push_back("event memory");
+            event_memory->open();
+        };
+        a.load_configuration = [this] { actions_run.push_back("load"); };
+        a.open_diagnostics = [this] { actions_run.push_back("diagnostics"); };
+        a.write_configuration = [this] { actions_run.push_back("save"); };
+        a.open_additional_modules = [this] { actions_run.push_back("additional modules"); };
+
+        for (int i = 0; i < 60 && app->loop.session_state != RUNNING; ++i)
+            app->turn();
+        ASSERT_EQ(app->loop.session_state, RUNNING);
+        ASSERT_NE(tools->tools_panel, nullptr) << "built when the unit was accepted";
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        test::pump_events();
+        set_language(saved_language);
+    }
+
+    void turns(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            app->turn();
+    }
+
+    std::array<std::string, EVENT_COUNT> shown()
+    {
+        std::array<std::string, EVENT_COUNT> out;
+        for (int i = 0; i < EVENT_COUNT; ++i)
+            out[i] = gtk_entry_get_text(GTK_ENTRY(event_memory->entries[i]));
+        return out;
+    }
+
+    void open_event_memory()
+    {
+        GtkWidget* button = test::find_button(tools->tools_panel, ui_text(12));
+        ASSERT_NE(button, nullptr);
+        gtk_button_clicked(GTK_BUTTON(button));
+        ASSERT_TRUE(event_memory->is_open());
+    }
+};
+
+TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
+{
+    GtkWidget* panel = tools->tools_panel;
+    ASSERT_NE(panel, nullptr);
+    Packing in_content = packing(app->window.content_box, panel);
+    EXPECT_TRUE(in_content.expand);
+    EXPECT_TRUE(in_content.fill);
+
+    // Spacer, row, spacer: the spacers take the spare height on both sides.
+    std::vector<GtkWidget*> parts = children(panel);
+    ASSERT_EQ(parts.size(), 3u);
+    for (GtkWidget* spacer : {parts[0], parts[2]}) {
+        ASSERT_TRUE(GTK_IS_LABEL(spacer));
+        gint w = 0, h = 0;
+        gtk_widget_get_size_request(spacer, &w, &h);
+        EXPECT_EQ(w, 5);
+        EXPECT_EQ(h, 5);
+        EXPECT_TRUE(packing(panel, spacer).expand);
+    }
+    GtkWidget* row = parts[1];
+    ASSERT_TRUE(GTK_IS_HBOX(row));
+    EXPECT_FALSE(packing(panel, row).expand);
+    EXPECT_TRUE(gtk_box_get_homogeneous(GTK_BOX(row))) << "columns spread evenly";
+
+    struct Column {
+        int upper;
+        const char* upper_english;
+        const char* upper_action;
+        int lower;  // -1: the empty label
+        const char* lower_english;
+        const char* lower_action;
+    };
+    const Column expected[] = {
+        {11, "Signal monitor", "signal monitor", 5, "Default settings", "defaults"},
+        {12, "Event memory", "event memory", 17, "Load", "load"},
+        {14, "Diagnostics", "diagnostics", 242, "Save", "save"},
+        {16, "Additional modules", "additional modules", -1, "", nullptr},
+    };
+    std::vector<GtkWidget*> columns = children(row);
+    ASSERT_EQ(columns.size(), std::size(expected));
+    int buttons = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE("column " + std::to_string(c + 1));
+        Packing col = packing(row, columns[c]);
+        EXPECT_TRUE(col.expand);
+        std::vector<GtkWidget*> cells = children(columns[c]);
+        ASSERT_EQ(cells.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            const int text = k == 0 ? expected[c].upper : expected[c].lower;
+            const char* english = k == 0 ? expected[c].upper_english : expected[c].lower_english;
+            const char* action = k == 0 ? expected[c].upper_action : expected[c].lower_action;
+            GtkWidget* cell = cells[k];
+            gint w = 0, h = 0;
+            gtk_widget_get_size_request(cell, &w, &h);
+            EXPECT_EQ(w, 200);
+            EXPECT_EQ(h, 30);
+            EXPECT_EQ(packing(columns[c], cell).padding, 3u);
+            if (text < 0) {
+                ASSERT_TRUE(GTK_IS_LABEL(cell));
+                EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(cell)), "");
+                continue;
+            }
+            ASSERT_TRUE(GTK_IS_BUTTON(cell));
+            ++buttons;
+            EXPECT_EQ(button_text(cell), ui_text(text));
+            EXPECT_EQ(button_text(cell), english);
+            actions_run.clear();
+            if (text == 12)
+                continue;  // opens a window; its own test clicks it
+            gtk_button_clicked(GTK_BUTTON(cell));
+            EXPECT_EQ(actions_run, std::vector<std::string>{action});
+        }
+    }
+    EXPECT_EQ(buttons, 7) << "seven buttons and the empty cell make the eight places";
+}
+
+TEST_F(ToolsPanelTest, SaveButtonGoesToTheSaveMarkAndLeavesWithThePanel)
+{
+    GtkWidget* save = test::find_button(tools->tools_panel, ui_text(242));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(tools->save_button, save);
+    EXPECT_EQ(app->save_mark.save_button(), save);
+
+    tools->destroy();
+    EXPECT_EQ(tools->tools_panel, nullptr);
+    EXPECT_EQ(tools->save_button, nullptr);
+    EXPECT_EQ(app->save_mark.save_button(), nullptr);
+    app->save_mark.mark();  // nothing to paint: must not touch the dead button
+    EXPECT_FALSE(app->save_mark.marked());
+
+    // Built again (the next unit), then destroyed with the box around it.
+    tools->build(app->window.content_box);
+    ASSERT_NE(tools->save_button, nullptr);
+    EXPECT_EQ(app->save_mark.save_button(), tools->save_button);
+    const size_t in_box = children(app->window.content_box).size();
+    tools->build(app->window.content_box);
+    EXPECT_EQ(children(app->window.content_box).size(), in_box) << "a second build replaces the first panel";
+    EXPECT_EQ(app->save_mark.save_button(), tools->save_button);
+    gtk_widget_destroy(tools->tools_panel);
+    EXPECT_EQ(tools->tools_panel, nullptr);
+    EXPECT_EQ(tools->save_button, nullptr);
+    EXPECT_EQ(app->save_mark.save_button(), nullptr);
+}
+
+TEST_F(ToolsPanelTest, EventMemoryWindowShowsTheUnitsEventsAndErases)
+{
+    open_event_memory();
+    GtkWidget* window = event_memory->event_memory_window;
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Event memory");
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(window)));
+    for (GtkWidget* entry : event_memory->entries) {
+        gint w = 0, h = 0;
+        gtk_widget_get_size_request(entry, &w, &h);
+        EXPECT_EQ(w, 350);
+        EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(entry)));
+    }
+    EXPECT_EQ(shown(), (std::array<std::string, 3>{"", "", ""})) << "empty until the first reply";
+    const std::vector<std::string> labels = test::label_texts(window);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Event memory"), labels.end());
+
+    turns(2);  // the first poll asks, the next turn brings the reply
+    EXPECT_EQ(shown(), (std::array<std::string, 3>{"FL door", "ignition", "---"}));
+
+    GtkWidget* erase = test::find_button(window, "Erase");
+    ASSERT_NE(erase, nullptr);
+    gtk_button_clicked(GTK_BUTTON(erase));
+    EXPECT_EQ(sim_events(bus.unit()), (SimEventCodes{0, 0, 0}));
+    EXPECT_EQ(shown(), (std::array<std::string, 3>{"FL door", "ignition", "---"}))
+        << "the entries wait for the next reply";
+    turns(8);
+    EXPECT_EQ(shown(), (std::array<std::string, 3>{"---", "---", "---"}));
+
+    // Codes from 21 up are numbered alarms carrying their code.
+    sim_set_events(bus.unit(), {0x14, 0x15, 0xFF});
+    turns(8);
+    EXPECT_EQ(shown(), (std::array<std::string, 3>{"programmer connected", "Alarm no 21", "Alarm no 255"}));
+}
+
+TEST_F(ToolsPanelTest, EventMemoryWindowIsOneAndClosesWithTheConnection)
+{
+    open_event_memory();
+    GtkWidget* first = event_memory->event_memory_window;
+    open_event_memory();
+    EXPECT_EQ(event_memory->event_memory_window, first) << "raised, not created again";
+
+    // The close button destroys it; then the loop stops polling it.
+    gtk_widget_destroy(first);
+    EXPECT_FALSE(event_memory->is_open());
+    const uint64_t counted = event_memory->memory.poll_counter;
+    turns(3);
+    EXPECT_EQ(event_memory->memory.poll_counter, counted);
+
+    open_event_memory();
+    bus.unplug();
+    for (int i = 0; i < 5 && app->loop.session_state != SEARCHING; ++i)
+        app->turn();
+    ASSERT_EQ(app->loop.session_state, SEARCHING);
+    EXPECT_FALSE(event_memory->is_open()) << "closed with every tool window";
+    EXPECT_EQ(event_memory->entries[0], nullptr);
+
+    // Without a programmer the button does nothing.
+    event_memory->open();
+    EXPECT_FALSE(event_memory->is_open());
+}
+
+}  // namespace
+}  // namespace qv
