@@ -24,8 +24,7 @@ int SimHandle::write(const uint8_t* data, size_t length)
 {
     if (gone() || data == nullptr || length == 0 || length > device_->report_size() + 1)
         return -1;
-    if (bus_.report_latency_ms > 0)
-        bus_.clock_.sleep_ms(bus_.report_latency_ms);
+    bus_.wait_report_slot();
     const int taken = device_->take_output_report(data, length);
     if (taken > 0) {
         ++bus_.reports_written;
@@ -64,14 +63,23 @@ int SimHandle::read_timeout(uint8_t* data, size_t length, int timeout_ms)
             return -1;
     }
     const std::vector<uint8_t> report = device_->pop_input_report();
-    if (bus_.report_latency_ms > 0)
-        clock.sleep_ms(bus_.report_latency_ms);
+    bus_.wait_report_slot();
     const size_t n = std::min(length, report.size());
     if (n > 0 && data != nullptr)
         std::memcpy(data, report.data(), n);
     ++bus_.reports_read;
     bus_.report_passed();
     return static_cast<int>(n);
+}
+
+void SimBus::wait_report_slot()
+{
+    if (report_latency_ms == 0)
+        return;
+    const uint64_t now = clock_.now_ms();
+    // An idle bus starts a new schedule; a busy one takes the next slot.
+    next_slot_ms_ = (next_slot_ms_ <= now ? now : next_slot_ms_) + report_latency_ms;
+    clock_.sleep_until_ms(next_slot_ms_);
 }
 
 int SimHandle::read(uint8_t* data, size_t length)

@@ -98,7 +98,9 @@ public:
     void unplug_after_reports(std::optional<uint64_t> n);
 
     // Cost of each report written or read, on the clock (1 models full-speed
-    // USB's frame interval).
+    // USB's frame interval). Reports keep to a fixed schedule of such slots,
+    // as USB frames do, so a sleep that oversleeps does not delay the ones
+    // after it.
     uint32_t report_latency_ms = 0;
 
     // When set, the unit's restart into its bootloader (command 0x10) takes
@@ -112,6 +114,9 @@ public:
 private:
     friend class SimHandle;
     void report_passed();
+    // Wait for the next report slot (nothing without latency).
+    void wait_report_slot();
+    uint64_t next_slot_ms_ = 0;
 
     Clock& clock_;
     std::shared_ptr<SimUnit> unit_;

@@ -12,7 +12,9 @@
 #include "link/hid_device_server.h"
 #include "platform/clock.h"
 #include "sim/device_server.h"
+#include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_event_memory.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ constexpr char USAGE[] =
     "  --identify-hint      answer the identity request (1) with frame 7 02 01\n"
     "                       and give the identity to command 4 only\n"
     "  --latency MS         time each report costs (default 0; 1 is full-speed USB)\n"
+    "  --erase-ms MS        time the bootloader takes to erase its flash (default 2500)\n"
+    "  --bootloader-hardware-id N  hardware id the bootloader reports (default 5)\n"
     "  --help               show this text and exit\n";
 
 qv::DeviceServer* running_server = nullptr;
@@ -79,6 +83,11 @@ int main(int argc, char** argv)
     qv::RealClock clock;
     qv::SimBus bus(clock);
     qv::SimUnit& unit = bus.unit();
+    // Command 0x10 restarts the unit into its bootloader, and --kind
+    // bootloader plugs that bootloader in.
+    std::shared_ptr<qv::SimBootloaderState> bootloader = qv::install_sim_bootloader(bus);
+    bootloader->erase_ms = 2500;
+    sim_seed_events(unit);
 
     std::string path;
     if (const char* env = std::getenv(qv::DEVICE_SERVER_ENV))
@@ -152,6 +161,14 @@ int main(int argc, char** argv)
             if (!parse_number(value, 1000, n))
                 return fail("latency must be 0-1000 ms: " + value);
             bus.report_latency_ms = static_cast<uint32_t>(n);
+        } else if (option == "--erase-ms") {
+            if (!parse_number(value, 60000, n))
+                return fail("erase time must be 0-60000 ms: " + value);
+            bootloader->erase_ms = static_cast<uint32_t>(n);
+        } else if (option == "--bootloader-hardware-id") {
+            if (!parse_number(value, 0xFFFFFFFF, n))
+                return fail("hardware id must be a number: " + value);
+            bootloader->hardware_id = static_cast<uint32_t>(n);
         } else {
             return fail("unknown option: " + option);
         }

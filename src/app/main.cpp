@@ -13,6 +13,8 @@
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
 #include "platform/clock.h"
+#include "firmware/firmware_install_gtk.h"
+#include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
 #include "ui/fatal_error.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
             server = s;
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
+        install_sim_bootloader(*sim);
         sim->plug_kind(SimKind::Wide);
         sim_seed_events(sim->unit());
         bus = std::move(sim);
@@ -56,6 +59,8 @@ int main(int argc, char** argv)
     options.skip_version_check = cl.skip_version_check;
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
+    // Before the menu bar is built: it takes the menu actions as they are.
+    install_firmware(app);
     build_shell(app);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))

@@ -17,6 +17,12 @@ void RealClock::sleep_ms(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void RealClock::sleep_until_ms(uint64_t tick_ms)
+{
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(milliseconds(tick_ms)));
+}
+
 int64_t RealClock::wall_time() const
 {
     using namespace std::chrono;

@@ -12,6 +12,14 @@ public:
     virtual uint64_t now_ms() const = 0;
     // Sleep; the virtual clock advances its time instead.
     virtual void sleep_ms(uint32_t ms) = 0;
+    // Sleep until the tick reads `tick_ms`; nothing when it already does.
+    // Waking late from one such sleep does not delay a schedule of them.
+    virtual void sleep_until_ms(uint64_t tick_ms)
+    {
+        uint64_t now = now_ms();
+        if (tick_ms > now)
+            sleep_ms(static_cast<uint32_t>(tick_ms - now));
+    }
     // Seconds since the epoch, for stamps and file times.
     virtual int64_t wall_time() const = 0;
 };
@@ -20,6 +28,7 @@ class RealClock final : public Clock {
 public:
     uint64_t now_ms() const override;
     void sleep_ms(uint32_t ms) override;
+    void sleep_until_ms(uint64_t tick_ms) override;
     int64_t wall_time() const override;
 };
 

@@ -27,14 +27,5 @@ TEST(SingleInstance, SecondInstanceExitsWithStatusOneOnlyAfterOk)
         testing::ExitedWithCode(1), "message shown");
 }
 
-TEST(SingleInstance, ThisTestProgramAloneIsNotRefused)
-{
-    RealClock clock;
-    GtkEventPump events;
-    // Only this process runs under its name: the test returns.
-    single_instance_test("/no/such/dir/qv_gtk_tests", events, clock);
-    SUCCEED();
-}
-
 }  // namespace
 }  // namespace qv

@@ -16,3 +16,16 @@ TEST(VirtualClock, SleepAdvancesTimeAndWallClock)
 }
 
 }  // namespace qv
+
+namespace qv {
+
+TEST(VirtualClock, SleepUntilReachesTheTickAndNeverGoesBack)
+{
+    VirtualClock clock;
+    clock.sleep_until_ms(250);
+    EXPECT_EQ(clock.now_ms(), 250u);
+    clock.sleep_until_ms(100);
+    EXPECT_EQ(clock.now_ms(), 250u);
+}
+
+}  // namespace qv

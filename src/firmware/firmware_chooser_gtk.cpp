@@ -1,0 +1,74 @@
+#include "firmware/firmware_chooser_gtk.h"
+
+#include <gtk/gtk.h>
+
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint32_t CHOOSER_TURN_MS = 30;
+constexpr gint NO_RESPONSE = 1;  // no GTK response uses a positive id here
+
+GtkWidget* current_chooser = nullptr;
+
+std::string take_string(gchar* s)
+{
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+}
+
+}  // namespace
+
+GtkWidget* open_file_chooser()
+{
+    return current_chooser;
+}
+
+std::optional<std::string> choose_file(const std::vector<std::string>& patterns,
+                                       const std::string& title, Settings& settings, Link& link,
+                                       Clock& clock, EventPump& events)
+{
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, ui_text(TXT_OPEN), GTK_RESPONSE_ACCEPT,
+        ui_text(TXT_CANCEL), GTK_RESPONSE_CANCEL, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    for (const std::string& p : patterns)
+        gtk_file_filter_add_pattern(filter, p.c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    if (!settings.last_folder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), settings.last_folder.c_str());
+
+    gint response = NO_RESPONSE;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer d) {
+                         *static_cast<gint*>(d) = id;
+                     }),
+                     &response);
+    gtk_widget_show_all(dialog);
+    current_chooser = dialog;
+    while (response == NO_RESPONSE) {
+        events.pump();
+        link.drain_link();
+        clock.sleep_ms(CHOOSER_TURN_MS);
+    }
+    current_chooser = nullptr;
+
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        std::string file = take_string(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+        if (!file.empty()) {
+            settings.last_folder =
+                take_string(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)));
+            settings.save_settings();
+            chosen = std::move(file);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
+
+}  // namespace qv
