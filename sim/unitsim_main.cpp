@@ -14,6 +14,7 @@
 #include "sim/device_server.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
 
 namespace {
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
     std::shared_ptr<qv::SimBootloaderState> bootloader = qv::install_sim_bootloader(bus);
     bootloader->erase_ms = 2500;
     sim_seed_events(unit);
+    sim_seed_config(unit);
 
     std::string path;
     if (const char* env = std::getenv(qv::DEVICE_SERVER_ENV))

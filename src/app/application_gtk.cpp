@@ -4,6 +4,7 @@
 
 #include "app/bootloader_dialog_gtk.h"
 #include "app/shortcuts.h"
+#include "firmware/firmware_install_gtk.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 
@@ -17,6 +18,19 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Set
 {
     busy.set_main_window(window.main_window);
 
+    settings_pages.set_pin_item_visible = [this](bool v) { window.set_pin_item_visible(v); };
+    settings_pages.busy_on = [this] { busy.busy_on(); };
+    settings_pages.busy_off = [this] { busy.busy_off(); };
+    settings_pages.on_change_firmware = [this](int64_t level) {
+        change_firmware(*this, CATALOGUE_MATCH_UNIT, level);
+    };
+    tools_panel.actions.load_defaults = [this] { settings_pages.restore_defaults(); };
+    tools_panel.actions.load_configuration = [this] {
+        settings_pages.load_configuration(LOAD_FROM_UNIT);
+    };
+    tools_panel.actions.write_configuration = [this] { settings_pages.write_configuration(); };
+    menu_actions.load_configuration_file = [this] { settings_pages.load_configuration_file(); };
+    menu_actions.save_configuration_file = [this] { settings_pages.save_configuration_file(); };
     tools_panel.actions.open_event_memory = [this] { event_memory.open(); };
     loop.add_poll_routine(4, "event_memory_poll", [this] { return event_memory.is_open(); },
                           [this] { event_memory.event_memory_poll(); });
@@ -110,6 +124,7 @@ void Application::tear_down()
 {
     // Nothing may mark unsaved changes on a Save button that is going away.
     save_mark.set_button(nullptr);
+    settings_pages.destroy();
     tools_panel.destroy();
     window.set_pin_item_visible(false);
     close_tool_windows();
@@ -159,10 +174,11 @@ void Application::firmware_error_dialog(const std::string& text)
 
 void Application::unit_accepted()
 {
-    // Firmware from 0x412 has a service PIN.
-    window.set_pin_item_visible(facts.firmware_version > 0x411);
+    // The pages show the PIN item for firmware that has a service PIN.
+    settings_pages.build(window.content_box);
     tools_panel.build(window.content_box);
     window.set_content_height(705);
+    settings_pages.load_configuration(LOAD_SILENT);
 }
 
 }  // namespace qv

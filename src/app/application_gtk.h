@@ -11,6 +11,7 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
+#include "config/settings_pages_gtk.h"
 #include "settings/settings.h"
 #include "tools/event_memory_window_gtk.h"
 #include "tools/tools_panel_gtk.h"
@@ -85,6 +86,7 @@ public:
     SaveMark save_mark;
 
     // Built for an identified unit, destroyed on disconnection.
+    SettingsPages settings_pages{link, facts, dialogs, settings, widget_kit, save_mark};
     ToolsPanel tools_panel{save_mark};
     // Tool windows.
     EventMemoryWindow event_memory{link};

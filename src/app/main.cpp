@@ -16,6 +16,7 @@
 #include "firmware/firmware_install_gtk.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
 #include "ui/fatal_error.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
         install_sim_bootloader(*sim);
         sim->plug_kind(SimKind::Wide);
         sim_seed_events(sim->unit());
+        sim_seed_config(sim->unit());
         bus = std::move(sim);
     } else if (!server.empty()) {
         bus = std::make_unique<DeviceServerBus>(server);
@@ -60,7 +62,9 @@ int main(int argc, char** argv)
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
     // Before the menu bar is built: it takes the menu actions as they are.
-    install_firmware(app);
+    install_firmware(app, FirmwareHooks{.can_level = [&app] {
+                         return app.settings_pages.current_can_level();
+                     }});
     build_shell(app);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))

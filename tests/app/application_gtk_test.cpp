@@ -208,3 +208,45 @@ TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit)
+{
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_NE(app->settings_pages.settings_notebook, nullptr);
+    ASSERT_NE(app->tools_panel.tools_panel, nullptr);
+    // Pages first, then the panel, below the menu bar and the header.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(app->window.content_box));
+    std::vector<GtkWidget*> order;
+    for (GList* c = children; c; c = c->next)
+        order.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[2], app->settings_pages.settings_notebook);
+    EXPECT_EQ(order[3], app->tools_panel.tools_panel);
+    // The silent first load showed nothing.
+    EXPECT_EQ(app->dialogs.message_window, nullptr);
+
+    gtk_entry_set_text(GTK_ENTRY(app->settings_pages.ignore_code_field), "5");
+    GtkWidget* save = test::find_button(app->tools_panel.tools_panel, ui_text(242));
+    ASSERT_NE(save, nullptr);
+    gtk_button_clicked(GTK_BUTTON(save));
+    EXPECT_EQ(bus.unit().memory[0x20E], 5);
+    ASSERT_NE(app->dialogs.message_window, nullptr);
+    auto texts = test::label_texts(app->dialogs.message_window);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(25)), texts.end());
+
+    // Unplugging takes the pages and the panel away.
+    bus.unplug();
+    ASSERT_TRUE(run_until(SEARCHING));
+    EXPECT_EQ(app->settings_pages.settings_notebook, nullptr);
+    EXPECT_EQ(app->tools_panel.tools_panel, nullptr);
+    EXPECT_EQ(app->save_mark.save_button(), nullptr);
+}
+
+}  // namespace
+}  // namespace qv

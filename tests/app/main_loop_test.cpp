@@ -276,8 +276,9 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
         EXPECT_EQ(a.written, c.expected_written);
         EXPECT_EQ(h.questions, c.expected_questions);
         EXPECT_FALSE(ml.first_pass);
-        if (c.found.size() == 1 && c.found[0] == 2)
+        if (c.found.size() == 1 && c.found[0] == 2) {
             EXPECT_EQ(a.state, 0) << "driver-missing state is set back to 0";
+        }
     }
 }
 

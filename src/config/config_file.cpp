@@ -1,0 +1,228 @@
+#include "config/config_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "config/decimal_text.h"
+
+namespace qv {
+
+namespace {
+
+using F = ConfigField;
+
+// The number of bytes of the UTF-8 sequence starting text[i], 0 when no
+// valid sequence starts there (stray continuation byte, overlong form,
+// surrogate, beyond U+10FFFF, or cut short).
+size_t utf8_sequence(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    size_t length;
+    uint32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
+    if (length == 4 && (code < 0x10000 || code > 0x10FFFF)) return 0;
+    return length;
+}
+
+int clamp_int(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+// The position an option control shows for a file's number: the number when
+// the firmware's list holds it, else none.
+int file_position(F field, int64_t value, uint32_t fw) {
+    const auto count = static_cast<int64_t>(option_list(field, fw).size());
+    return value >= 0 && value < count ? static_cast<int>(value) : -1;
+}
+
+// The voltage text as the threshold line carries it: one line, and short
+// enough that the whole line stays within CONFIG_LINE_MAX.
+std::string line_safe_voltage(const std::string& text, size_t room) {
+    std::string safe = entry_safe_text(text);
+    if (safe.size() <= room) return safe;
+    size_t end = room;
+    // Never cut inside a UTF-8 character.
+    while (end > 0 && (static_cast<unsigned char>(safe[end]) & 0xC0) == 0x80) --end;
+    safe.resize(end);
+    return safe;
+}
+
+}  // namespace
+
+const std::array<ConfigKey, CONFIG_FILE_KEY_COUNT> config_key_table = [] {
+    std::array<ConfigKey, CONFIG_FILE_KEY_COUNT> table{};
+    // The fields of config_fields.h come in the order of the file's lines.
+    for (int i = 0; i < CONFIG_FILE_KEY_COUNT; ++i) {
+        const auto field = static_cast<ConfigField>(i);
+        table[i] = {field_info(field).key, field};
+    }
+    return table;
+}();
+
+std::string entry_safe_text(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\0' || c == '\r' || c == '\n') break;
+        const size_t length = utf8_sequence(text, i);
+        if (length == 0) break;
+        i += length;
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::vector<ConfigLine> parse_config_file(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min(bytes.size(), CONFIG_FILE_MAX));
+    std::vector<ConfigLine> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string line;
+        line.reserve(end - start);
+        for (size_t i = start; i < end; ++i)
+            if (bytes[i] != '\r') line += bytes[i];
+        start = end + 1;
+
+        if (line.size() > CONFIG_LINE_MAX) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        lines.push_back({line.substr(0, equals), line.substr(equals + 1)});
+    }
+    return lines;
+}
+
+std::string config_file_text(ConfigControls& controls) {
+    std::string text;
+    for (const ConfigKey& entry : config_key_table) {
+        const F field = entry.field;
+        std::string value;
+        switch (field_info(field).kind) {
+        case FieldKind::option: {
+            const int position = controls.position(field);
+            controls.set_loaded(field, position);
+            value = std::to_string(position);
+            break;
+        }
+        case FieldKind::radio: {
+            const int position = controls.position(field) == 0 ? 0 : 1;
+            controls.set_loaded(field, position);
+            value = std::to_string(position);
+            break;
+        }
+        case FieldKind::vehicle:
+            value = std::to_string(controls.selected_vehicle_id());
+            break;
+        case FieldKind::level:
+        case FieldKind::number: {
+            // No range check here: the Save button refuses what the unit cannot take.
+            const int64_t number = read_decimal(controls.entry_text(field));
+            controls.set_loaded(field, number);
+            value = std::to_string(number);
+            break;
+        }
+        case FieldKind::threshold: {
+            const int selector = controls.position(F::supply_voltage);
+            controls.set_loaded(F::supply_voltage, selector);
+            value = std::to_string(selector);
+            const std::string voltage = controls.voltage_text();
+            if (selector == SUPPLY_OTHER) {
+                const size_t used = std::string_view(entry.key).size() + 1 + value.size() + 1;
+                value += ';';
+                value += line_safe_voltage(voltage, CONFIG_LINE_MAX - used);
+            }
+            controls.set_loaded_voltage_text(voltage);
+            break;
+        }
+        }
+        text += entry.key;
+        text += '=';
+        text += value;
+        text += "\r\n";
+    }
+    return text;
+}
+
+int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& controls,
+                      uint32_t fw) {
+    int applied = 0;
+    bool vehicle_given = false;
+    uint16_t vehicle_id = 0;
+    for (const ConfigLine& line : lines) {
+        const ConfigKey* entry = nullptr;
+        for (const ConfigKey& candidate : config_key_table)
+            if (line.key == candidate.key) entry = &candidate;
+        if (!entry) continue;
+        ++applied;
+        const F field = entry->field;
+        const int64_t number = read_decimal(line.value);
+        switch (field_info(field).kind) {
+        case FieldKind::option:
+            controls.load_option(field, clamp_int(number), file_position(field, number, fw));
+            break;
+        case FieldKind::radio: {
+            // A pair has two positions; anything else counts as the first, as
+            // a load from the unit treats a byte above 1.
+            const int position = number == 1 ? 1 : 0;
+            controls.load_option(field, position, position);
+            break;
+        }
+        case FieldKind::vehicle:
+            vehicle_id = number >= 0 && number <= 0xFFFF ? static_cast<uint16_t>(number) : 0;
+            vehicle_given = true;
+            controls.select_vehicle(0, vehicle_id, false);
+            break;
+        case FieldKind::level:
+        case FieldKind::number:
+            controls.load_entry_text(field, entry_safe_text(line.value));
+            break;
+        case FieldKind::threshold: {
+            const size_t semicolon = line.value.find(';');
+            int64_t selector = number;
+            if (semicolon != std::string::npos) {
+                controls.load_voltage_text(entry_safe_text(line.value.substr(semicolon + 1)));
+                selector = read_decimal(std::string_view(line.value).substr(0, semicolon));
+            }
+            controls.load_option(F::supply_voltage, clamp_int(selector),
+                                 file_position(F::supply_voltage, selector, fw));
+            break;
+        }
+        }
+    }
+    // The identifier picks the model among those sharing the level, as a
+    // load from the unit does; otherwise the next save would store the first
+    // model of the level instead of the file's vehicle.
+    if (vehicle_given)
+        controls.select_vehicle(read_decimal(controls.entry_text(F::canlevel)), vehicle_id, false);
+    return applied;
+}
+
+std::string config_file_name(std::string_view chosen) {
+    std::string name(chosen);
+    if (name.size() >= 4) {
+        const std::string_view tail = std::string_view(name).substr(name.size() - 4);
+        if (tail == ".cfg" || tail == ".CFG") return name;
+    }
+    return name + ".cfg";
+}
+
+}  // namespace qv

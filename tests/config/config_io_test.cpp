@@ -1,0 +1,529 @@
+// Loading, defaults and writing of the configuration, headless: the flows
+// run over ValueControls against the simulated unit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_io.h"
+#include "config/vehicle_table.h"
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+#include "link/link.h"
+#include "link/unit_memory.h"
+#include "sim/sim_bus.h"
+
+namespace qv {
+namespace {
+
+using F = ConfigField;
+using Bytes = std::vector<uint8_t>;
+
+class ConfigIoTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    SimBus bus{clock};
+    Link link{bus, clock};
+    UnitFacts facts;
+    std::unique_ptr<ValueControls> controls;
+    std::unique_ptr<ConfigIo> io;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer_yes = false;
+    int busy_offs = 0;
+    std::vector<int64_t> firmware_changes;
+
+    // variant: 'A', 'B' or 0, as identification found it.
+    void start(uint16_t firmware, char variant)
+    {
+        SimUnit& u = unit();
+        u.received.clear();  // the unit outlives unplugging
+        u.set_firmware_version(firmware);
+        u.variant = variant == 'A' ? 1 : variant == 'B' ? 2 : 0;
+        bus.plug_programmer();
+        ASSERT_EQ(link.open_programmer(), 1);
+        facts.device_type = 612;
+        facts.firmware_version = firmware;
+        facts.firmware_variant = variant;
+        controls = std::make_unique<ValueControls>(firmware, vehicle_table());
+        io = std::make_unique<ConfigIo>(link, facts, *controls);
+        io->show_message = [this](const std::string& t) { messages.push_back(t); };
+        io->ask_question = [this](const std::string& t) {
+            questions.push_back(t);
+            return answer_yes;
+        };
+        io->busy_off = [this] { ++busy_offs; };
+        io->change_firmware = [this](int64_t level) { firmware_changes.push_back(level); };
+    }
+
+    SimUnit& unit() { return bus.unit(); }
+    void put(uint16_t address, const Bytes& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), unit().memory.begin() + address);
+    }
+    Bytes memory(uint16_t address, size_t n)
+    {
+        return Bytes(unit().memory.begin() + address, unit().memory.begin() + address + n);
+    }
+    // Frames with this command the unit has received.
+    int received(uint8_t command)
+    {
+        return static_cast<int>(std::count_if(unit().received.begin(), unit().received.end(),
+                                              [&](const SimFrame& f) { return f.command == command; }));
+    }
+    // Read requests (either form) for an address.
+    int reads_of(uint16_t address)
+    {
+        int n = 0;
+        for (const SimFrame& f : unit().received) {
+            if (f.command == cmd::MEMORY_READ_EXT && f.payload.size() == 3 &&
+                (f.payload[0] << 8 | f.payload[1]) == address)
+                ++n;
+            if (f.command == cmd::MEMORY_READ && f.payload.size() == 2 &&
+                0x200 + f.payload[0] == address)
+                ++n;
+        }
+        return n;
+    }
+    // Every memory byte differs from its neighbours, so a stray write shows.
+    void fill_pattern()
+    {
+        for (size_t i = 0; i < SimUnit::MEMORY_SIZE; ++i)
+            unit().memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + 1);
+    }
+};
+
+// --------------------------------------------------------------- loading
+
+struct Expect {
+    F field;
+    int64_t loaded;
+    int position;
+};
+
+struct LoadCase {
+    const char* name;
+    uint16_t firmware;
+    char variant;
+    std::vector<Expect> expect;
+    bool inputs_read;  // block 0x3DE comes from the unit
+};
+
+TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
+{
+    const LoadCase cases[] = {
+        {"current firmware", 0x041E, 'A',
+         {{F::operatingmode, 5, 5}, {F::greywireactivesignal, 3, 3}, {F::hazardlightsmode, 4, 4},
+          {F::canbuscontrol, 9, 9}, {F::audibleconfirmation, 1, 1}, {F::powerwindows, 6, 6},
+          {F::antihijackfunction, 4, 4}, {F::rearming, 3, 3}, {F::disarmingorvikremotesonly, 2, 2},
+          {F::greywiresignalminlength, 4, 4}, {F::immobiliser, 6, 6}, {F::siren, 2, 2},
+          {F::inhibitarm, 7, 0}, {F::hazardblink, 1, 1}, {F::dtrunkcheck, 2, 2},
+          {F::prealarm_3x, 1, 1}, {F::smspowersupplystatus, 2, 2}, {F::supply_voltage, 2, 2},
+          {F::doorsunlockwithtrunk, 1, 1}, {F::wej_dod, 2, 2}, {F::autorizepa, 0, 0}},
+         true},
+        // Lists of old firmware are shorter: stored positions beyond them
+        // leave the control without a selection. The one-byte memory form
+        // cannot reach 0x3DE: that block keeps the defaults' bytes.
+        {"one-byte memory form", 0x0344, 0,
+         {{F::operatingmode, 5, 5}, {F::hazardlightsmode, 4, -1}, {F::canbuscontrol, 9, -1},
+          {F::powerwindows, 6, -1}, {F::antihijackfunction, 4, -1}, {F::rearming, 3, -1},
+          {F::immobiliser, 6, -1}, {F::siren, 2, -1}, {F::inhibitarm, 7, 0},
+          {F::prealarm_3x, 1, 0},  // no row: the hidden pair stands at 0
+          {F::doorsunlockwithtrunk, 0, 0}, {F::wej_dod, 0, 0}, {F::autorizepa, 0, 0}},
+         false},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        bus.unplug();
+        unit().memory.fill(0xFF);
+        put(0x200, {0x05, 0x1C, 0x03, 0x04, 0x09, 0x01, 0x06, 0x04, 0x01});
+        put(0x20C, {0x03, 0x02, 0x4D, 0x04, 0x00, 0x06, 0x03, 0x07, 0x01, 0x02, 0x01});
+        put(0x21C, {0x02, 0x02, 0x4D, 0x53});
+        put(0x2C6, {0x02, 0x00, 0x00, 0x03, 0x00});  // vehicle 3: Acura TL, level 29
+        put(0x3DE, {0x01, 0x02, 0x05});               // autorizepa above 1 reads as 0
+        start(c.firmware, c.variant);
+
+        EXPECT_TRUE(io->load_configuration(LOAD_FROM_UNIT));
+        for (const Expect& e : c.expect) {
+            SCOPED_TRACE(field_info(e.field).key);
+            EXPECT_EQ(controls->loaded(e.field), e.loaded);
+            EXPECT_EQ(controls->position(e.field), e.position);
+        }
+        EXPECT_EQ(controls->entry_text(F::canlevel), "29");
+        EXPECT_EQ(controls->loaded(F::canlevel), 29);
+        EXPECT_EQ(controls->entry_text(F::canbusignorecode), "77");
+        EXPECT_EQ(controls->loaded(F::canbusignorecode), 77);
+        // Threshold byte 0x53 above firmware 3.00: 0x53 * 0.1 + 4.0.
+        EXPECT_EQ(controls->voltage_text(), "12.3");
+        EXPECT_EQ(controls->loaded_voltage_text(), "12.3");
+        // The stored identifier picks the second model of level 29.
+        EXPECT_EQ(controls->selected_vehicle_id(), 3);
+        EXPECT_EQ(reads_of(0x3DE), c.inputs_read ? 1 : 0);
+        EXPECT_FALSE(controls->save_marked());
+        // A control that cannot show its loaded value (inhibitarm 7, or a
+        // position beyond the list) stays marked, the Save button does not.
+        for (const Expect& e : c.expect)
+            EXPECT_EQ(controls->marked(e.field), e.position != e.loaded) << field_info(e.field).key;
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(24)});
+    }
+}
+
+TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplacesTheMessage)
+{
+    put(0x200, {0x03, 0xFE, 0, 0, 0, 0, 0, 0, 1});
+    put(0x217, {0x01});
+    put(0x210, {0x2B});
+    put(0x2C6, {0x00, 0x00, 0x01, 0x06, 0x00});  // Toyota Corolla: 300 is its alt level
+    start(0x041E, 'A');
+    EXPECT_TRUE(io->load_configuration(LOAD_FROM_UNIT));
+    EXPECT_EQ(controls->entry_text(F::canlevel), "300");
+    EXPECT_EQ(controls->loaded(F::canlevel), 300);
+    EXPECT_EQ(controls->selected_vehicle_id(), 262);
+    // 0x217 is asked before 0x210.
+    std::vector<uint16_t> order;
+    for (const SimFrame& f : unit().received)
+        if (f.command == cmd::MEMORY_READ_EXT) order.push_back(f.payload[0] << 8 | f.payload[1]);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[1], 0x217);
+    EXPECT_EQ(order[2], 0x210);
+    // Level 300 needs firmware of group B; the unit runs A.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back(), ui_text(60));
+    EXPECT_TRUE(questions.empty()) << "a load never asks";
+}
+
+TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
+{
+    for (LoadSource first : {LOAD_SILENT, LOAD_DEFAULTS}) {
+        SCOPED_TRACE(first);
+        bus.unplug();
+        messages.clear();
+        fill_pattern();
+        start(0x041E, 'A');
+        const Bytes before = memory(0x200, 0x200);
+        const uint64_t frames = unit().frames_received;
+        EXPECT_TRUE(io->load_configuration(LOAD_DEFAULTS));
+        EXPECT_EQ(unit().frames_received, frames);
+        EXPECT_EQ(memory(0x200, 0x200), before);
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(120)});
+        EXPECT_EQ(controls->loaded(F::operatingmode), 3);
+        EXPECT_EQ(controls->entry_text(F::canlevel), "3");
+        EXPECT_EQ(controls->loaded(F::rearming), 1);
+        EXPECT_EQ(controls->position(F::greywiresignalminlength), 2);
+        EXPECT_EQ(controls->position(F::smspowersupplystatus), 1);
+        EXPECT_EQ(controls->position(F::supply_voltage), -1);
+        EXPECT_EQ(controls->voltage_text(), "4.0");
+        // 0xFFFF matches no model: the first model of level 3.
+        EXPECT_EQ(controls->selected_vehicle_id(), 16);
+        EXPECT_FALSE(controls->save_marked());
+        // Only the selector, whose byte FF lies outside its list, differs
+        // from what its control can show (its box is hidden).
+        for (int i = 0; i < CONFIG_FIELD_COUNT; ++i)
+            EXPECT_EQ(controls->marked(static_cast<F>(i)), static_cast<F>(i) == F::supply_voltage)
+                << field_info(static_cast<F>(i)).key;
+    }
+}
+
+TEST_F(ConfigIoTest, SilentLoadShowsNothingWhenTheLevelSuits)
+{
+    put(0x200, {0x03, 0x02, 0, 0, 0, 0, 0, 0, 1});
+    start(0x041E, 'A');
+    EXPECT_TRUE(io->load_configuration(LOAD_SILENT));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(controls->refresh_count(), 1);
+}
+
+TEST_F(ConfigIoTest, FailedReadStopsTheLoadAtItsBlock)
+{
+    const uint16_t order[] = {0x200, 0x217, 0x210, 0x20C, 0x21C, 0x2C6, 0x3DE};
+    for (size_t failing = 0; failing < std::size(order); ++failing) {
+        SCOPED_TRACE(order[failing]);
+        bus.unplug();
+        messages.clear();
+        unit().memory.fill(0);
+        put(0x200, {0x05, 0xFE});  // the extension is read too
+        put(0x20C, {0x02});
+        const uint16_t dead = order[failing];
+        unit().set_handler(cmd::MEMORY_READ_EXT, [dead](SimUnit&, const SimFrame& f) {
+            return f.payload.size() == 3 && (f.payload[0] << 8 | f.payload[1]) == dead;
+        });
+        start(0x041E, 'A');
+        EXPECT_FALSE(io->load_configuration(LOAD_FROM_UNIT));
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(20)});
+        EXPECT_EQ(controls->refresh_count(), 0);
+        EXPECT_EQ(reads_of(dead), MEMORY_READ_ATTEMPTS);
+        for (size_t later = failing + 1; later < std::size(order); ++later)
+            EXPECT_EQ(reads_of(order[later]), 0) << std::hex << order[later];
+        // The options of block 0x200 are set before its extension is read.
+        EXPECT_EQ(controls->loaded(F::operatingmode), failing > 0 ? 5 : 0);
+        EXPECT_EQ(controls->loaded(F::rearming), failing > 3 ? 2 : 0);
+        unit().set_handler(cmd::MEMORY_READ_EXT, nullptr);
+    }
+}
+
+// --------------------------------------------------------------- writing
+
+struct TextCase {
+    const char* level;
+    const char* ignore_code;
+    WriteResult result;
+    int message;  // text number, -1 for the success message of the write
+};
+
+TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
+{
+    const TextCase cases[] = {
+        {"255", "0", WriteResult::bad_level, 61},   {"256", "0", WriteResult::bad_level, 61},
+        {"65536", "0", WriteResult::bad_level, 61}, {"-1", "0", WriteResult::bad_level, 61},
+        {"12a", "0", WriteResult::bad_level, 61},   {" 12", "0", WriteResult::bad_level, 61},
+        {"99999999999999999999", "0", WriteResult::bad_level, 61},
+        {"3", "256", WriteResult::bad_ignore_code, 62},
+        {"3", "-1", WriteResult::bad_ignore_code, 62},
+        {"3", "1a", WriteResult::bad_ignore_code, 62},
+        {"255", "256", WriteResult::bad_level, 61},  // the level is looked at first
+        {"", "0", WriteResult::saved, 25},           // empty is level 0
+        {"65535", "", WriteResult::saved, 25},       // and ignore code 0
+        {"254", "255", WriteResult::saved, 25},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " / " + c.ignore_code);
+        bus.unplug();
+        messages.clear();
+        fill_pattern();
+        start(0x041E, 0);
+        const Bytes before = memory(0x200, 0x200);
+        const uint64_t frames = unit().frames_received;
+        controls->type_entry(F::canlevel, c.level);
+        controls->type_entry(F::canbusignorecode, c.ignore_code);
+        EXPECT_EQ(io->write_configuration(), c.result);
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(c.message)});
+        if (c.result == WriteResult::saved) {
+            EXPECT_NE(memory(0x200, 0x200), before);
+            EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
+        } else {
+            EXPECT_EQ(memory(0x200, 0x200), before);
+            EXPECT_EQ(unit().frames_received, frames) << "nothing reaches the unit";
+        }
+    }
+}
+
+struct WriteCase {
+    uint16_t firmware;
+    char variant;
+    uint8_t threshold;     // 12.7 V in the firmware's steps
+    bool extension;        // 0x210 and 0x217 written
+    bool inputs;           // block 0x3DE written
+    uint8_t prealarm;      // 0 where the pair has no row
+    uint8_t doors;
+    uint8_t panic_button;
+};
+
+TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
+{
+    const WriteCase cases[] = {
+        {0x0300, 0, 0x6A, false, false, 0, 0, 0},  // 12.7 / 0.12 + 0.5 = 106
+        {0x0350, 0, 0x57, true, true, 1, 0, 0},    // (12.7 - 4) * 10 = 87
+        {0x041E, 'B', 0x57, true, true, 1, 1, 1},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        bus.unplug();
+        messages.clear();
+        fill_pattern();
+        start(c.firmware, c.variant);
+        Bytes expected = memory(0, 0x10000);
+
+        const std::pair<F, int> choices[] = {
+            {F::operatingmode, 4}, {F::greywireactivesignal, 1}, {F::hazardlightsmode, 2},
+            {F::canbuscontrol, 5}, {F::audibleconfirmation, 1}, {F::powerwindows, 1},
+            {F::antihijackfunction, 3}, {F::rearming, 1}, {F::disarmingorvikremotesonly, 2},
+            {F::greywiresignalminlength, 3}, {F::immobiliser, 5}, {F::siren, 2},
+            {F::inhibitarm, 3}, {F::hazardblink, 2}, {F::dtrunkcheck, 1}, {F::prealarm_3x, 1},
+            {F::smspowersupplystatus, 2}, {F::supply_voltage, 2}, {F::doorsunlockwithtrunk, 1},
+            {F::wej_dod, 3}, {F::autorizepa, 1}};
+        for (auto [field, position] : choices) controls->choose(field, position);
+        controls->type_entry(F::canlevel, "300");  // selects Toyota RAV4, id 263
+        controls->type_entry(F::canbusignorecode, "200");
+        controls->type_voltage("12.7");
+        ASSERT_EQ(controls->selected_vehicle_id(), 263);
+
+        auto set = [&](uint16_t address, const Bytes& bytes) {
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
+        };
+        set(0x200, {0x04, 0xFE, 0x01, 0x02, 0x05, 0x01, 0x01, 0x03, 0x01});
+        set(0x20C, {0x01, 0x02, 0xC8, 0x03, 0x00, 0x05, 0x03, 0x03, 0x02, 0x01, c.prealarm});
+        if (c.extension) {
+            set(0x210, {0x2B});
+            set(0x217, {0x01});
+        }
+        set(0x21C, {0x02, 0x02, 0xC8, c.threshold});
+        set(0x2C6, {0x02, 0x00, 0x01, 0x07, 0x00});
+        if (c.inputs) set(0x3DE, {c.doors, 0x03, c.panic_button});
+
+        EXPECT_EQ(io->write_configuration(), WriteResult::saved);
+        EXPECT_EQ(memory(0, 0x10000), expected);
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(25)});
+        EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
+        EXPECT_EQ(unit().received.back().command, cmd::CONFIG_APPLY);
+        EXPECT_FALSE(controls->save_marked());
+        EXPECT_EQ(controls->loaded(F::canlevel), 300);
+        EXPECT_EQ(controls->loaded(F::siren), 2);
+        EXPECT_EQ(controls->loaded_voltage_text(), "12.7");
+        // What was written is loaded now; a block the unit cannot hold keeps
+        // its loaded values.
+        for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
+            const auto field = static_cast<F>(i);
+            const bool unwritten = !c.inputs && field_info(field).address >= 0x3DE;
+            const bool changed = controls->position(field) != 0;
+            EXPECT_EQ(controls->marked(field), unwritten && changed) << field_info(field).key;
+        }
+    }
+}
+
+TEST_F(ConfigIoTest, OldFirmwareWritesTheExtendedCodeWithoutTheExtension)
+{
+    fill_pattern();
+    start(0x0344, 0);
+    const Bytes before = memory(0x200, 0x200);
+    controls->type_entry(F::canlevel, "257");
+    EXPECT_EQ(io->write_configuration(), WriteResult::saved);
+    EXPECT_EQ(memory(0x201, 1), Bytes{0xFE});
+    EXPECT_EQ(memory(0x210, 1), Bytes{0x00}) << "from block 0x20C";
+    EXPECT_EQ(memory(0x217, 1), Bytes(before.begin() + 0x17, before.begin() + 0x18));
+    EXPECT_EQ(memory(0x3DE, 3), Bytes(before.begin() + 0x1DE, before.begin() + 0x1E1));
+    EXPECT_EQ(received(cmd::MEMORY_WRITE_EXT), 0);
+}
+
+TEST_F(ConfigIoTest, WriteFailureInTheThirdBlockKeepsTheFirstTwo)
+{
+    fill_pattern();
+    // The unit acknowledges the write at 0x21C but keeps the old bytes, so
+    // the read-back differs.
+    unit().set_handler(cmd::MEMORY_WRITE_EXT, [](SimUnit& u, const SimFrame& f) {
+        if (f.payload.size() >= 3 && (f.payload[0] << 8 | f.payload[1]) == 0x21C) {
+            u.reply(cmd::REPLY, {cmd::MEMORY_WRITE_EXT});
+            return true;
+        }
+        return false;
+    });
+    start(0x041E, 'A');
+    const Bytes before = memory(0x200, 0x200);
+    controls->choose(F::operatingmode, 2);
+    controls->type_entry(F::canlevel, "262");
+    const int refreshes = controls->refresh_count();
+    EXPECT_EQ(io->write_configuration(), WriteResult::write_error);
+    EXPECT_EQ(messages, std::vector<std::string>{ui_text(19)});
+    EXPECT_EQ(memory(0x200, 2), (Bytes{0x02, 0xFE}));
+    EXPECT_EQ(memory(0x20C + 4, 1), Bytes{0x05}) << "0x210 written after block 0x20C";
+    EXPECT_EQ(memory(0x217, 1), Bytes{0x01});
+    for (uint16_t untouched : {0x21C, 0x2C6, 0x3DE})
+        EXPECT_EQ(memory(untouched, 3),
+                  Bytes(before.begin() + (untouched - 0x200), before.begin() + (untouched - 0x200) + 3))
+            << std::hex << untouched;
+    EXPECT_EQ(received(cmd::CONFIG_APPLY), 0);
+    EXPECT_EQ(controls->refresh_count(), refreshes);
+    EXPECT_TRUE(controls->save_marked()) << "the marks are not refreshed";
+}
+
+struct MatchCase {
+    const char* name;
+    char variant;
+    const char* level;
+    bool asked;
+    bool yes;
+    WriteResult result;
+    std::vector<int> messages;
+};
+
+TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
+{
+    const MatchCase cases[] = {
+        {"A firmware, A level", 'A', "29", false, false, WriteResult::saved, {25}},
+        {"A firmware, blank level", 'A', "3", false, false, WriteResult::saved, {25}},
+        {"A firmware, level beyond the table", 'A', "5000", false, false, WriteResult::saved, {25}},
+        {"variant unknown", 0, "136", false, false, WriteResult::saved, {25}},
+        {"level 0", 'B', "", false, false, WriteResult::saved, {25}},
+        {"A firmware, B level, No", 'A', "136", true, false, WriteResult::declined, {}},
+        {"B firmware, A level, Yes", 'B', "29", true, true, WriteResult::change_firmware, {}},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.unplug();
+        messages.clear();
+        questions.clear();
+        firmware_changes.clear();
+        busy_offs = 0;
+        answer_yes = c.yes;
+        start(0x041E, c.variant);
+        controls->type_entry(F::canlevel, c.level);
+        EXPECT_EQ(io->write_configuration(), c.result);
+        std::vector<std::string> texts;
+        for (int n : c.messages) texts.push_back(ui_text(n));
+        EXPECT_EQ(messages, texts);
+        EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(questions[0], ui_text(63));
+        }
+        EXPECT_EQ(received(cmd::CONFIG_APPLY), 1) << "everything is written before the question";
+        EXPECT_EQ(busy_offs, c.result == WriteResult::declined ? 1 : 0);
+        if (c.result == WriteResult::change_firmware)
+            EXPECT_EQ(firmware_changes, std::vector<int64_t>{29});
+        else
+            EXPECT_TRUE(firmware_changes.empty());
+    }
+}
+
+TEST_F(ConfigIoTest, SaveThenLoadGivesBackTheSameControls)
+{
+    fill_pattern();
+    start(0x041E, 'A');
+    controls->choose(F::hazardlightsmode, 5);
+    controls->choose(F::siren, 2);
+    controls->choose(F::supply_voltage, 0);
+    controls->type_entry(F::canlevel, "3");
+    controls->select_vehicle(3, 19, false);  // Audi Q3, the second model of level 3
+    ASSERT_EQ(io->write_configuration(), WriteResult::saved);
+
+    ValueControls again(0x041E, vehicle_table());
+    ConfigIo reader(link, facts, again);
+    ASSERT_TRUE(reader.load_configuration(LOAD_FROM_UNIT));
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
+        const auto field = static_cast<F>(i);
+        const FieldKind kind = field_info(field).kind;
+        if (kind == FieldKind::option || kind == FieldKind::radio) {
+            EXPECT_EQ(again.position(field), controls->position(field)) << field_info(field).key;
+        }
+    }
+    EXPECT_EQ(again.selected_vehicle_id(), 19);
+    EXPECT_EQ(again.entry_text(F::canlevel), "3");
+    EXPECT_EQ(unit().memory[0x212], 3) << "digital siren stored as 3";
+}
+
+TEST(ConfigRows, RowsFollowTheFirmwareVersion)
+{
+    struct Case {
+        uint32_t firmware;
+        bool page2, trunk, white_red, panic;
+    };
+    const Case cases[] = {
+        {0x034F, false, false, false, false}, {0x0350, true, false, false, false},
+        {0x0354, true, false, false, false},  {0x0355, true, true, false, false},
+        {0x0415, true, true, true, false},    {0x0416, true, true, true, false},
+        {0x0417, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        for (F field : {F::inhibitarm, F::hazardblink, F::dtrunkcheck, F::prealarm_3x})
+            EXPECT_EQ(config_row_exists(field, c.firmware), c.page2);
+        EXPECT_EQ(config_row_exists(F::doorsunlockwithtrunk, c.firmware), c.trunk);
+        EXPECT_EQ(config_row_exists(F::wej_dod, c.firmware), c.white_red);
+        EXPECT_EQ(config_row_exists(F::autorizepa, c.firmware), c.panic);
+        EXPECT_TRUE(config_row_exists(F::canbusignorecode, c.firmware));
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,865 @@
+// The real settings pages under Xvfb against the simulated unit: rows by
+// firmware, loads, change marks, saves, and configuration files.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/settings_pages_gtk.h"
+#include "i18n/ui_text.h"
+#include "link/commands.h"
+#include "sim/sim_bus.h"
+#include "settings/temp_dir.h"
+#include "support/gtk_helpers.h"
+#include "ui/gtk_event_pump_gtk.h"
+
+namespace qv {
+namespace {
+
+using F = ConfigField;
+using Bytes = std::vector<uint8_t>;
+
+bool painted_red(GtkWidget* w, GtkRcFlags which, GtkStateType state)
+{
+    GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
+    if (!(rc->color_flags[state] & which))
+        return false;
+    const GdkColor& c = which == GTK_RC_FG ? rc->fg[state] : rc->text[state];
+    const GdkColor red = change_colour();
+    return c.red == red.red && c.green == red.green && c.blue == red.blue;
+}
+
+// Whether the widget shows on its notebook page, whichever page is current:
+// it and every container up to the notebook are visible.
+bool shown(GtkWidget* w)
+{
+    for (; w && !GTK_IS_NOTEBOOK(w); w = gtk_widget_get_parent(w))
+        if (!gtk_widget_get_visible(w))
+            return false;
+    return w != nullptr;
+}
+
+// One unit on its own bus, with the pages built into a window of their own.
+struct Rig {
+    VirtualClock clock;
+    SimBus bus{clock};
+    Link link{bus, clock};
+    UnitFacts facts;
+    GtkEventPump events;
+    Dialogs dialogs{events, clock};
+    test::TempDir dir;
+    Settings settings{dir.file("settings")};
+    WidgetKit kit;
+    SaveMark save_mark;
+    GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;
+    GtkWidget* save_button = nullptr;
+    std::unique_ptr<SettingsPages> pages;
+    int pin_visible = -1;
+    std::vector<int64_t> firmware_changes;
+
+    Rig() { bus.unit().memory.fill(0xFF); }
+    ~Rig()
+    {
+        pages.reset();
+        dialogs.destroy_message_window();
+        if (window)
+            gtk_widget_destroy(window);
+        test::pump_events();
+    }
+
+    SimUnit& unit() { return bus.unit(); }
+    void put(uint16_t address, const Bytes& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), unit().memory.begin() + address);
+    }
+    Bytes window_bytes() { return Bytes(unit().memory.begin() + 0x200, unit().memory.begin() + 0x400); }
+
+    // variant 'A', 'B' or 0.
+    void start(uint16_t firmware, char variant = 0)
+    {
+        unit().set_firmware_version(firmware);
+        unit().variant = variant == 'A' ? 1 : variant == 'B' ? 2 : 0;
+        bus.plug_programmer();
+        ASSERT_EQ(link.open_programmer(), 1);
+        facts.device_type = 612;
+        facts.firmware_version = firmware;
+        facts.firmware_variant = variant;
+
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        box = gtk_vbox_new(FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        pages = std::make_unique<SettingsPages>(link, facts, dialogs, settings, kit, save_mark);
+        pages->set_pin_item_visible = [this](bool v) { pin_visible = v; };
+        pages->on_change_firmware = [this](int64_t level) { firmware_changes.push_back(level); };
+        pages->build(box);
+        save_button = new_button("Save");
+        gtk_box_pack_start(GTK_BOX(box), save_button, FALSE, FALSE, 0);
+        save_mark.set_button(save_button);
+        gtk_widget_show_all(window);
+        test::pump_events();
+    }
+
+    GtkWidget* combo(F field) { return pages->combo(field); }
+    void choose(F field, int position)
+    {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo(field)), position);
+    }
+    int active(F field) { return gtk_combo_box_get_active(GTK_COMBO_BOX(combo(field))); }
+    void type(GtkWidget* entry, const char* text) { gtk_entry_set_text(GTK_ENTRY(entry), text); }
+    std::string text(GtkWidget* entry) { return gtk_entry_get_text(GTK_ENTRY(entry)); }
+    bool combo_red(F field)
+    {
+        return painted_red(gtk_bin_get_child(GTK_BIN(combo(field))), GTK_RC_TEXT, GTK_STATE_NORMAL);
+    }
+    bool entry_red(GtkWidget* entry) { return painted_red(entry, GTK_RC_TEXT, GTK_STATE_NORMAL); }
+    bool radio_red(F field)
+    {
+        return painted_red(child_label(pages->radios(field)[0]), GTK_RC_FG, GTK_STATE_NORMAL);
+    }
+    bool save_red() { return painted_red(child_label(save_button), GTK_RC_FG, GTK_STATE_NORMAL); }
+    // The texts shown in the message window, none when it is closed.
+    std::vector<std::string> message() { return test::label_texts(dialogs.message_window); }
+    bool message_shows(int text_id)
+    {
+        const auto texts = message();
+        return std::find(texts.begin(), texts.end(), ui_text(text_id)) != texts.end();
+    }
+    // The numbered row captions of a page, in order.
+    std::vector<std::string> captions(GtkWidget* page)
+    {
+        std::vector<std::string> out;
+        for (GtkWidget* w : test::all_widgets(page)) {
+            if (!GTK_IS_LABEL(w) || !shown(w))
+                continue;
+            std::string t = gtk_label_get_text(GTK_LABEL(w));
+            if (t.size() > 3 && t.compare(0, 2, "  ") == 0 && t[2] >= '1' && t[2] <= '9')
+                out.push_back(t);
+        }
+        return out;
+    }
+};
+
+// A unit whose every field holds something other than its default.
+void put_configuration(Rig& rig)
+{
+    rig.put(0x200, {0x05, 0x1C, 0x03, 0x04, 0x09, 0x01, 0x06, 0x04, 0x01});  // level 29
+    rig.put(0x20C, {0x03, 0x02, 0x4D, 0x04, 0x00, 0x06, 0x03, 0x07, 0x01, 0x02, 0x01});
+    rig.put(0x21C, {0x02, 0x02, 0x4D, 0x53});       // low battery detection, 12.3 V
+    rig.put(0x2C6, {0x02, 0x00, 0x00, 0x03, 0x00});  // "other"; vehicle 3, Acura TL
+    rig.put(0x3DE, {0x01, 0x02, 0x01});
+}
+
+// Press the button labelled `label` of the dialog that a blocking call
+// shows (not a button of the pages: they have "Yes" and "No" too).
+// `seen` gets the dialog's label texts.
+void answer_dialog_later(const std::string& label, std::vector<std::string>* seen = nullptr)
+{
+    struct Pending {
+        std::string label;
+        std::vector<std::string>* seen;
+    };
+    g_timeout_add(
+        5,
+        +[](gpointer d) -> gboolean {
+            auto* p = static_cast<Pending*>(d);
+            for (GtkWidget* top : test::visible_toplevels()) {
+                if (!GTK_IS_DIALOG(top))
+                    continue;
+                if (GtkWidget* b = test::find_button(top, p->label)) {
+                    if (p->seen)
+                        *p->seen = test::label_texts(top);
+                    gtk_button_clicked(GTK_BUTTON(b));
+                    delete p;
+                    return FALSE;
+                }
+            }
+            return TRUE;
+        },
+        new Pending{label, seen});
+}
+
+std::string cap(int n, int text_id) { return "  " + std::to_string(n) + ". " + ui_text(text_id); }
+
+class SettingsPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_language(0); }
+};
+
+// ------------------------------------------------------------------ rows
+
+struct RowsCase {
+    uint16_t firmware;
+    std::vector<int> page1;  // text numbers of rows 4 onwards, in order
+    std::vector<int> page2;
+    bool pin;
+    size_t hazard_options, canbus_options, power_window_options, rearming_options;
+    size_t anti_hijack_options, immobiliser_options, siren_options;
+};
+
+TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
+{
+    const std::vector<int> page1_old = {38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 49, 50, 51, 52};
+    const std::vector<int> page1_new = {38, 39, 40, 41, 42, 44, 45, 46, 48, 49, 50, 51, 52};
+    const RowsCase cases[] = {
+        {0x0300, page1_old, {}, false, 3, 9, 2, 2, 4, 6, 2},
+        {0x0350, page1_new, {47, 53, 54, 55, 57}, false, 4, 10, 8, 5, 4, 6, 2},
+        {0x0355, page1_new, {47, 53, 54, 55, 56, 57}, false, 4, 10, 8, 5, 4, 6, 2},
+        {0x040B, page1_new, {47, 53, 54, 55, 56, 57}, false, 6, 10, 8, 5, 4, 6, 3},
+        {0x0412, page1_new, {47, 53, 54, 55, 56, 57}, true, 6, 10, 8, 5, 4, 7, 3},
+        {0x0415, page1_new, {47, 53, 54, 55, 56, 57, 58}, true, 6, 10, 8, 5, 4, 7, 3},
+        {0x0417, page1_new, {47, 53, 54, 55, 56, 57, 58, 59}, true, 6, 10, 8, 5, 4, 7, 3},
+        {0x041E, page1_new, {47, 53, 54, 55, 56, 57, 58, 59}, true, 6, 10, 8, 5, 5, 7, 3},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        Rig rig;
+        rig.start(c.firmware);
+        SettingsPages& p = *rig.pages;
+
+        std::vector<std::string> expected = {cap(1, 35), "  " + std::string(ui_text(36)),
+                                             "  3. CAN-bus level selection:"};
+        int n = 4;
+        for (int id : c.page1) expected.push_back(cap(n++, id));
+        EXPECT_EQ(rig.captions(p.page1), expected);
+        EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)), c.page2.empty() ? 1 : 2);
+        if (!c.page2.empty()) {
+            expected.clear();
+            for (int id : c.page2) expected.push_back(cap(n++, id));
+            EXPECT_EQ(rig.captions(p.page2), expected);
+            GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(p.settings_notebook), p.page2);
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(34));
+        } else {
+            EXPECT_EQ(p.page2, nullptr);
+        }
+        // Fields without a row still have their (hidden) controls.
+        for (F field : {F::inhibitarm, F::hazardblink, F::dtrunkcheck, F::wej_dod}) {
+            ASSERT_NE(p.combo(field), nullptr);
+            EXPECT_EQ(shown(p.combo(field)), config_row_exists(field, c.firmware));
+        }
+        for (F field : {F::doorsunlockwithtrunk, F::prealarm_3x, F::autorizepa}) {
+            ASSERT_NE(p.radios(field)[0], nullptr);
+            const bool row = config_row_exists(field, c.firmware);
+            EXPECT_EQ(shown(p.radios(field)[0]), row);
+            EXPECT_EQ(p.radios(field)[1] != nullptr, row);
+        }
+        EXPECT_EQ(rig.pin_visible, c.pin ? 1 : 0);
+
+        auto options = [&](F field) {
+            return static_cast<size_t>(gtk_tree_model_iter_n_children(
+                gtk_combo_box_get_model(GTK_COMBO_BOX(p.combo(field))), nullptr));
+        };
+        EXPECT_EQ(options(F::hazardlightsmode), c.hazard_options);
+        EXPECT_EQ(options(F::canbuscontrol), c.canbus_options);
+        EXPECT_EQ(options(F::powerwindows), c.power_window_options);
+        EXPECT_EQ(options(F::rearming), c.rearming_options);
+        EXPECT_EQ(options(F::antihijackfunction), c.anti_hijack_options);
+        EXPECT_EQ(options(F::immobiliser), c.immobiliser_options);
+        EXPECT_EQ(options(F::siren), c.siren_options);
+        EXPECT_EQ(options(F::operatingmode), 7u);
+    }
+}
+
+TEST_F(SettingsPagesTest, GeometryOfTheRows)
+{
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    struct Size {
+        GtkWidget* widget;
+        int width, height;
+    };
+    const Size sizes[] = {
+        {p.combo(F::operatingmode), 520, 30},       {p.combo(F::wej_dod), 520, 30},
+        {p.make_combo, 120, 30},                    {p.model_combo, 394, 30},
+        {p.can_level_field, 50, 20},                {p.ignore_code_field, 50, 20},
+        {p.combo(F::smspowersupplystatus), 375, 30}, {p.combo(F::supply_voltage), 100, 30},
+        {p.voltage_field, 40, 20},                  {p.caption(F::operatingmode), 450, 20},
+        {p.caption(F::autorizepa), 450, 20},        {p.level_caption, 450, 20},
+    };
+    for (const Size& s : sizes) {
+        ASSERT_NE(s.widget, nullptr);
+        int w = 0, h = 0;
+        gtk_widget_get_size_request(s.widget, &w, &h);
+        EXPECT_EQ(w, s.width);
+        EXPECT_EQ(h, s.height);
+    }
+    EXPECT_EQ(rig.kit.caption_width, 450);
+    EXPECT_EQ(rig.kit.entry_width, 300);
+    // Option texts come from the text table of the language.
+    EXPECT_STREQ(gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode))), nullptr);
+    rig.choose(F::operatingmode, 3);
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
+    EXPECT_STREQ(shown, ui_text(101));
+    g_free(shown);
+    // Pair order: "No", "Yes" for the trunk row; "Yes", "No" for the panic button.
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))), ui_text(1));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))), ui_text(0));
+}
+
+TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
+{
+    set_language(1);  // Polish
+    ASSERT_STRNE(ui_text(101), ui_text_in(0, 101));
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    rig.choose(F::operatingmode, 3);
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
+    EXPECT_STREQ(shown, ui_text(101));
+    g_free(shown);
+    EXPECT_EQ(rig.captions(p.page1).front(), cap(1, 35));
+    gchar* model = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.model_combo));
+    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(7) + " "), std::string::npos) << model;
+    g_free(model);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))), ui_text(0));
+    set_language(0);
+}
+
+// ------------------------------------------------------------------ loads
+
+TEST_F(SettingsPagesTest, LoadFillsEveryControlFromTheUnitBytes)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    const uint64_t before = rig.unit().frames_received;
+    EXPECT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    EXPECT_GT(rig.unit().frames_received, before);
+
+    const std::pair<F, int> shown[] = {
+        {F::operatingmode, 5}, {F::greywireactivesignal, 3}, {F::hazardlightsmode, 4},
+        {F::canbuscontrol, 9}, {F::audibleconfirmation, 1}, {F::powerwindows, 6},
+        {F::antihijackfunction, 4}, {F::rearming, 3}, {F::disarmingorvikremotesonly, 2},
+        {F::greywiresignalminlength, 4}, {F::immobiliser, 6}, {F::siren, 2}, {F::inhibitarm, 0},
+        {F::hazardblink, 1}, {F::dtrunkcheck, 2}, {F::smspowersupplystatus, 2},
+        {F::supply_voltage, 2}, {F::wej_dod, 2}};
+    for (auto [field, position] : shown) EXPECT_EQ(rig.active(field), position) << field_info(field).key;
+    EXPECT_EQ(active_index(p.radios(F::doorsunlockwithtrunk)), 1);
+    EXPECT_EQ(active_index(p.radios(F::prealarm_3x)), 1);
+    EXPECT_EQ(active_index(p.radios(F::autorizepa)), 1) << "byte 1: the second button, No";
+    EXPECT_EQ(rig.text(p.can_level_field), "29");
+    EXPECT_EQ(rig.text(p.ignore_code_field), "77");
+    EXPECT_EQ(rig.text(p.voltage_field), "12.3");
+    EXPECT_TRUE(gtk_widget_get_visible(p.voltage_box));
+    EXPECT_TRUE(gtk_widget_get_visible(p.voltage_field));
+    // The stored identifier chooses Acura TL, the second model of level 29.
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(p.make_combo)), 0);
+    gchar* model = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.model_combo));
+    EXPECT_EQ(std::string(model).rfind("TL UA8", 0), 0u) << model;
+    g_free(model);
+    EXPECT_EQ(p.selected_vehicle_id(), 3);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(p.level_caption)), "  3. CAN-bus level selection:");
+
+    // inhibitarm read 7: "No" in red, and the Save button unmarked.
+    EXPECT_TRUE(rig.combo_red(F::inhibitarm));
+    EXPECT_EQ(p.loaded(F::inhibitarm), 7);
+    EXPECT_FALSE(rig.save_red());
+    for (F field : {F::operatingmode, F::siren, F::supply_voltage, F::wej_dod})
+        EXPECT_FALSE(rig.combo_red(field)) << field_info(field).key;
+    EXPECT_FALSE(rig.radio_red(F::autorizepa));
+    EXPECT_TRUE(rig.message_shows(24));
+}
+
+TEST_F(SettingsPagesTest, IncompatibleLevelAfterALoadShowsOnlyItsMessage)
+{
+    Rig rig;
+    rig.put(0x200, {0x03, 0x87, 0, 0, 0, 0, 0, 0, 1});  // level 136: group B
+    rig.start(0x041E, 'A');
+    EXPECT_TRUE(rig.pages->load_configuration(LOAD_FROM_UNIT));
+    EXPECT_TRUE(rig.message_shows(60));
+    EXPECT_FALSE(rig.message_shows(24)) << "the message window holds one text";
+}
+
+TEST_F(SettingsPagesTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    const Bytes memory = rig.window_bytes();
+    const uint64_t frames = rig.unit().frames_received;
+    EXPECT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    EXPECT_EQ(rig.unit().frames_received, frames);
+    EXPECT_EQ(rig.window_bytes(), memory);
+    EXPECT_TRUE(rig.message_shows(120));
+    EXPECT_EQ(rig.active(F::operatingmode), 3);
+    EXPECT_EQ(rig.text(p.can_level_field), "3");
+    EXPECT_EQ(p.selected_vehicle_id(), 16) << "Audi A1 8X, the first model of level 3";
+    EXPECT_EQ(rig.active(F::smspowersupplystatus), 1);
+    EXPECT_FALSE(gtk_widget_get_visible(p.voltage_box));
+    EXPECT_EQ(active_index(p.radios(F::autorizepa)), 0);
+    EXPECT_FALSE(rig.save_red());
+    EXPECT_FALSE(rig.combo_red(F::operatingmode));
+}
+
+// ------------------------------------------------------------ change marks
+
+TEST_F(SettingsPagesTest, ChangingAControlMarksItAndTheSaveButtonUntilTheNextLoad)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+
+    struct Change {
+        const char* name;
+        std::function<void()> change, restore;
+        std::function<bool()> red;
+    };
+    const Change changes[] = {
+        {"combo", [&] { rig.choose(F::operatingmode, 0); }, [&] { rig.choose(F::operatingmode, 5); },
+         [&] { return rig.combo_red(F::operatingmode); }},
+        {"page 2 combo", [&] { rig.choose(F::wej_dod, 3); }, [&] { rig.choose(F::wej_dod, 2); },
+         [&] { return rig.combo_red(F::wej_dod); }},
+        {"selector", [&] { rig.choose(F::supply_voltage, 0); }, [&] { rig.choose(F::supply_voltage, 2); },
+         [&] { return rig.combo_red(F::supply_voltage); }},
+        {"radio pair",
+         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[0])); },
+         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[1])); },
+         [&] { return rig.radio_red(F::doorsunlockwithtrunk); }},
+        {"CAN level", [&] { rig.type(p.can_level_field, "30"); }, [&] { rig.type(p.can_level_field, "029"); },
+         [&] { return rig.entry_red(p.can_level_field); }},
+        {"ignore code", [&] { rig.type(p.ignore_code_field, "78"); }, [&] { rig.type(p.ignore_code_field, "77x"); },
+         [&] { return rig.entry_red(p.ignore_code_field); }},
+        {"voltage", [&] { rig.type(p.voltage_field, "12.30"); }, [&] { rig.type(p.voltage_field, "12.3"); },
+         [&] { return rig.entry_red(p.voltage_field); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(rig.save_red());
+        ASSERT_FALSE(c.red());
+        c.change();
+        EXPECT_TRUE(c.red());
+        EXPECT_TRUE(rig.save_red());
+        c.restore();
+        EXPECT_FALSE(c.red());
+        EXPECT_TRUE(rig.save_red()) << "only a load or a save clears it";
+        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    }
+}
+
+TEST_F(SettingsPagesTest, StatusAndSelectorShowTheirDependentWidgets)
+{
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    struct Case {
+        int status, supply;
+        bool box, field;
+    };
+    const Case cases[] = {{2, 2, true, true}, {2, 0, true, false}, {1, 2, false, true},
+                          {0, 1, false, false}, {2, 1, true, false}};
+    for (const Case& c : cases) {
+        rig.choose(F::smspowersupplystatus, c.status);
+        rig.choose(F::supply_voltage, c.supply);
+        test::pump_events();
+        EXPECT_EQ(gtk_widget_get_visible(p.voltage_box), c.box) << c.status << c.supply;
+        EXPECT_EQ(gtk_widget_get_visible(p.voltage_field), c.field) << c.status << c.supply;
+        EXPECT_EQ(gtk_widget_get_mapped(p.voltage_field), c.box && c.field);
+    }
+}
+
+TEST_F(SettingsPagesTest, MakeAndLevelFieldFollowEachOther)
+{
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    rig.type(p.can_level_field, "110");  // only an alt level: Audi A1 8X
+    EXPECT_EQ(p.selected_vehicle_id(), 16);
+    EXPECT_EQ(rig.text(p.can_level_field), "110");
+    EXPECT_TRUE(rig.entry_red(p.can_level_field));
+    // Choosing a make takes its first model's level into the field.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(p.make_combo), 0);  // Acura
+    EXPECT_EQ(rig.text(p.can_level_field), "29");
+    EXPECT_EQ(p.selected_vehicle_id(), 190);
+    rig.type(p.can_level_field, "0");
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(p.make_combo)), -1);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(p.model_combo)), nullptr), 0);
+    EXPECT_EQ(p.selected_vehicle_id(), 0);
+}
+
+TEST_F(SettingsPagesTest, PagesKeepUnhandledKeysFromTheNotebook)
+{
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    int seen = 0;
+    g_signal_connect(p.settings_notebook, "key_press_event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer n) -> gboolean {
+                         ++*static_cast<int*>(n);
+                         return FALSE;
+                     }),
+                     &seen);
+    struct Case {
+        GtkWidget* focus;
+        guint key;
+        guint state;
+        int reaches;
+    };
+    const Case cases[] = {
+        {p.can_level_field, GDK_F5, 0, 0},
+        {p.combo(F::operatingmode), GDK_Page_Down, GDK_CONTROL_MASK, 0},
+        {p.ignore_code_field, GDK_Escape, 0, 0},
+        {p.can_level_field, GDK_Tab, 0, 1},  // the window moves the focus with it
+    };
+    for (const Case& c : cases) {
+        seen = 0;
+        // Page 2's controls take events only while their page is shown.
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(p.settings_notebook),
+                                      gtk_widget_is_ancestor(c.focus, p.page1) ? 0 : 1);
+        test::pump_events();
+        gtk_widget_grab_focus(c.focus);
+        ASSERT_EQ(gtk_window_get_focus(GTK_WINDOW(rig.window)) != nullptr, true);
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(rig.window)));
+        event->key.keyval = c.key;
+        event->key.state = c.state;
+        gtk_window_propagate_key_event(GTK_WINDOW(rig.window), &event->key);
+        gdk_event_free(event);
+        EXPECT_EQ(seen, c.reaches) << c.key;
+    }
+}
+
+// ------------------------------------------------------------------ saves
+
+TEST_F(SettingsPagesTest, SaveWritesExactlyTheExpectedBytes)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'B');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    Bytes expected = rig.window_bytes();
+
+    rig.choose(F::operatingmode, 2);
+    rig.type(p.can_level_field, "300");  // Toyota RAV4, id 263; extension 01 2B
+    gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[0]));
+    rig.type(p.voltage_field, "12.7");
+    ASSERT_TRUE(rig.save_red());
+
+    auto set = [&](uint16_t address, const Bytes& bytes) {
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + (address - 0x200));
+    };
+    set(0x200, {0x02, 0xFE});
+    set(0x213, {0x00});  // inhibitarm showed "No"
+    set(0x210, {0x2B});
+    set(0x217, {0x01});
+    set(0x21F, {0x57});  // (12.7 - 4.0) * 10
+    set(0x2C8, {0x01, 0x07});
+    set(0x3DE, {0x00});
+
+    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(rig.window_bytes(), expected);
+    EXPECT_EQ(rig.unit().received.back().command, cmd::CONFIG_APPLY);
+    EXPECT_TRUE(rig.message_shows(25));
+    EXPECT_FALSE(rig.save_red());
+    EXPECT_FALSE(rig.combo_red(F::inhibitarm)) << "its written value is loaded now";
+    EXPECT_FALSE(rig.entry_red(p.can_level_field));
+    EXPECT_FALSE(rig.radio_red(F::doorsunlockwithtrunk));
+}
+
+struct RefusedCase {
+    const char* level;
+    const char* ignore_code;
+    int message;
+};
+
+TEST_F(SettingsPagesTest, SaveRefusesBadNumbersBeforeWritingAnything)
+{
+    const RefusedCase cases[] = {{"255", "0", 61},  {"256", "0", 61}, {"65536", "0", 61},
+                                 {"-1", "0", 61},   {"12a", "0", 61}, {"3", "256", 62},
+                                 {"3", "-5", 62},   {"3", "2 ", 62}};
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    const Bytes memory = rig.window_bytes();
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " / " + c.ignore_code);
+        const uint64_t frames = rig.unit().frames_received;
+        rig.type(p.can_level_field, c.level);
+        rig.type(p.ignore_code_field, c.ignore_code);
+        p.write_configuration();
+        EXPECT_TRUE(rig.message_shows(c.message));
+        EXPECT_EQ(rig.unit().frames_received, frames);
+        EXPECT_EQ(rig.window_bytes(), memory);
+        EXPECT_TRUE(rig.save_red());
+    }
+    // "" is level 0 and ignore code 0.
+    rig.type(p.can_level_field, "");
+    rig.type(p.ignore_code_field, "");
+    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(rig.unit().memory[0x201], 0xFF);
+    EXPECT_EQ(rig.unit().memory[0x20E], 0x00);
+    EXPECT_EQ(rig.unit().memory[0x2C8], 0x00) << "no vehicle for level 0";
+}
+
+TEST_F(SettingsPagesTest, WriteFailureInTheThirdBlockShowsWriteError)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.unit().set_handler(cmd::MEMORY_WRITE_EXT, [](SimUnit& u, const SimFrame& f) {
+        if (f.payload.size() >= 3 && (f.payload[0] << 8 | f.payload[1]) == 0x21C) {
+            u.reply(cmd::REPLY, {cmd::MEMORY_WRITE_EXT});  // taken, but not stored
+            return true;
+        }
+        return false;
+    });
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    const Bytes before = rig.window_bytes();
+    rig.choose(F::operatingmode, 1);
+    rig.choose(F::rearming, 4);
+    rig.choose(F::smspowersupplystatus, 1);
+    rig.choose(F::supply_voltage, 0);
+    EXPECT_EQ(p.write_configuration(), WriteResult::write_error);
+    EXPECT_TRUE(rig.message_shows(19));
+    EXPECT_EQ(rig.unit().memory[0x200], 1);
+    EXPECT_EQ(rig.unit().memory[0x20C], 4);
+    EXPECT_EQ(rig.unit().memory[0x21C], before[0x1C]);
+    EXPECT_EQ(rig.unit().memory[0x2C6], before[0xC6]);
+    EXPECT_EQ(std::count_if(rig.unit().received.begin(), rig.unit().received.end(),
+                            [](const SimFrame& f) { return f.command == cmd::CONFIG_APPLY; }),
+              0);
+    EXPECT_TRUE(rig.save_red());
+}
+
+TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
+{
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        Rig rig;
+        rig.start(0x041E, 'A');
+        SettingsPages& p = *rig.pages;
+        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        rig.dialogs.destroy_message_window();
+        rig.type(p.can_level_field, "136");
+        std::vector<std::string> asked;
+        answer_dialog_later(ui_text(yes ? 0 : 1), &asked);
+        EXPECT_EQ(p.write_configuration(), yes ? WriteResult::change_firmware : WriteResult::declined);
+        EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(63)), asked.end());
+        EXPECT_EQ(rig.unit().memory[0x201], 135) << "written before the question";
+        EXPECT_EQ(rig.dialogs.message_window, nullptr) << "no message either way";
+        EXPECT_EQ(rig.firmware_changes, yes ? std::vector<int64_t>{136} : std::vector<int64_t>{});
+    }
+}
+
+TEST_F(SettingsPagesTest, DestroyForgetsTheControlsAndTheSaveButton)
+{
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    rig.pages->destroy();
+    EXPECT_EQ(p.settings_notebook, nullptr);
+    EXPECT_EQ(p.combo(F::operatingmode), nullptr);
+    EXPECT_FALSE(p.load_configuration(LOAD_FROM_UNIT));
+    EXPECT_EQ(p.current_can_level(), 1);
+    // A new unit builds new pages.
+    rig.facts.firmware_version = 0x0300;
+    p.build(rig.box);
+    EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)), 1);
+}
+
+// ----------------------------------------------------- configuration files
+
+TEST_F(SettingsPagesTest, FileRoundTripOnAnotherUnitGivesTheSameBytes)
+{
+    test::TempDir dir;
+    const std::string file = dir.file("car.cfg");
+    Rig first;
+    put_configuration(first);
+    first.put(0x2C6, {0x02, 0x00, 0x00, 0x13, 0x00});  // Audi Q3, the second model of level 3
+    first.put(0x201, {0x02});
+    first.start(0x041E, 'A');
+    ASSERT_TRUE(first.pages->load_configuration(LOAD_FROM_UNIT));
+    ASSERT_EQ(first.pages->write_configuration(), WriteResult::saved);
+    ASSERT_TRUE(first.pages->save_configuration_file_to(dir.file("car")));
+    EXPECT_TRUE(first.message_shows(25));
+
+    Rig second;
+    second.start(0x041E, 'A');
+    ASSERT_TRUE(second.pages->load_configuration(LOAD_SILENT));
+    ASSERT_TRUE(second.pages->load_configuration_file_from(file));
+    EXPECT_TRUE(second.message_shows(24));
+    EXPECT_EQ(second.pages->selected_vehicle_id(), 19);
+    ASSERT_EQ(second.pages->write_configuration(), WriteResult::saved);
+    EXPECT_EQ(second.window_bytes(), first.window_bytes());
+}
+
+TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumbers)
+{
+    test::TempDir dir;
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.save_configuration_file_to(dir.file("a.cfg")));
+    const std::string crlf = test::read_bytes(dir.file("a.cfg"));
+    ASSERT_EQ(std::count(crlf.begin(), crlf.end(), '\n'), 24);
+    EXPECT_EQ(std::count(crlf.begin(), crlf.end(), '\r'), 24);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool save_marked;
+    };
+    std::string lf;
+    for (char c : crlf)
+        if (c != '\r') lf += c;
+    const Case cases[] = {
+        {"same file, CR LF", crlf, false},
+        {"same file, LF", lf, false},
+        {"options only", "operatingmode=1\nwej_dod=3\nautorizepa=0\n", false},
+        {"new CAN level", "canlevel=3\n", true},
+        {"new voltage", "batteryvoltdropthreshold=2;13.5\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+        test::write_bytes(dir.file("b.cfg"), c.text);
+        ASSERT_TRUE(p.load_configuration_file_from(dir.file("b.cfg")));
+        EXPECT_TRUE(rig.message_shows(24));
+        EXPECT_EQ(rig.save_red(), c.save_marked);
+        for (F field : {F::operatingmode, F::wej_dod, F::inhibitarm})
+            EXPECT_EQ(rig.combo_red(field), field == F::inhibitarm && c.text.find("inhibitarm") == std::string::npos)
+                << field_info(field).key;
+        EXPECT_FALSE(rig.radio_red(F::autorizepa));
+        EXPECT_FALSE(rig.entry_red(p.can_level_field));
+        EXPECT_FALSE(rig.entry_red(p.voltage_field));
+        // Saving again gives the file that was loaded.
+        if (c.text == crlf || c.text == lf) {
+            ASSERT_TRUE(p.save_configuration_file_to(dir.file("c")));
+            EXPECT_EQ(test::read_bytes(dir.file("c.cfg")), crlf);
+        }
+    }
+}
+
+TEST_F(SettingsPagesTest, ThresholdLinesSetTheSelectorAndVoltageField)
+{
+    test::TempDir dir;
+    Rig rig;
+    put_configuration(rig);  // status 2, "other", 12.3
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    struct Case {
+        const char* line;
+        int supply;
+        const char* voltage;
+        bool field_shown;
+    };
+    const Case cases[] = {
+        {"batteryvoltdropthreshold=2;13.5", 2, "13.5", true},
+        {"batteryvoltdropthreshold=1", 1, "12.3", false},
+        {"batteryvoltdropthreshold=0;11,5", 0, "11,5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+        test::write_bytes(dir.file("t.cfg"), c.line);
+        ASSERT_TRUE(p.load_configuration_file_from(dir.file("t.cfg")));
+        EXPECT_EQ(rig.active(F::supply_voltage), c.supply);
+        EXPECT_EQ(rig.text(p.voltage_field), c.voltage);
+        EXPECT_EQ(p.loaded_voltage_text(), c.voltage);
+        EXPECT_EQ(gtk_widget_get_visible(p.voltage_field), c.field_shown);
+    }
+}
+
+TEST_F(SettingsPagesTest, FileOfOldFirmwareHasTwentyFourLinesAndBadFilesFailQuietly)
+{
+    test::TempDir dir;
+    Rig rig;
+    rig.start(0x0300);
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    ASSERT_TRUE(p.save_configuration_file_to(dir.file("old.CFG")));
+    const std::string text = test::read_bytes(dir.file("old.CFG"));
+    const auto lines = parse_config_file(text);
+    ASSERT_EQ(lines.size(), 24u);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].key, config_key_table[i].key);
+    EXPECT_EQ(lines[20].value, "0") << "3xprealarm, hidden below 3.80";
+
+    rig.dialogs.destroy_message_window();
+    test::write_bytes(dir.file("empty.cfg"), "");
+    EXPECT_FALSE(p.load_configuration_file_from(dir.file("empty.cfg")));
+    EXPECT_EQ(rig.dialogs.message_window, nullptr) << "an empty file ends silently";
+    EXPECT_FALSE(p.load_configuration_file_from(dir.file("missing.cfg")));
+    EXPECT_FALSE(rig.message_shows(24));
+    EXPECT_NE(rig.dialogs.message_window, nullptr) << "the reader reports the failure";
+    EXPECT_FALSE(p.save_configuration_file_to(dir.file("no/such/folder/x")));
+    EXPECT_FALSE(rig.message_shows(25));
+}
+
+TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
+{
+    test::TempDir dir;
+    Rig rig;
+    rig.start(0x041E);
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    rig.settings.config_folder = rig.dir.path();
+
+    // The chooser loads folders in the background: each step waits until
+    // the chooser reports the folder it was given.
+    struct Script {
+        int step = 0;
+        std::string start_folder, title, target;
+    } script;
+    script.target = dir.path();
+    g_timeout_add(
+        5,
+        +[](gpointer d) -> gboolean {
+            auto* s = static_cast<Script*>(d);
+            for (GtkWidget* top : test::visible_toplevels()) {
+                if (!GTK_IS_FILE_CHOOSER_DIALOG(top))
+                    continue;
+                GtkFileChooser* chooser = GTK_FILE_CHOOSER(top);
+                gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+                const std::string current = folder ? folder : "";
+                g_free(folder);
+                if (current.empty())
+                    return TRUE;
+                if (s->step == 0) {
+                    s->start_folder = current;
+                    s->title = gtk_window_get_title(GTK_WINDOW(top));
+                    gtk_file_chooser_set_current_folder(chooser, s->target.c_str());
+                    s->step = 1;
+                } else if (s->step == 1 && current == s->target) {
+                    gtk_file_chooser_set_current_name(chooser, "garage");
+                    gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
+                    s->step = 2;
+                }
+                return s->step < 2;
+            }
+            return TRUE;
+        },
+        &script);
+    p.save_configuration_file();
+    EXPECT_EQ(script.start_folder, rig.dir.path());
+    EXPECT_EQ(script.title, ui_text(26));
+    EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
+    EXPECT_EQ(rig.settings.config_folder, dir.path());
+    Settings saved(rig.settings.path);
+    ASSERT_TRUE(saved.load_settings());
+    EXPECT_EQ(saved.config_folder, dir.path());
+
+    // Cancel ends without a file and without a message.
+    rig.dialogs.destroy_message_window();
+    answer_dialog_later(ui_text(23));
+    p.load_configuration_file();
+    EXPECT_EQ(rig.dialogs.message_window, nullptr);
+}
+
+}  // namespace
+}  // namespace qv
