@@ -358,13 +358,7 @@ void ValueControls::load_option(ConfigField field, int loaded, int pos) {
 }
 
 void ValueControls::load_entry_text(ConfigField field, const std::string& text) {
-    if (field == F::canlevel) {
-        level_text_ = text;
-        selector.level_field_changed(text);
-    } else {
-        ignore_text_ = text;
-    }
-    test(field);
+    type_entry(field, text);
     loaded_[index(field)] = read_decimal(text);
     marks_[index(field)] = false;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fd_io.h"
+
 namespace qv {
 
 std::string cut_utf8(std::string_view text, std::size_t max_bytes)
@@ -156,18 +158,7 @@ bool Settings::save_settings() const
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, bytes.data(), bytes.size());
     if (close(fd) != 0)
         ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/fd_io.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "ui/text_utils.h"
@@ -74,18 +75,7 @@ int write_file(const std::string& path, std::string_view bytes, const ShowText& 
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, bytes.data(), bytes.size());
     // A full disk may show only when the data is flushed at close.
     if (close(fd) != 0)
         ok = false;
