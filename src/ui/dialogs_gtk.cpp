@@ -120,11 +120,11 @@ void Dialogs::firmware_error_dialog(const std::string& text)
     const struct {
         int text;
         int width;
-    } spec[3] = {{269, 170}, {270, 190}, {375, 170}};
+    } buttons_of[3] = {{269, 170}, {270, 190}, {375, 170}};
     for (int i = 0; i < 3; ++i) {
         gtk_box_pack_start(GTK_BOX(row), sized_label("", 10, 15), FALSE, FALSE, 0);
-        GtkWidget* b = gtk_button_new_with_label(ui_text(spec[i].text));
-        gtk_widget_set_size_request(b, spec[i].width, 25);
+        GtkWidget* b = gtk_button_new_with_label(ui_text(buttons_of[i].text));
+        gtk_widget_set_size_request(b, buttons_of[i].width, 25);
         gtk_box_pack_start(GTK_BOX(row), b, FALSE, FALSE, 0);
         g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
                              auto* fb = static_cast<FirmwareButton*>(d);
