@@ -250,3 +250,46 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFlashing)
+{
+    bus.plug_kind(SimKind::Bootloader);
+    start();
+    int flashes = 0;
+    app->flash_in_bootloader = [&] { ++flashes; };
+    std::vector<std::string> texts;
+    std::vector<std::string> buttons;
+    test::click_later(ui_text(208), [&](GtkWidget* window) {  // "Program"
+        texts = test::label_texts(window);
+        for (GtkWidget* w : test::all_widgets(window))
+            if (GTK_IS_BUTTON(w))
+                buttons.push_back(gtk_button_get_label(GTK_BUTTON(w)));
+    });
+    app->turn();
+    EXPECT_EQ(flashes, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(194)), texts.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(208), ui_text(274), ui_text(269)}));
+    EXPECT_FALSE(app->link.is_open()) << "the flashing opens the bootloader itself";
+    EXPECT_EQ(app->dialogs.message_window, nullptr);
+}
+
+TEST_F(ApplicationTest, DeleteEventRunsTheExitHandlerWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    EXPECT_EXIT(
+        {
+            GdkEvent* ev = gdk_event_new(GDK_DELETE);
+            gboolean handled = FALSE;
+            g_signal_emit_by_name(app->window.main_window, "delete-event", ev, &handled);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "ui/fatal_error.h"
+
+namespace qv {
+namespace {
+
+TEST(FatalError, PrintsTheTextAndExitsWithStatusOne)
+{
+    EXPECT_EXIT(fatal_error("hid_init"), testing::ExitedWithCode(1), "^ERROR: hid_init\n$");
+}
+
+}  // namespace
+}  // namespace qv
