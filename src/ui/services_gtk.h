@@ -1,0 +1,67 @@
+// What every feature is handed: the program's shared objects. A feature
+// keeps the references it needs; it never reaches the application object.
+//
+//   void register_event_memory(Services& s, FeatureRegistry& r)
+//   {
+//       auto& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
+//       r.set_tool_button(ToolButton::EventMemory, [&w] { w.open(); });
+//       r.add_tool_window_closer(ToolWindow::EventMemory, [&w] { w.close(); });
+//       r.add_poll(PollSlot::EventMemory, [&w] { return w.is_open(); },
+//                  [&w] { w.event_memory_poll(); });
+//   }
+#pragma once
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "link/link.h"
+#include "link/session.h"
+#include "link/unit_facts.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "settings/settings.h"
+#include "ui/busy_cursor_gtk.h"
+#include "ui/change_marks_gtk.h"
+#include "ui/dialogs_gtk.h"
+#include "ui/fonts_gtk.h"
+#include "ui/widgets_gtk.h"
+
+namespace qv {
+
+// The main window's rows and menu as a feature may change them.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void set_status(const std::string& text) = 0;
+    virtual void set_serial(const std::string& text) = 0;
+    virtual void set_hardware(const std::string& text) = 0;
+    virtual void set_mode(const std::string& text) = 0;
+    // "Change PIN" is shown only for firmware that has a service PIN.
+    virtual void set_pin_item_visible(bool visible) = 0;
+    // The box below the status rows that the settings pages and the tools
+    // panel join after identification.
+    virtual GtkWidget* content_box() = 0;
+    // The scrolled area's height request (705 once a unit is identified).
+    virtual void set_content_height(int height) = 0;
+    // The message window and every tool window, in their fixed order.
+    virtual void close_tool_windows() = 0;
+};
+
+struct Services {
+    Link& link;
+    Clock& clock;
+    EventPump& events;
+    Dialogs& dialogs;
+    UnitFacts& facts;
+    Settings& settings;
+    Session& session;
+    Fonts& fonts;
+    WidgetKit& widget_kit;
+    BusyCursor& busy;
+    SaveMark& save_mark;
+    Shell& shell;
+    // The main window (the parent of questions and choosers).
+    GtkWidget* main_window;
+};
+
+}  // namespace qv
