@@ -123,7 +123,7 @@ int main()
     const uint64_t read0 = bus.reports_read;
     const double cpu0 = cpu_seconds();
     const auto start = Steady::now();
-    const int result = flasher.flash_firmware(FLASH_IN_BOOTLOADER);
+    const FlashResult result = flasher.flash_firmware(FLASH_IN_BOOTLOADER);
     const double wall_ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     const double cpu_ms = (cpu_seconds() - cpu0) * 1000.0;
     unlink(path);
@@ -132,7 +132,7 @@ int main()
     for (size_t i = 0; i < APP_VALID_ADDRESS - BL_FLASH_START; ++i)
         if (bootloader->flash.read(BL_FLASH_START + static_cast<uint32_t>(i)) != image[i])
             image_in_flash = false;
-    const bool ok = result == 1 && flasher.last_outcome == FlashOutcome::Programmed &&
+    const bool ok = result == FlashResult::Finished && flasher.last_outcome == FlashOutcome::Programmed &&
                     image_in_flash && bootloader->flash.app_valid() && bus.programmer() != nullptr;
 
     const uint64_t sent = bus.reports_written - written0;

@@ -8,6 +8,9 @@ list(FILTER QV_CORE_SOURCES EXCLUDE REGEX "/src/link/hid_hidapi\\.cpp$")
 set(QV_GUI_SOURCES ${QV_ALL_SOURCES})
 list(FILTER QV_GUI_SOURCES INCLUDE REGEX "_gtk\\.cpp$")
 
+# The program's version, from project(VERSION).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/generated/qv_version.h @ONLY)
+
 include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
 # Data files compiled into the program: each cmake/data_*.cmake appends to
 # QV_GENERATED_SOURCES with qv_embed().

@@ -3,71 +3,81 @@
 #include <cstdlib>
 
 #include "app/bootloader_dialog_gtk.h"
+#include "app/features_gtk.h"
 #include "app/shortcuts.h"
-#include "firmware/firmware_install_gtk.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 
 namespace qv {
 
+namespace {
+
+const char* poll_name(PollSlot slot)
+{
+    switch (slot) {
+    case PollSlot::SignalMonitor: return "signal_monitor_poll";
+    case PollSlot::RadioMonitor: return "radio_monitor_poll";
+    case PollSlot::Diagnostics: return "diagnostics_poll";
+    case PollSlot::EventMemory: return "event_memory_poll";
+    case PollSlot::RadioModule: return "radio_module_poll";
+    case PollSlot::VevIvador: return "vev_ivador_poll";
+    case PollSlot::ModuleTests: return "module_tests_poll";
+    case PollSlot::WatchedFolder: return "auto_flash_poll";
+    }
+    return "";
+}
+
+}  // namespace
+
 Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Settings settings_)
-    : options(opts), settings(std::move(settings_)), clock(clock_), link(bus, clock_), fonts(), dialogs(events, clock_),
-      window((fonts.create(), fonts), opts.start_maximized),
+    : options(opts), settings(std::move(settings_)), clock(clock_), link(bus, clock_), fonts(),
+      dialogs(events, clock_), window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
-      loop(link, clock_, events, *this, identification, nullptr), busy(clock_, events)
+      loop(link, session, clock_, events, *this, identification, nullptr), busy(clock_, events),
+      services{link,   clock_, events,     dialogs, facts,     settings,
+               session, fonts, widget_kit, busy,    save_mark, *this,
+               window.main_window},
+      features([this](PollSlot slot, std::function<bool()> active, std::function<void()> poll) {
+          if (slot == PollSlot::WatchedFolder) {
+              loop.folder_watched = std::move(active);
+              loop.auto_flash_poll = std::move(poll);
+          } else {
+              loop.add_poll_routine(static_cast<int>(slot), poll_name(slot), std::move(active),
+                                    std::move(poll));
+          }
+      })
 {
     busy.set_main_window(window.main_window);
 
-    settings_pages.set_pin_item_visible = [this](bool v) { window.set_pin_item_visible(v); };
-    settings_pages.busy_on = [this] { busy.busy_on(); };
-    settings_pages.busy_off = [this] { busy.busy_off(); };
-    settings_pages.on_change_firmware = [this](int64_t level) {
-        change_firmware(*this, CATALOGUE_MATCH_UNIT, level);
-    };
-    tools_panel.actions.load_defaults = [this] { settings_pages.restore_defaults(); };
-    tools_panel.actions.load_configuration = [this] {
-        settings_pages.load_configuration(LOAD_FROM_UNIT);
-    };
-    tools_panel.actions.write_configuration = [this] { settings_pages.write_configuration(); };
-    menu_actions.load_configuration_file = [this] { settings_pages.load_configuration_file(); };
-    menu_actions.save_configuration_file = [this] { settings_pages.save_configuration_file(); };
-    tools_panel.actions.open_event_memory = [this] { event_memory.open(); };
-    loop.add_poll_routine(4, "event_memory_poll", [this] { return event_memory.is_open(); },
-                          [this] { event_memory.event_memory_poll(); });
-    // close_tool_windows order: message window, console, signal monitor,
-    // additional modules and module tests, event memory, diagnostics,
-    // VEV-IVADOR, radio monitor, radio module.
-    add_tool_window_closer([this] { event_memory.close(); });
+    features.add_tool_window_closer(ToolWindow::Message, [this] { dialogs.destroy_message_window(); });
+    features.set_menu_action(MenuItem::DeviceReset, [this] { device_reset(); });
+    features.set_menu_action(MenuItem::UpdateCheck, [this] { toggle_update_check(); });
+    register_features(services, features);
+
     window.on_delete = [this] { exit_program(); };
+    window.on_key = [this](guint key, guint state) {
+        // Control+Alt+F first: it holds Control too.
+        if (is_auto_flash_key(key, state)) {
+            features.run_shortcut(Shortcut::WatchedFolder);
+            return true;
+        }
+        if (is_console_key(key, state)) {
+            features.run_shortcut(Shortcut::Console);
+            return true;
+        }
+        return false;
+    };
     dialogs.exit_program = [this] { exit_program(); };
-    dialogs.change_firmware = [this] {
-        if (flash_choose_file)
-            flash_choose_file();
-    };
+    dialogs.change_firmware = [this] { features.run_flow(Flow::ProgramFromFile); };
     dialogs.try_again = [this] { link.close_link(); };
-    menu_actions.device_reset = [this] { device_reset(); };
-    menu_actions.toggle_update_check = [this] { toggle_update_check(); };
-    menu_actions.auto_flash_key = [this](guint key, guint state) {
-        if (!is_auto_flash_key(key, state))
-            return false;
-        if (choose_watched_folder)
-            choose_watched_folder();
-        return true;
-    };
-    menu_actions.console_key = [this](guint key, guint state) {
-        if (!is_console_key(key, state))
-            return false;
-        if (open_console)
-            open_console();
-        return true;
-    };
 }
 
 Application::~Application() = default;
 
 void Application::build_window(const std::vector<GtkWidget*>& extra_menus)
 {
-    window.build_menu_bar(menu_actions, settings.update_check, extra_menus);
+    window.build_menu_bar(features, settings.update_check, extra_menus);
     window.build_status_rows();
     window.show();
 }
@@ -76,18 +86,6 @@ void Application::exit_program()
 {
     link.close_link();
     std::exit(0);
-}
-
-void Application::add_tool_window_closer(std::function<void()> close)
-{
-    tool_window_closers_.push_back(std::move(close));
-}
-
-void Application::close_tool_windows()
-{
-    dialogs.destroy_message_window();
-    for (auto& close : tool_window_closers_)
-        close();
 }
 
 void Application::device_reset()
@@ -103,8 +101,8 @@ void Application::toggle_update_check()
     settings.update_check = !settings.update_check;
     settings.save_settings();
     window.set_update_check_label(settings.update_check);
-    if (settings.update_check && update_check) {
-        std::string text = update_check();
+    if (settings.update_check) {
+        std::string text = features.run_update_check();
         if (!text.empty())
             dialogs.show_message(text);
     }
@@ -124,36 +122,33 @@ void Application::tear_down()
 {
     // Nothing may mark unsaved changes on a Save button that is going away.
     save_mark.set_button(nullptr);
-    settings_pages.destroy();
-    tools_panel.destroy();
+    features.tear_down();
     window.set_pin_item_visible(false);
+    window.set_unit_identified(false);
     close_tool_windows();
 }
 
 void Application::show_searching()
 {
-    window.set_status(ui_text(2));
+    window.set_status(ui_text(TXT_SEARCHING));
     window.set_serial("");
     window.set_hardware("");
 }
 
 void Application::show_please_wait()
 {
-    window.set_status(ui_text(3));
+    window.set_status(ui_text(TXT_PLEASE_WAIT));
 }
 
 void Application::bootloader_dialog()
 {
     link.release_handle();
-    BootloaderChoice choice = run_bootloader_dialog(dialogs);
-    switch (choice) {
+    switch (run_bootloader_dialog(dialogs)) {
     case BootloaderChoice::Program:
-        if (flash_in_bootloader)
-            flash_in_bootloader();
+        features.run_flow(Flow::ProgramInBootloader);
         break;
     case BootloaderChoice::RemoteAccess:
-        if (open_remote_access)
-            open_remote_access();
+        features.run_flow(Flow::RemoteAccess);
         break;
     case BootloaderChoice::Exit:
         exit_program();
@@ -164,7 +159,7 @@ void Application::bootloader_dialog()
 
 bool Application::ask_remove_can_analyzer()
 {
-    return dialogs.ask_question(GTK_WINDOW(window.main_window), ui_text(345));
+    return dialogs.ask_question(GTK_WINDOW(window.main_window), ui_text(TXT_CAN_ANALYZER_DETECTED));
 }
 
 void Application::firmware_error_dialog(const std::string& text)
@@ -174,11 +169,10 @@ void Application::firmware_error_dialog(const std::string& text)
 
 void Application::unit_accepted()
 {
-    // The pages show the PIN item for firmware that has a service PIN.
-    settings_pages.build(window.content_box);
-    tools_panel.build(window.content_box);
+    features.unit_accepted();
+    window.set_unit_identified(true);
     window.set_content_height(705);
-    settings_pages.load_configuration(LOAD_SILENT);
+    features.unit_ready();
 }
 
 }  // namespace qv

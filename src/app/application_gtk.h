@@ -1,7 +1,9 @@
-// The running program: the link, the main loop and the windows, owned by
-// one object so a test can build a fresh one against the simulator.
+// The running program: the shared services, the main window, the main loop
+// and the registry of features, owned by one object so a test can build a
+// fresh one against the simulator. Features never see this object: they
+// get the Services and register through the FeatureRegistry
+// (app/features_gtk.cpp lists them).
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,15 +12,16 @@
 #include "app/main_window_gtk.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "link/session.h"
 #include "link/unit_facts.h"
-#include "config/settings_pages_gtk.h"
 #include "settings/settings.h"
-#include "tools/event_memory_window_gtk.h"
-#include "tools/tools_panel_gtk.h"
 #include "ui/busy_cursor_gtk.h"
 #include "ui/change_marks_gtk.h"
 #include "ui/dialogs_gtk.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/fonts_gtk.h"
 #include "ui/gtk_event_pump_gtk.h"
+#include "ui/services_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -28,11 +31,13 @@ struct AppOptions {
     bool skip_version_check = false;
 };
 
-class Application final : public LoopHost, public IdentificationView {
+class Application final : public LoopHost, public IdentificationView, public Shell {
 public:
     Application(HidBus& bus, Clock& clock, const AppOptions& options,
                 Settings settings = Settings(""));
     ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // Menu bar (Tools, then the extra menus), status rows, then the window
     // is shown.
@@ -41,11 +46,6 @@ public:
     void turn() { loop.turn(); }
     // The exit handler: close the link, exit with status 0.
     [[noreturn]] void exit_program();
-
-    // Closes every tool window, in the fixed order, and the message window.
-    void close_tool_windows();
-    // Windows of later features register how they close, in order.
-    void add_tool_window_closer(std::function<void()> close);
 
     // Device reset from the Tools menu.
     void device_reset();
@@ -60,12 +60,20 @@ public:
     void bootloader_dialog() override;
     bool ask_remove_can_analyzer() override;
 
-    // IdentificationView
+    // IdentificationView and Shell
     void set_status(const std::string& text) override { window.set_status(text); }
     void set_serial(const std::string& text) override { window.set_serial(text); }
     void set_hardware(const std::string& text) override { window.set_hardware(text); }
     void firmware_error_dialog(const std::string& text) override;
     void unit_accepted() override;
+
+    // Shell
+    void set_mode(const std::string& text) override { window.set_mode(text); }
+    void set_pin_item_visible(bool visible) override { window.set_pin_item_visible(visible); }
+    GtkWidget* content_box() override { return window.content_box; }
+    void set_content_height(int height) override { window.set_content_height(height); }
+    // Closes the message window and every tool window, in the fixed order.
+    void close_tool_windows() override { features.close_tool_windows(); }
 
     AppOptions options;
     Settings settings;
@@ -73,37 +81,20 @@ public:
     GtkEventPump events;
     Link link;
     UnitFacts facts;
+    Session session;
     Fonts fonts;
     Dialogs dialogs;
     MainWindow window;
     UnitIdentification identification;
     MainLoop loop;
-    MenuActions menu_actions;
     // The standard widget sizes, the watch cursor and the Save button's
     // change mark, shared by every window.
     WidgetKit widget_kit;
     BusyCursor busy;
     SaveMark save_mark;
-
-    // Built for an identified unit, destroyed on disconnection.
-    SettingsPages settings_pages{link, facts, dialogs, settings, widget_kit, save_mark};
-    ToolsPanel tools_panel{save_mark};
-    // Tool windows.
-    EventMemoryWindow event_memory{link};
-
-    // Flashing, reached from the bootloader and firmware dialogs once it exists.
-    std::function<void()> flash_in_bootloader;
-    std::function<void()> flash_choose_file;
-    std::function<void()> open_remote_access;
-    // The update check, once it exists: nothing or a message text to show.
-    std::function<std::string()> update_check;
-    // The console window (Control+S) and the watched-folder choice
-    // (Control+Alt+F), once they exist.
-    std::function<void()> open_console;
-    std::function<void()> choose_watched_folder;
-
-private:
-    std::vector<std::function<void()>> tool_window_closers_;
+    Services services;
+    // Last: the features' objects go before the services they use.
+    FeatureRegistry features;
 };
 
 }  // namespace qv

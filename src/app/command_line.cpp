@@ -7,8 +7,14 @@ namespace qv {
 CommandLine parse_command_line(int argc, const char* const* argv)
 {
     CommandLine cl;
+    if (argc > 0 && argv && argv[0])
+        cl.program = argv[0];
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
+        if (!w)
+            continue;
+        if (std::strcmp(w, "--lang") == 0 && i + 1 < argc && !cl.lang)
+            cl.lang = argv[i + 1] ? argv[i + 1] : "";
         if (std::strcmp(w, "maximized") == 0)
             cl.start_maximized = true;
         else if (std::strcmp(w, "tavisk") == 0)

@@ -1,12 +1,17 @@
-// The words of the command line. "maximized" and "tavisk" are matched
-// exactly and case-sensitively anywhere after the program name; "--lang"
-// takes the next word (the language choice reads it); the rest is ignored.
+// The words of the command line, read once at start-up. "maximized" and
+// "tavisk" are matched exactly and case-sensitively anywhere after the
+// program name; the first "--lang" that has a word after it takes that word
+// as the language code (the word still counts as any other word: "--lang
+// tavisk" also sets tavisk); the rest is ignored.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace qv {
 
 struct CommandLine {
+    std::string program;              // argv[0]
+    std::optional<std::string> lang;  // "--lang CODE"
     bool start_maximized = false;
     bool skip_version_check = false;  // "tavisk"
     bool simulate = false;            // "--simulate": the built-in simulated unit

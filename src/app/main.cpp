@@ -13,21 +13,21 @@
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
 #include "platform/clock.h"
-#include "firmware/firmware_install_gtk.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
-#include "ui/fatal_error.h"
+#include "platform/fatal_error.h"
 
 int main(int argc, char** argv)
 {
     using namespace qv;
-    StartupEnvironment env = prepare_startup(argc, argv);
+    // The words are read once, before GTK takes its own options out.
+    const CommandLine cl = parse_command_line(argc, argv);
+    StartupEnvironment env = prepare_startup(cl);
 
     gtk_init(&argc, &argv);
 
-    CommandLine cl = parse_command_line(argc, argv);
     if (cl.help) {
         std::fputs(command_line_help(argv[0]).c_str(), stdout);
         return 0;
@@ -61,10 +61,6 @@ int main(int argc, char** argv)
     options.skip_version_check = cl.skip_version_check;
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
-    // Before the menu bar is built: it takes the menu actions as they are.
-    install_firmware(app, FirmwareHooks{.can_level = [&app] {
-                         return app.settings_pages.current_can_level();
-                     }});
     build_shell(app);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))

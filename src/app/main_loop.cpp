@@ -6,9 +6,9 @@
 
 namespace qv {
 
-MainLoop::MainLoop(Link& link, Clock& clock, EventPump& events, LoopHost& host,
+MainLoop::MainLoop(Link& link, Session& session_in, Clock& clock, EventPump& events, LoopHost& host,
                    UnitIdentifier& identifier, CanAnalyzerCheck* can_analyzer)
-    : link_(link), clock_(clock), events_(events), host_(host), identifier_(identifier),
+    : link_(link), session(session_in), clock_(clock), events_(events), host_(host), identifier_(identifier),
       can_analyzer_(can_analyzer)
 {
 }
@@ -38,8 +38,8 @@ void MainLoop::turn()
             combo_popdown = true;
         }
         clock_.sleep_ms(100);
-        if (session_state != SEARCHING) {
-            session_state = SEARCHING;
+        if (session.session_state != SEARCHING) {
+            session.session_state = SEARCHING;
             host_.tear_down();
         }
         host_.show_searching();
@@ -47,16 +47,16 @@ void MainLoop::turn()
         combo_popdown = false;
     }
 
-    if (session_state >= IDENTIFYING && receive_step())
+    if (session.session_state >= IDENTIFYING && receive_step())
         return;
 
-    if (session_state == SEARCHING) {
+    if (session.session_state == SEARCHING) {
         searching_step();
-    } else if (session_state == IDENTIFYING) {
+    } else if (session.session_state == IDENTIFYING) {
         link_.send_command(cmd::IDENTIFY, nullptr, 0);
-    } else if (session_state == IDENTIFYING_ALT || session_state == IDENTIFYING_ALT + 1) {
+    } else if (session.session_state == IDENTIFYING_ALT || session.session_state == IDENTIFYING_ALT + 1) {
         link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
-    } else if (session_state == RUNNING) {
+    } else if (session.session_state == RUNNING) {
         running_step();
     }
 
@@ -71,13 +71,13 @@ bool MainLoop::receive_step()
         link_.rx_frame.set_command(0);
     const RxFrame& f = link_.rx_frame;
     if (f.command() == cmd::IDENTIFY_HINT) {
-        if (session_state == IDENTIFYING && f.payload_len() >= 2 && f.payload()[0] == 0x02 &&
+        if (session.session_state == IDENTIFYING && f.payload_len() >= 2 && f.payload()[0] == 0x02 &&
             f.payload()[1] == 0x01)
-            session_state = IDENTIFYING_ALT;
-    } else if (f.command() == cmd::IDENTITY && session_state <= IDENTIFYING_ALT + 1) {
+            session.session_state = IDENTIFYING_ALT;
+    } else if (f.command() == cmd::IDENTITY && session.session_state <= IDENTIFYING_ALT + 1) {
         int verdict = identifier_.identify_unit();
         if (verdict == 1)
-            session_state = RUNNING;
+            session.session_state = RUNNING;
         if (verdict != 0)
             return true;
     }
@@ -104,7 +104,7 @@ void MainLoop::searching_step()
     case 1:
         host_.show_please_wait();
         link_.wait_turn();
-        session_state = IDENTIFYING;
+        session.session_state = IDENTIFYING;
         break;
     case 2:
         host_.bootloader_dialog();

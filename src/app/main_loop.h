@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session_state.h"
+#include "link/identification.h"
 #include "link/link.h"
+#include "link/session.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -36,15 +37,6 @@ public:
     virtual bool ask_remove_can_analyzer() = 0;
 };
 
-// Identification of the unit behind a freshly opened programmer: called
-// with rx_frame holding the identity reply. 0 not finished (ask again),
-// 1 unit accepted (the loop is RUNNING), 2 unit refused (dialog shown).
-class UnitIdentifier {
-public:
-    virtual ~UnitIdentifier() = default;
-    virtual int identify_unit() = 0;
-};
-
 // The unit's CAN-analyzer firmware, checked once at start-up while searching.
 class CanAnalyzerCheck {
 public:
@@ -59,7 +51,7 @@ public:
 
 class MainLoop {
 public:
-    MainLoop(Link& link, Clock& clock, EventPump& events, LoopHost& host,
+    MainLoop(Link& link, Session& session, Clock& clock, EventPump& events, LoopHost& host,
              UnitIdentifier& identifier, CanAnalyzerCheck* can_analyzer);
 
     // One turn of the loop.
@@ -74,7 +66,8 @@ public:
     std::function<bool()> folder_watched;
     std::function<void()> auto_flash_poll;
 
-    int session_state = SEARCHING;
+    // Changed only by the loop.
+    Session& session;
     bool first_pass = true;      // the CAN-analyzer check runs while set
     bool combo_popdown = false;  // an open combo list was closed already
     uint64_t turns = 0;

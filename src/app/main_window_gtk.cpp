@@ -1,31 +1,14 @@
 #include "app/main_window_gtk.h"
 
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
+#include "qv_version.h"
 #include "i18n/ui_text.h"
 #include "platform/screen.h"
 #include "resources/logo_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
-
-void Fonts::create()
-{
-    arial9 = pango_font_description_from_string("Arial 9");
-    arial8 = pango_font_description_from_string("Arial 8");
-    arial7 = pango_font_description_from_string("Arial 7");
-    arial18 = pango_font_description_from_string("Arial 18");
-    arial12 = pango_font_description_from_string("Arial 12");
-    arial10_bold = pango_font_description_from_string("Arial 10 Bold");
-    arial14 = pango_font_description_from_string("Arial 14");
-    courier10 = pango_font_description_from_string("Courier 10");
-}
-
-Fonts::~Fonts()
-{
-    for (PangoFontDescription* f :
-         {arial9, arial8, arial7, arial18, arial12, arial10_bold, arial14, courier10})
-        if (f)
-            pango_font_description_free(f);
-}
 
 namespace {
 
@@ -37,21 +20,41 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;  // the exit handler decides; the window is never just hidden
 }
 
-void activate_action(GtkMenuItem*, gpointer data)
+struct MenuEntryText {
+    MenuItem item;
+    TextId text;
+};
+
+// The item says what choosing it does: switch the check off while it is on.
+TextId update_check_text(bool update_check_on)
 {
-    auto* action = static_cast<std::function<void()>*>(data);
-    if (*action)
-        (*action)();
+    return update_check_on ? TXT_NO_CHECK_UPDATES_AT_STARTUP : TXT_CHECK_UPDATES_AT_STARTUP;
 }
+
+// The Tools menu in menu order with each item's text (the update check's
+// item is labelled by the setting).
+constexpr MenuEntryText TOOLS_MENU[] = {
+    {MenuItem::ChangeFirmware, TXT_MENU_CHANGE_FIRMWARE},
+    {MenuItem::FirmwareFromFile, TXT_FIRMWARE_UPDATE_FROM_FILE},
+    {MenuItem::DeviceReset, TXT_DEVICE_RESET},
+    {MenuItem::UpdateCheck, TXT_CHECK_UPDATES_AT_STARTUP},
+    {MenuItem::RadioFirmwareUpdate, TXT_RADIO_FIRMWARE_UPDATE},
+    {MenuItem::RadioFirmwareWireless, TXT_RADIO_FIRMWARE_UPDATE_OTA},
+    {MenuItem::LoadConfigurationFile, TXT_LOAD_CONFIG_FROM_FILE},
+    {MenuItem::SaveConfigurationFile, TXT_SAVE_CONFIG_TO_FILE},
+    {MenuItem::ChangePin, TXT_CHANGE_PIN},
+    {MenuItem::RemoteAccess, TXT_ENABLE_REMOTE_ACCESS},
+};
+static_assert(std::size(TOOLS_MENU) == MENU_ITEM_COUNT);
 
 }  // namespace
 
 MainWindow::MainWindow(Fonts& fonts, bool maximized_) : maximized(maximized_), fonts_(fonts)
 {
     main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    char title[128];
-    g_snprintf(title, sizeof title, ui_text(272), 3, 76, 0);
-    gtk_window_set_title(GTK_WINDOW(main_window), title);
+    const std::string title =
+        format_text(TXT_MAIN_TITLE, {VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH});
+    gtk_window_set_title(GTK_WINDOW(main_window), title.c_str());
     g_signal_connect(main_window, "delete-event", G_CALLBACK(on_delete_event), this);
     gtk_container_set_border_width(GTK_CONTAINER(main_window), 4);
 
@@ -76,64 +79,58 @@ MainWindow::~MainWindow()
         gtk_widget_destroy(main_window);
 }
 
-void MainWindow::build_menu_bar(const MenuActions& actions, bool update_check_on,
+void MainWindow::build_menu_bar(const FeatureRegistry& features, bool update_check_on,
                                 const std::vector<GtkWidget*>& extra_menus)
 {
-    actions_ = actions;
+    features_ = &features;
     GtkWidget* bar = gtk_menu_bar_new();
     gtk_box_pack_start(GTK_BOX(content_box), bar, FALSE, FALSE, 0);
 
-    tools_item = new_menu_item(ui_text(21));
+    tools_item = new_menu_item(ui_text(TXT_TOOLS));
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), tools_item);
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(tools_item), menu);
 
-    struct Item {
-        int text;
-        std::function<void()>* action;
-    };
-    const Item items[] = {
-        {207, &actions_.change_firmware},
-        {206, &actions_.firmware_from_file},
-        {187, &actions_.device_reset},
-        {update_check_on ? 213 : 212, &actions_.toggle_update_check},
-        {246, &actions_.radio_firmware_update},
-        {379, &actions_.radio_firmware_wireless},
-        {196, &actions_.load_configuration_file},
-        {195, &actions_.save_configuration_file},
-        {198, &actions_.change_pin},
-        {274, &actions_.enable_remote_access},
-    };
-    for (const Item& it : items) {
-        GtkWidget* mi = new_menu_item(ui_text(it.text));
+    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i) {
+        const MenuEntryText& entry = TOOLS_MENU[i];
+        TextId text = entry.item == MenuItem::UpdateCheck ? update_check_text(update_check_on)
+                                                          : entry.text;
+        GtkWidget* mi = new_menu_item(ui_text(text));
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
-        g_signal_connect(mi, "activate", G_CALLBACK(activate_action), it.action);
-        if (it.action == &actions_.toggle_update_check)
-            update_check_label = child_label(mi);
-        if (it.action == &actions_.change_pin)
-            pin_item = mi;
+        bindings_[i] = {&features, entry.item};
+        g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                             auto* b = static_cast<ItemBinding*>(data);
+                             b->features->run_menu_action(b->item);
+                         }),
+                         &bindings_[i]);
+        menu_items[static_cast<std::size_t>(entry.item)] = mi;
     }
+    update_check_label = child_label(menu_items[static_cast<std::size_t>(MenuItem::UpdateCheck)]);
+    pin_item = menu_items[static_cast<std::size_t>(MenuItem::ChangePin)];
     // Shown by the settings pages for firmware that has a service PIN.
     gtk_widget_hide(pin_item);
+    set_unit_identified(false);
 
     for (GtkWidget* m : extra_menus)
         if (m)
             gtk_menu_shell_append(GTK_MENU_SHELL(bar), m);
     gtk_widget_show(bar);
 
-    // Control+Alt+F first, then Control+S.
     g_signal_connect(main_window, "key_press_event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* ev, gpointer d) -> gboolean {
-                         auto* a = static_cast<MenuActions*>(d);
-                         return a->auto_flash_key && a->auto_flash_key(ev->keyval, ev->state);
+                         auto* w = static_cast<MainWindow*>(d);
+                         return w->on_key && w->on_key(ev->keyval, ev->state);
                      }),
-                     &actions_);
-    g_signal_connect(main_window, "key_press_event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* ev, gpointer d) -> gboolean {
-                         auto* a = static_cast<MenuActions*>(d);
-                         return a->console_key && a->console_key(ev->keyval, ev->state);
-                     }),
-                     &actions_);
+                     this);
+}
+
+void MainWindow::set_unit_identified(bool identified)
+{
+    if (!features_)
+        return;
+    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i)
+        if (menu_items[i] && features_->menu_needs_unit(static_cast<MenuItem>(i)))
+            gtk_widget_set_sensitive(menu_items[i], identified);
 }
 
 void MainWindow::build_status_rows()
@@ -198,7 +195,8 @@ void MainWindow::set_mode(const std::string& text)
 void MainWindow::set_update_check_label(bool update_check_on)
 {
     if (update_check_label)
-        gtk_label_set_text(GTK_LABEL(update_check_label), ui_text(update_check_on ? 213 : 212));
+        gtk_label_set_text(GTK_LABEL(update_check_label),
+                           ui_text(update_check_text(update_check_on)));
 }
 
 void MainWindow::set_pin_item_visible(bool visible)

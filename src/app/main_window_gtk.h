@@ -3,42 +3,15 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/feature_registry_gtk.h"
+#include "ui/fonts_gtk.h"
+
 namespace qv {
-
-// The eight shared fonts, created once at start-up.
-struct Fonts {
-    PangoFontDescription* arial9 = nullptr;
-    PangoFontDescription* arial8 = nullptr;
-    PangoFontDescription* arial7 = nullptr;
-    PangoFontDescription* arial18 = nullptr;
-    PangoFontDescription* arial12 = nullptr;
-    PangoFontDescription* arial10_bold = nullptr;
-    PangoFontDescription* arial14 = nullptr;
-    PangoFontDescription* courier10 = nullptr;
-
-    void create();
-    ~Fonts();
-};
-
-// What the menu items do. Empty actions do nothing yet.
-struct MenuActions {
-    std::function<void()> change_firmware;           // 207
-    std::function<void()> firmware_from_file;        // 206
-    std::function<void()> device_reset;              // 187
-    std::function<void()> toggle_update_check;       // 212 / 213
-    std::function<void()> radio_firmware_update;     // 246
-    std::function<void()> radio_firmware_wireless;   // 379
-    std::function<void()> load_configuration_file;   // 196
-    std::function<void()> save_configuration_file;   // 195
-    std::function<void()> change_pin;                // 198
-    std::function<void()> enable_remote_access;      // 274
-    std::function<bool(guint keyval, guint state)> auto_flash_key;  // Control+Alt+F
-    std::function<bool(guint keyval, guint state)> console_key;     // Control+S
-};
 
 class MainWindow {
 public:
@@ -46,9 +19,13 @@ public:
     // maximized: start maximised and resizable; else fixed 1010 x 680.
     MainWindow(Fonts& fonts, bool maximized);
     ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-    // The menu bar with Tools, then the extra menus (Language, Themes).
-    void build_menu_bar(const MenuActions& actions, bool update_check_on,
+    // The menu bar with Tools, then the extra menus (Language, Themes). Each
+    // Tools item runs the action registered for it when it is chosen;
+    // `features` must outlive the window.
+    void build_menu_bar(const FeatureRegistry& features, bool update_check_on,
                         const std::vector<GtkWidget*>& extra_menus);
     // The header row with logo, status, serial, hardware and mode labels.
     void build_status_rows();
@@ -60,11 +37,16 @@ public:
     void set_mode(const std::string& text);
     void set_update_check_label(bool update_check_on);
     void set_pin_item_visible(bool visible);
+    // Items registered as needing an identified unit are insensitive while
+    // there is none.
+    void set_unit_identified(bool identified);
     // The scrolled area's size request (705 high after identification).
     void set_content_height(int height);
 
     // The window's delete handler: connected to "delete-event".
     std::function<void()> on_delete;
+    // Key presses on the window; true when the key was taken.
+    std::function<bool(guint keyval, guint state)> on_key;
 
     GtkWidget* main_window = nullptr;
     GtkWidget* scrolled = nullptr;
@@ -76,11 +58,19 @@ public:
     GtkWidget* tools_item = nullptr;
     GtkWidget* update_check_label = nullptr;
     GtkWidget* pin_item = nullptr;
+    // The Tools menu's items, by MenuItem.
+    std::array<GtkWidget*, MENU_ITEM_COUNT> menu_items{};
     bool maximized;
 
 private:
+    struct ItemBinding {
+        const FeatureRegistry* features;
+        MenuItem item;
+    };
+
     Fonts& fonts_;
-    MenuActions actions_;
+    const FeatureRegistry* features_ = nullptr;
+    std::array<ItemBinding, MENU_ITEM_COUNT> bindings_{};
 };
 
 }  // namespace qv

@@ -9,7 +9,7 @@ namespace qv {
 
 GtkWidget* build_language_menu()
 {
-    GtkWidget* item = new_menu_item(ui_text(114));
+    GtkWidget* item = new_menu_item(ui_text(TXT_LANGUAGE));
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
     for (int i = 0; lang_table[i].code; ++i) {
@@ -31,7 +31,7 @@ GtkWidget* build_themes_menu(const std::string& program_path)
     ThemeList themes = list_themes(*dir);
     if (!themes.directory_found)
         return nullptr;
-    GtkWidget* item = new_menu_item(ui_text(181));
+    GtkWidget* item = new_menu_item(ui_text(TXT_THEMES));
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
     for (const std::string& name : themes.names) {

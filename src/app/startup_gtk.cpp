@@ -6,8 +6,9 @@
 
 #include "app/application_gtk.h"
 #include "app/shell_menus_gtk.h"
-#include "i18n/language.h"
+#include "app/language_choice.h"
 #include "settings/themes.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/processes.h"
 #include "platform/screen.h"
@@ -15,11 +16,11 @@
 
 namespace qv {
 
-StartupEnvironment prepare_startup(int argc, char** argv)
+StartupEnvironment prepare_startup(const CommandLine& cl)
 {
     StartupEnvironment env;
     env.settings.load_settings();
-    choose_language(argc, argv, env.settings);
+    choose_language(cl, env.settings);
     // A theme chosen from the Themes menu takes effect from this start on.
     std::string theme_file = theme_file_path();
     if (!theme_file.empty())
@@ -39,7 +40,7 @@ void single_instance_test(const char* program_path, EventPump& events, Clock& cl
 void refuse_second_instance(EventPump& events, Clock& clock)
 {
     Dialogs dialogs(events, clock);
-    dialogs.show_message(ui_text(255));
+    dialogs.show_message(ui_text(TXT_RUN_ONLY_ONCE));
     dialogs.wait_message_closed(50);
     std::exit(1);
 }

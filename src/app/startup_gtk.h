@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 
+#include "app/command_line.h"
 #include "platform/clock.h"
 #include "settings/settings.h"
 #include "platform/event_pump.h"
@@ -18,7 +19,7 @@ struct StartupEnvironment {
 
 // Settings file, language choice, and the theme file for GTK to read.
 // Runs before gtk_init and before any text is used.
-StartupEnvironment prepare_startup(int argc, char** argv);
+StartupEnvironment prepare_startup(const CommandLine& cl);
 
 // Refuses a second running instance: "Program can be run only once.",
 // then exit status 1 once the user has closed the message.

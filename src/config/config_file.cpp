@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 

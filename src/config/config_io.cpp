@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 #include "firmware/can_level_groups.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 #include "link/unit_memory.h"
-#include "ui/text_utils.h"
+#include "platform/text_utils.h"
 
 namespace qv {
 
@@ -102,7 +102,7 @@ bool ConfigIo::block_reachable(int block, uint32_t fw) {
     return info.address + info.length - 1 <= MEMORY_SHORT_LAST;
 }
 
-void ConfigIo::message(int text_id) {
+void ConfigIo::message(TextId text_id) {
     if (show_message) show_message(ui_text(text_id));
 }
 

@@ -17,6 +17,7 @@
 #include "config/config_fields.h"
 #include "config/config_record.h"
 #include "config/vehicle_selection.h"
+#include "i18n/text_ids.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
 
@@ -117,7 +118,7 @@ private:
     bool write_block(const ConfigImage& image, int block);
     bool write_single(uint16_t address, uint8_t value);
     void take_block_as_loaded(int block, const ConfigValues& written);
-    void message(int text_id);
+    void message(TextId text_id);
 
     Link& link_;
     const UnitFacts& facts_;

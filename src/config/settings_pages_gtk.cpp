@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 
@@ -36,8 +36,8 @@ std::span<GtkWidget* const> radio_span(const RadioPair& buttons)
 const char* option_text(std::string_view english)
 {
     for (int n = 0; n < UI_TEXT_COUNT; ++n)
-        if (english == ui_text_in(0, n))
-            return ui_text(n);
+        if (english == ui_text_in(0, TextId{n}))
+            return ui_text(TextId{n});
     // Not in the tables: shown as it is (the strings of config_fields.cpp
     // live for the whole program).
     return english.data();
@@ -181,7 +181,7 @@ GtkWidget* SettingsPages::new_option_combo(ConfigField field, int width)
     return combo;
 }
 
-void SettingsPages::option_row(GtkWidget* page, ConfigField field, int text_id, int& row,
+void SettingsPages::option_row(GtkWidget* page, ConfigField field, TextId text_id, int& row,
                                int width)
 {
     GtkWidget* box = row_box(page);
@@ -206,7 +206,7 @@ void SettingsPages::connect_radios(ConfigField field, int count)
                              &handler_data_[index(field)]);
 }
 
-void SettingsPages::pair_row(GtkWidget* page, ConfigField field, int text_id, PairOrder order,
+void SettingsPages::pair_row(GtkWidget* page, ConfigField field, TextId text_id, PairOrder order,
                              int& row)
 {
     FieldControl& control = fields_[index(field)];

@@ -154,9 +154,9 @@ private:
     void build_page1(int& row);
     void build_page2(int& row);
     void build_hidden_controls();
-    void option_row(GtkWidget* page, ConfigField field, int text_id, int& row,
+    void option_row(GtkWidget* page, ConfigField field, TextId text_id, int& row,
                     int width = OPTION_COMBO_WIDTH);
-    void pair_row(GtkWidget* page, ConfigField field, int text_id, PairOrder order, int& row);
+    void pair_row(GtkWidget* page, ConfigField field, TextId text_id, PairOrder order, int& row);
     void hidden_option(ConfigField field);
     void hidden_pair(ConfigField field);
     GtkWidget* number_entry(GtkWidget* row, int width);

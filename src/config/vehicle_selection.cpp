@@ -1,6 +1,6 @@
 #include "config/vehicle_selection.h"
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 

@@ -20,8 +20,8 @@ public:
     // nothing on "Cancel" or close.
     virtual std::optional<int> choose_version_row(const std::vector<int>& versions) = 0;
     virtual void show_message(const std::string& text) = 0;
-    // flash_firmware with FLASH_GIVEN_FILE; the result is not looked at.
-    virtual int flash_given_file(const std::string& path) = 0;
+    // flash_firmware with FLASH_GIVEN_FILE.
+    virtual void flash_given_file(const std::string& path) = 0;
 };
 
 struct FirmwareChangeRequest {

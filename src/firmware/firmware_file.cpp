@@ -1,55 +1,17 @@
 #include "firmware/firmware_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace qv {
 
-uint16_t crc16_arc_update(uint16_t crc, uint8_t byte)
-{
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    return crc;
-}
-
-uint16_t crc16_arc(const uint8_t* data, size_t length, uint16_t crc)
-{
-    for (size_t i = 0; i < length; ++i)
-        crc = crc16_arc_update(crc, data[i]);
-    return crc;
-}
-
 bool read_firmware_file(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    bytes.clear();
-    // Non-blocking open so that a FIFO or device node given as the file
-    // cannot stall the program; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(FIRMWARE_BUFFER_SIZE);
-    size_t got = 0;
-    while (got < FIRMWARE_BUFFER_SIZE) {
-        const ssize_t n = ::read(fd, bytes.data() + got, FIRMWARE_BUFFER_SIZE - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return true;
+    std::string data;
+    const bool ok = read_regular_file(path, FIRMWARE_BUFFER_SIZE, data) == FileResult::Ok;
+    bytes.assign(data.begin(), data.end());
+    return ok;
 }
 
 FirmwareCheck check_firmware(const std::vector<uint8_t>& bytes)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/crc.h"
+
 namespace qv {
 
 // At most this much of a file is read; a longer file is cut there.
@@ -33,14 +35,9 @@ constexpr uint32_t APP_VALID_ADDRESS = 0x1D07FFF8;
 constexpr std::array<uint8_t, 8> APP_VALID_MARKER = {0xEF, 0xE0, 0xF2, 0x68,
                                                      0xEC, 0xBF, 0x6C, 0x48};
 
-// CRC-16/ARC: reflected polynomial 0xA001, initial 0, no final XOR.
-uint16_t crc16_arc_update(uint16_t crc, uint8_t byte);
-uint16_t crc16_arc(const uint8_t* data, size_t length, uint16_t crc = 0);
-
 // Reads at most FIRMWARE_BUFFER_SIZE bytes of the file into `bytes`.
 // Returns false when the file cannot be opened (missing, not a regular
-// file, no permission); `bytes` is then empty. A regular file that cannot
-// be read counts as read with what came.
+// file, no permission) or reading it fails; `bytes` is then empty.
 bool read_firmware_file(const std::string& path, std::vector<uint8_t>& bytes);
 
 enum class FirmwareCheck {

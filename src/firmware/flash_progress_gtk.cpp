@@ -1,6 +1,5 @@
 #include "firmware/flash_progress_gtk.h"
 
-#include "app/application_gtk.h"
 #include "firmware/firmware_chooser_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
@@ -25,30 +24,30 @@ GtkFlashView::~GtkFlashView()
 
 std::optional<std::string> GtkFlashView::choose_file()
 {
-    return qv::choose_file({"*.bin"}, ui_text(TXT_SELECT_FIRMWARE_FILE), app_.settings, app_.link,
-                           app_.clock, app_.events);
+    return qv::choose_file({"*.bin"}, ui_text(TXT_SELECT_FIRMWARE_FILE), s_.settings, s_.link,
+                           s_.clock, s_.events);
 }
 
 void GtkFlashView::show_message(const std::string& text)
 {
-    app_.dialogs.show_message(text);
+    s_.dialogs.show_message(text);
 }
 
 void GtkFlashView::wait_message_closed()
 {
-    app_.dialogs.wait_message_closed(MESSAGE_WAIT_MS);
+    s_.dialogs.wait_message_closed(MESSAGE_WAIT_MS);
 }
 
 void GtkFlashView::close_tool_windows()
 {
-    app_.window.set_status("");
-    app_.close_tool_windows();
+    s_.shell.set_status("");
+    s_.shell.close_tool_windows();
 }
 
 void GtkFlashView::empty_unit_labels()
 {
-    app_.window.set_serial("");
-    app_.window.set_hardware("");
+    s_.shell.set_serial("");
+    s_.shell.set_hardware("");
 }
 
 void GtkFlashView::open_progress()

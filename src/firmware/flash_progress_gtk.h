@@ -4,14 +4,13 @@
 #include <gtk/gtk.h>
 
 #include "firmware/flasher.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
-class Application;
-
 class GtkFlashView final : public FlashView {
 public:
-    explicit GtkFlashView(Application& app) : app_(app) {}
+    explicit GtkFlashView(Services& services) : s_(services) {}
     ~GtkFlashView() override;
     GtkFlashView(const GtkFlashView&) = delete;
     GtkFlashView& operator=(const GtkFlashView&) = delete;
@@ -33,7 +32,7 @@ public:
     GtkWidget* progress_bar = nullptr;
 
 private:
-    Application& app_;
+    Services& s_;
 };
 
 }  // namespace qv

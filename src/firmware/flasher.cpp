@@ -30,7 +30,7 @@ void Flasher::settle(uint32_t ms)
     events_.pump();
 }
 
-std::optional<int> Flasher::select_file(FlashMode mode, const std::string& given,
+std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::string& given,
                                         std::vector<uint8_t>& file)
 {
     for (;;) {
@@ -40,7 +40,7 @@ std::optional<int> Flasher::select_file(FlashMode mode, const std::string& given
         } else {
             std::optional<std::string> chosen = view_.choose_file();
             if (!chosen)
-                return 1;
+                return FlashResult::Finished;
             path = *chosen;
         }
         if (!read_firmware_file(path, file))
@@ -51,32 +51,32 @@ std::optional<int> Flasher::select_file(FlashMode mode, const std::string& given
             return std::nullopt;
         case FirmwareCheck::Empty:
             if (mode == FLASH_GIVEN_FILE)
-                return 0;
+                return FlashResult::FileUnusable;
             continue;
         case FirmwareCheck::TooShort:
             if (mode == FLASH_GIVEN_FILE)
-                return 0;
+                return FlashResult::FileUnusable;
             view_.show_message(ui_text(TXT_FILE_CORRUPTED));
             continue;
         case FirmwareCheck::Corrupted:
             if (mode == FLASH_GIVEN_FILE)
-                return 0;
+                return FlashResult::FileUnusable;
             view_.show_message(ui_text(TXT_FILE_CORRUPTED));
-            return 1;
+            return FlashResult::Finished;
         }
     }
 }
 
-int Flasher::flash_firmware(FlashMode mode, const std::string& firmware_file_name)
+FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_file_name)
 {
     last_outcome.reset();
     blocks_programmed = 0;
     progress_updates = 0;
     if (mode != FLASH_IN_BOOTLOADER && !link_.is_open())
-        return 1;
+        return FlashResult::Finished;
 
     std::vector<uint8_t> file;
-    if (std::optional<int> ended = select_file(mode, firmware_file_name, file))
+    if (std::optional<FlashResult> ended = select_file(mode, firmware_file_name, file))
         return *ended;
 
     view_.close_tool_windows();
@@ -114,7 +114,7 @@ int Flasher::flash_firmware(FlashMode mode, const std::string& firmware_file_nam
         break;
     }
     view_.wait_message_closed();
-    return 1;
+    return FlashResult::Finished;
 }
 
 FlashOutcome Flasher::program(const std::vector<uint8_t>& file)

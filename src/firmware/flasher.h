@@ -47,6 +47,15 @@ public:
     virtual void close_progress() = 0;
 };
 
+// How flash_firmware ended for its caller.
+enum class FlashResult {
+    // Flashed, cancelled, refused or failed with a message: nothing more to do.
+    Finished,
+    // FLASH_GIVEN_FILE only: the file cannot be used (nothing read, too
+    // short, wrong marker or CRC); nothing was shown.
+    FileUnusable,
+};
+
 // How a bootloader run ended.
 enum class FlashOutcome {
     Programmed,
@@ -67,11 +76,9 @@ class Flasher {
 public:
     Flasher(Link& link, Clock& clock, EventPump& events, FlashView& view);
 
-    // The whole run. Returns 0 only in FLASH_GIVEN_FILE mode when the file
-    // cannot be used (nothing read, too short, wrong marker or CRC); 1 in
-    // every other case (flashed, cancelled, refused, failed with a message).
-    // On return the programmer handle is empty, so the main loop searches.
-    int flash_firmware(FlashMode mode, const std::string& firmware_file_name = {});
+    // The whole run. On return the programmer handle is empty, so the main
+    // loop searches.
+    FlashResult flash_firmware(FlashMode mode, const std::string& firmware_file_name = {});
 
     // What the last run did, for tests and benches.
     std::optional<FlashOutcome> last_outcome;
@@ -81,7 +88,7 @@ public:
 private:
     // Choosing, reading and checking the file: nothing when `file` holds a
     // usable one, else the result the run ends with.
-    std::optional<int> select_file(FlashMode mode, const std::string& given,
+    std::optional<FlashResult> select_file(FlashMode mode, const std::string& given,
                                    std::vector<uint8_t>& file);
     // The restart into the bootloader, the search for it, and the run on it,
     // ending with the bootloader reset on success.

@@ -7,6 +7,13 @@
 
 namespace qv {
 
+// The number of a text. ui_text takes only this type, so a text is always
+// named here; a table of numbers read from elsewhere converts explicitly
+// with TextId{n}.
+enum class TextId : int {};
+
+constexpr int text_number(TextId id) { return static_cast<int>(id); }
+
 // X(name, number) for every named text, in number order.
 #define QV_TEXT_IDS(X) \
     X(TXT_YES, 0) \
@@ -375,17 +382,17 @@ namespace qv {
     X(TXT_TRY_AGAIN, 375) \
     X(TXT_RADIO_FIRMWARE_UPDATE_OTA, 379)
 
-#define QV_DEFINE_TEXT_ID(name, number) inline constexpr int name = number;
+#define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)
 #undef QV_DEFINE_TEXT_ID
 
 struct TextIdName {
-    int id;
+    TextId id;
     const char* name;
 };
 
 // Every named text, for checks over the whole list.
-#define QV_TEXT_ID_ENTRY(name, number) TextIdName{number, #name},
+#define QV_TEXT_ID_ENTRY(name, number) TextIdName{TextId{number}, #name},
 inline constexpr TextIdName ALL_TEXT_IDS[] = {QV_TEXT_IDS(QV_TEXT_ID_ENTRY)};
 #undef QV_TEXT_ID_ENTRY
 

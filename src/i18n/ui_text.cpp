@@ -92,14 +92,18 @@ std::string_view embedded_text_table(int lang)
     }
 }
 
-const char* ui_text_in(int lang, int n)
+const char* ui_text_in(int lang, TextId id)
 {
+    const int n = text_number(id);
     if (lang < 0 || lang >= LANGUAGE_COUNT || n < 0 || n >= UI_TEXT_COUNT)
         return "";
     return tables().get(lang)[n].c_str();
 }
 
-const char* ui_text(int n) { return ui_text_in(current_lang.load(std::memory_order_relaxed), n); }
+const char* ui_text(TextId id)
+{
+    return ui_text_in(current_lang.load(std::memory_order_relaxed), id);
+}
 
 int lang_index() { return current_lang.load(std::memory_order_relaxed); }
 

@@ -7,17 +7,19 @@
 #pragma once
 #include <string_view>
 
+#include "i18n/text_ids.h"
+
 namespace qv {
 
 constexpr int UI_TEXT_COUNT = 391;
 
-// The current language's text n; "" for a number outside 0..390. The
+// The current language's text `id`; "" for a number outside 0..390. The
 // pointer stays valid for the life of the program.
-const char* ui_text(int n);
+const char* ui_text(TextId id);
 
-// Text n of language `lang` (an index into lang_table); "" when either is
-// out of range.
-const char* ui_text_in(int lang, int n);
+// Text `id` of language `lang` (an index into lang_table); "" when either
+// is out of range.
+const char* ui_text_in(int lang, TextId id);
 
 struct LanguageRecord {
     const char* code;       // language code used with "--lang" and in the settings file

@@ -72,7 +72,7 @@ int UnitIdentification::check_compatibility()
     if (facts_.hardware_family != SUPPORTED_HARDWARE_FAMILY)
         return 2;
     HardwareEntry e = hardware_entry(facts_.hardware_version);
-    std::string label = e.name_text ? format("(%s)  ", ui_text(e.name_text))
+    std::string label = e.name_text ? format("(%s)  ", ui_text(TextId{e.name_text}))
                                     : format("(%d)  ", facts_.hardware_version);
     if (!e.supported && !skip_version_check_)
         return 2;
@@ -99,7 +99,7 @@ int UnitIdentification::identify_unit()
     if (!refused)
         view_.set_status(format("KQ%d firmware %02d%02d", facts_.device_type, major, minor));
     if (refused) {
-        view_.firmware_error_dialog(format(ui_text(13), facts_.device_type, major, minor,
+        view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type, major, minor,
                                            facts_.hardware_family, facts_.hardware_version));
         return 2;
     }
@@ -119,7 +119,7 @@ int UnitIdentification::identify_unit()
     if (wait_reply()) {
         const uint8_t* s = link_.rx_frame.payload();
         uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
-        view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(180), serial));
+        view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(TXT_SERIAL_NUMBER), serial));
     }
 
     view_.unit_accepted();

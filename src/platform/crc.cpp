@@ -65,4 +65,19 @@ uint32_t crc32_step(uint32_t crc, std::string_view bytes)
     return crc32_step(crc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+uint16_t crc16_arc_update(uint16_t crc, uint8_t byte)
+{
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    return crc;
+}
+
+uint16_t crc16_arc(const uint8_t* data, std::size_t length, uint16_t crc)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        crc = crc16_arc_update(crc, data[i]);
+    return crc;
+}
+
 }  // namespace qv

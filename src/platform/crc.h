@@ -1,4 +1,4 @@
-// The two checksums the program computes itself.
+// The checksums the program computes itself.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -14,6 +14,11 @@ namespace qv {
 // gives 0.
 uint8_t crc8(const uint8_t* data, std::size_t count);
 uint8_t crc8(std::string_view text);
+
+// CRC-16/ARC: reflected polynomial 0xA001, initial 0, no final XOR. Unit
+// firmware files carry it. The CRC of "123456789" is 0xBB3D.
+uint16_t crc16_arc_update(uint16_t crc, uint8_t byte);
+uint16_t crc16_arc(const uint8_t* data, std::size_t length, uint16_t crc = 0);
 
 // The CRC-32 table arranged for a complemented running value: entry i is
 // the zip / IEEE 802.3 table entry (i XOR 0xFF) XOR 0xFF000000 (entry 0 is

@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include <linux/close_range.h>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -60,6 +62,83 @@ int count_processes_named(const std::string& name, const std::string& proc_root)
             ++count;
     }
     return count;
+}
+
+namespace {
+
+std::string& kept_program_path()
+{
+    static std::string path;
+    return path;
+}
+
+bool skip_version_check_flag = false;
+
+}  // namespace
+
+void set_program_path(std::string_view argv0) { kept_program_path() = std::string(argv0); }
+
+const std::string& program_path() { return kept_program_path(); }
+
+std::string executable_path()
+{
+    const std::string& kept = kept_program_path();
+    if (!kept.empty() && kept[0] == '/' && access(kept.c_str(), X_OK) == 0)
+        return kept;
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string self(buf, static_cast<size_t>(n));
+        // An executable replaced on disk (an update) reads as "... (deleted)";
+        // the path itself then names the new one.
+        const std::string deleted = " (deleted)";
+        if (self.size() > deleted.size() &&
+            self.compare(self.size() - deleted.size(), deleted.size(), deleted) == 0)
+            self.resize(self.size() - deleted.size());
+        if (access(self.c_str(), X_OK) == 0)
+            return self;
+    }
+    return kept;
+}
+
+void set_restart_skip_version_check(bool on) { skip_version_check_flag = on; }
+
+bool restart_skip_version_check() { return skip_version_check_flag; }
+
+std::vector<std::string> build_restart_command(std::string_view program, bool skip_version_check,
+                                               std::optional<std::string_view> code)
+{
+    std::vector<std::string> args;
+    args.emplace_back(program);
+    if (skip_version_check)
+        args.emplace_back("tavisk");
+    if (code) {
+        args.emplace_back("--lang");
+        args.emplace_back(*code);
+    }
+    return args;
+}
+
+void exec_or_exit(const std::vector<std::string>& args)
+{
+    if (!args.empty() && !args[0].empty()) {
+        std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        // The new instance must not inherit the programmer, sockets or log
+        // file of this one.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        execv(argv[0], argv.data());
+    }
+    std::exit(0);
+}
+
+void restart_program(std::optional<std::string_view> code)
+{
+    exec_or_exit(build_restart_command(executable_path(), restart_skip_version_check(), code));
 }
 
 }  // namespace qv

@@ -1,6 +1,10 @@
-// Running processes, for the single-instance test.
+// Running processes, for the single-instance test, and starting this
+// program again (another language, another theme).
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -11,5 +15,39 @@ std::string program_file_name(const std::string& program_path);
 // `name` as a substring. proc_root is "/proc" except in tests. Processes
 // that cannot be read are skipped.
 int count_processes_named(const std::string& name, const std::string& proc_root = "/proc");
+
+// Keeps argv[0] as the program path for restarts.
+void set_program_path(std::string_view argv0);
+
+// argv[0] as kept by set_program_path ("" before it ran).
+const std::string& program_path();
+
+// The executable to start again: the kept argv[0] when it is an absolute
+// path to an executable, otherwise the running executable (/proc/self/exe),
+// otherwise the kept argv[0].
+std::string executable_path();
+
+// Whether restarts pass "tavisk" on. The start-up sets it from the command
+// line.
+void set_restart_skip_version_check(bool on);
+bool restart_skip_version_check();
+
+// The argument vector of a restart: the program path, "tavisk" when
+// skip_version_check is set, then "--lang" and the code when one is given.
+// "maximized" is never passed on.
+std::vector<std::string> build_restart_command(std::string_view program,
+                                               bool skip_version_check,
+                                               std::optional<std::string_view> code);
+
+// Replaces the process with `args` (args[0] is the program) through execv,
+// never a shell, so no path or code can change what runs. Descriptors other
+// than 0-2 are not inherited. When the program cannot be started the
+// process exits with status 0 all the same.
+[[noreturn]] void exec_or_exit(const std::vector<std::string>& args);
+
+// Starts the program again (with "--lang CODE" when a code is given) and ends
+// this process with status 0, whether or not the new one could be started.
+// The theme choice calls it without a code.
+[[noreturn]] void restart_program(std::optional<std::string_view> code);
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fd_io.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -120,52 +120,16 @@ std::string Settings::to_bytes() const
 bool Settings::load_settings()
 {
     from_bytes({});
-    if (path.empty())
+    std::string data;
+    if (read_regular_file(path, SETTINGS_FILE_MAX, data) != FileResult::Ok)
         return false;
-    // Non-blocking open: a FIFO put in the file's place must not hang start-up.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    std::string data(SETTINGS_FILE_MAX, '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    data.resize(got);
     from_bytes(data);
-    return got > 0;
+    return !data.empty();
 }
 
 bool Settings::save_settings() const
 {
-    if (path.empty())
-        return false;
-    const std::string bytes = to_bytes();
-    // Written beside the file and renamed over it, so that a crash or a full
-    // disk never leaves a half-written settings file.
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes.data(), bytes.size());
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
+    return replace_file(path, to_bytes()) == FileResult::Ok;
 }
 
 }  // namespace qv

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "i18n/language.h"
+#include "platform/files.h"
+#include "platform/processes.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -78,14 +79,7 @@ bool write_theme_file(const std::string& path, std::string_view name)
 {
     if (path.empty() || !theme_name_acceptable(name))
         return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const std::string text = theme_file_text(name);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0)
-        ok = false;
-    return ok;
+    return write_whole_file(path, theme_file_text(name)) == FileResult::Ok;
 }
 
 void apply_theme(std::string_view name)

@@ -1,7 +1,6 @@
 #include "tools/event_memory.h"
 
-#include <cstdio>
-
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
@@ -11,7 +10,7 @@ namespace qv {
 namespace {
 
 // event_names: the text of each named code, by code.
-constexpr int EVENT_NAMES[EVENT_NAMED_CODES] = {
+constexpr TextId EVENT_NAMES[EVENT_NAMED_CODES] = {
     TXT_EVENT_NONE,             // 0, an empty slot
     TXT_EVENT_FL_DOOR,          // 1
     TXT_EVENT_FR_DOOR,          // 2
@@ -42,24 +41,15 @@ constexpr int REPLY_HEADER = 2;
 
 int event_text_number(unsigned code)
 {
-    return code < EVENT_NAMED_CODES ? EVENT_NAMES[code] : -1;
+    return code < EVENT_NAMED_CODES ? text_number(EVENT_NAMES[code]) : -1;
 }
 
 std::string event_text(unsigned code)
 {
-    const int number = event_text_number(code);
-    if (number >= 0)
-        return ui_text(number);
-    // The numbered alarms carry their own code. ui_text hands out a
-    // translation only when its conversions equal the English "%d".
-    const char* format = ui_text(TXT_ALARM_NO);
-    const int n = std::snprintf(nullptr, 0, format, static_cast<int>(code));
-    if (n <= 0)
-        return format;
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, static_cast<int>(code));
-    text.resize(static_cast<size_t>(n));
-    return text;
+    if (code < EVENT_NAMED_CODES)
+        return ui_text(EVENT_NAMES[code]);
+    // The numbered alarms carry their own code.
+    return format_text(TXT_ALARM_NO, {static_cast<int>(code)});
 }
 
 std::optional<EventCodes> event_memory_reply(const RxFrame& frame)

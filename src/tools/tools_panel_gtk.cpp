@@ -28,7 +28,7 @@ GtkWidget* new_column(GtkWidget* row)
     return column;
 }
 
-GtkWidget* add_button(GtkWidget* column, int text, std::function<void()>& action)
+GtkWidget* add_button(GtkWidget* column, TextId text, std::function<void()>& action)
 {
     GtkWidget* button = wide_button(ui_text(text));
     gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, BUTTON_PADDING);

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {

@@ -1,5 +1,8 @@
 #include "ui/dialogs_gtk.h"
 
+#include <vector>
+
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "ui/widgets_gtk.h"
 
@@ -27,7 +30,7 @@ GtkWidget* Dialogs::new_message_window()
     gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_deletable(GTK_WINDOW(w), FALSE);
-    gtk_window_set_title(GTK_WINDOW(w), ui_text(22));
+    gtk_window_set_title(GTK_WINDOW(w), ui_text(TXT_MESSAGE));
     gtk_window_set_keep_above(GTK_WINDOW(w), TRUE);
     // Whoever destroys the window (its buttons, close_tool_windows, the
     // window manager) leaves the reference empty, so waiters see it.
@@ -67,8 +70,8 @@ void Dialogs::show_message(const std::string& text)
 
 bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
 {
-    GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(202), parent, GTK_DIALOG_MODAL, ui_text(0),
-                                               GTK_RESPONSE_ACCEPT, ui_text(1),
+    GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(TXT_QUESTION), parent, GTK_DIALOG_MODAL, ui_text(TXT_YES),
+                                               GTK_RESPONSE_ACCEPT, ui_text(TXT_NO),
                                                GTK_RESPONSE_REJECT, nullptr);
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
@@ -92,17 +95,16 @@ void Dialogs::wait_message_closed(uint32_t sleep_ms)
 
 namespace {
 
-enum FirmwareChoice { CHOICE_NONE, CHOICE_EXIT, CHOICE_CHANGE, CHOICE_AGAIN };
-
-struct FirmwareButton {
+struct ButtonChoice {
     Dialogs* dialogs;
-    FirmwareChoice* choice;
-    FirmwareChoice value;
+    int* choice;
+    int value;
 };
 
 }  // namespace
 
-void Dialogs::firmware_error_dialog(const std::string& text)
+int Dialogs::run_button_dialog(const std::string& text, std::span<const DialogButton> buttons,
+                               bool bottom_spacer)
 {
     GtkWidget* w = new_message_window();
     GtkWidget* box = gtk_vbox_new(FALSE, 0);
@@ -113,46 +115,49 @@ void Dialogs::firmware_error_dialog(const std::string& text)
     GtkWidget* row = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
 
-    FirmwareChoice choice = CHOICE_NONE;
-    FirmwareButton buttons[3] = {{this, &choice, CHOICE_EXIT},
-                                 {this, &choice, CHOICE_CHANGE},
-                                 {this, &choice, CHOICE_AGAIN}};
-    const struct {
-        int text;
-        int width;
-    } buttons_of[3] = {{269, 170}, {270, 190}, {375, 170}};
-    for (int i = 0; i < 3; ++i) {
+    int choice = -1;
+    std::vector<ButtonChoice> bound(buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        bound[i] = {this, &choice, static_cast<int>(i)};
         gtk_box_pack_start(GTK_BOX(row), sized_label("", 10, 15), FALSE, FALSE, 0);
-        GtkWidget* b = gtk_button_new_with_label(ui_text(buttons_of[i].text));
-        gtk_widget_set_size_request(b, buttons_of[i].width, 25);
+        GtkWidget* b = gtk_button_new_with_label(ui_text(buttons[i].text));
+        gtk_widget_set_size_request(b, buttons[i].width, 25);
         gtk_box_pack_start(GTK_BOX(row), b, FALSE, FALSE, 0);
         g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                             auto* fb = static_cast<FirmwareButton*>(d);
-                             *fb->choice = fb->value;
-                             fb->dialogs->destroy_message_window();
+                             auto* bc = static_cast<ButtonChoice*>(d);
+                             *bc->choice = bc->value;
+                             bc->dialogs->destroy_message_window();
                          }),
-                         &buttons[i]);
+                         &bound[i]);
     }
-    gtk_box_pack_start(GTK_BOX(box), sized_label("", 10, 10), FALSE, FALSE, 0);
+    if (bottom_spacer)
+        gtk_box_pack_start(GTK_BOX(box), sized_label("", 10, 10), FALSE, FALSE, 0);
     gtk_widget_show_all(w);
     gtk_window_present(GTK_WINDOW(w));
 
+    // The buttons' data live on this stack frame until the window is gone.
     wait_message_closed(1);
+    return choice;
+}
 
-    switch (choice) {
-    case CHOICE_EXIT:
+void Dialogs::firmware_error_dialog(const std::string& text)
+{
+    constexpr DialogButton buttons[] = {
+        {TXT_EXIT_PROGRAM, 170}, {TXT_CHANGE_FIRMWARE, 190}, {TXT_TRY_AGAIN, 170}};
+    switch (run_button_dialog(text, buttons, true)) {
+    case 0:
         if (exit_program)
             exit_program();
         break;
-    case CHOICE_CHANGE:
+    case 1:
         if (change_firmware)
             change_firmware();
         break;
-    case CHOICE_AGAIN:
+    case 2:
         if (try_again)
             try_again();
         break;
-    case CHOICE_NONE:
+    default:
         break;
     }
 }

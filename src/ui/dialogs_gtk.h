@@ -4,17 +4,27 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/clock.h"
+#include "i18n/text_ids.h"
 #include "platform/event_pump.h"
 
 namespace qv {
+
+// A button of run_button_dialog: its text and width (25 high).
+struct DialogButton {
+    TextId text;
+    int width;
+};
 
 class Dialogs {
 public:
     Dialogs(EventPump& events, Clock& clock) : events_(events), clock_(clock) {}
     ~Dialogs();
+    Dialogs(const Dialogs&) = delete;
+    Dialogs& operator=(const Dialogs&) = delete;
 
     // Replaces the message window with a new one showing text; returns at once.
     void show_message(const std::string& text);
@@ -23,6 +33,11 @@ public:
     // Blocking until one of its buttons is pressed or the window is destroyed
     // from elsewhere; then runs the chosen action below.
     void firmware_error_dialog(const std::string& text);
+    // A message-type window with `text` and a row of buttons; blocks until
+    // one is pressed (its index is returned) or the window is destroyed
+    // from elsewhere (-1). `bottom_spacer`: 10 pixels below the row.
+    int run_button_dialog(const std::string& text, std::span<const DialogButton> buttons,
+                          bool bottom_spacer);
     // Destroy the message window if it exists and empty the reference.
     void destroy_message_window();
     // Handle events, sleeping `sleep_ms` between rounds, until the message

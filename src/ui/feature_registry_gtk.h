@@ -120,7 +120,12 @@ public:
     void set_flow(Flow flow, std::function<void()> action);
     // The update check: nothing, or a message text to show.
     void set_update_check(std::function<std::string()> check);
+    // A unit was accepted: build what belongs to it (pages, panel). Then,
+    // once every feature has built and the shell has sized the window,
+    // the "unit ready" actions run (the silent configuration load).
     void on_unit_accepted(std::function<void()> action);
+    void on_unit_ready(std::function<void()> action);
+    // The connection is gone: destroy what belongs to the unit.
     void on_tear_down(std::function<void()> action);
 
     // The registry owns a feature's objects for the life of the program.
@@ -155,6 +160,7 @@ public:
     // "" without an update check.
     std::string run_update_check() const;
     void unit_accepted() const;
+    void unit_ready() const;
     void tear_down() const;
 
 private:
@@ -175,6 +181,7 @@ private:
     std::array<std::function<void()>, FLOW_COUNT> flows_{};
     std::function<std::string()> update_check_;
     std::vector<std::function<void()>> unit_accepted_;
+    std::vector<std::function<void()>> unit_ready_;
     std::vector<std::function<void()>> tear_down_;
     std::vector<Kept> kept_;
 };

@@ -3,9 +3,9 @@
 // Paths are UTF-8 texts and are used as they are: Linux file names are
 // bytes, so no conversion takes place.
 //
-// A failure is reported once, as text 288 "Error opening file" or text 287
-// "Error writing file" filled with the path (format_with_text: the path
-// appears only where the current language's text has a "%s"), through the
+// A failure is reported once, as "Error opening file" or "Error writing
+// file" filled with the path (format_text: the path appears only where the
+// current language's text has a "%s"), through the
 // `show` callback; an empty callback is the quiet mode (the settings file).
 // The GTK binding in file_helpers_gtk.h passes Dialogs::show_message.
 #pragma once

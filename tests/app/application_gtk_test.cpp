@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/application_gtk.h"
+#include "config/settings_pages_gtk.h"
+#include "tools/tools_panel_gtk.h"
 #include "i18n/ui_text.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
@@ -28,9 +30,9 @@ protected:
     }
     bool run_until(int state, int max_turns = 60)
     {
-        for (int i = 0; i < max_turns && app->loop.session_state != state; ++i)
+        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
             app->turn();
-        return app->loop.session_state == state;
+        return app->loop.session.session_state == state;
     }
     std::string label(GtkWidget* l) { return gtk_label_get_text(GTK_LABEL(l)); }
     void TearDown() override
@@ -46,11 +48,11 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     bus.plug_kind(SimKind::Wide);
     start();
     app->turn();
-    EXPECT_EQ(label(app->window.status_label), ui_text(3));
+    EXPECT_EQ(label(app->window.status_label), ui_text(TextId{3}));
     ASSERT_TRUE(run_until(RUNNING));
     EXPECT_EQ(label(app->window.status_label), "KQ612 firmware 0430");
     EXPECT_EQ(label(app->window.serial_label), "Device serial number 220000001234");
-    EXPECT_EQ(label(app->window.hardware_label), std::string("(") + ui_text(183) + ")  ");
+    EXPECT_EQ(label(app->window.hardware_label), std::string("(") + ui_text(TextId{183}) + ")  ");
     gint w = 0, h = 0;
     gtk_widget_get_size_request(app->window.scrolled, &w, &h);
     EXPECT_EQ(w, 1010);
@@ -75,7 +77,7 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         ASSERT_TRUE(run_until(SEARCHING));
         app->turn();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
-        EXPECT_EQ(label(app->window.status_label), ui_text(2));
+        EXPECT_EQ(label(app->window.status_label), ui_text(TextId{2}));
         EXPECT_EQ(label(app->window.serial_label), "");
         EXPECT_EQ(label(app->window.hardware_label), "");
         app.reset();
@@ -107,9 +109,9 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
     bus.plug_kind(SimKind::Wide);
     start();
     app->turn();
-    ASSERT_EQ(app->loop.session_state, IDENTIFYING);
+    ASSERT_EQ(app->loop.session.session_state, IDENTIFYING);
     std::string shown;
-    test::click_later(ui_text(375), [&](GtkWidget* top) {  // "Try again"
+    test::click_later(ui_text(TextId{375}), [&](GtkWidget* top) {  // "Try again"
         for (const std::string& t : test::label_texts(top))
             if (t.find("6-5") != std::string::npos)
                 shown = t;
@@ -124,7 +126,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
     uint64_t opens = bus.opens;
     app->turn();
     EXPECT_EQ(bus.opens, opens + 1);
-    EXPECT_EQ(label(app->window.status_label), ui_text(3));
+    EXPECT_EQ(label(app->window.status_label), ui_text(TextId{3}));
 }
 
 TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
@@ -158,7 +160,7 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
     g_list_free(children);
     std::vector<std::string> expected;
     for (int t : {207, 206, 187, 213, 246, 379, 196, 195, 198, 274})
-        expected.push_back(ui_text(t));
+        expected.push_back(ui_text(TextId{t}));
     EXPECT_EQ(items, expected);
 }
 
@@ -169,14 +171,14 @@ TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
     std::string path = std::string(dir) + "/.quorvelix";
     app = std::make_unique<Application>(bus, clock, options, Settings(path));
     app->build_window();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(213));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{213}));
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(212));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{212}));
     Settings saved(path);
     ASSERT_TRUE(saved.load_settings());
     EXPECT_FALSE(saved.update_check);
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(213));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{213}));
     ASSERT_TRUE(saved.load_settings());
     EXPECT_TRUE(saved.update_check);
     std::remove(path.c_str());
@@ -187,8 +189,8 @@ TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
 {
     start();
     int consoles = 0, folders = 0;
-    app->open_console = [&] { ++consoles; };
-    app->choose_watched_folder = [&] { ++folders; };
+    app->features.set_shortcut(Shortcut::Console, [&] { ++consoles; });
+    app->features.set_shortcut(Shortcut::WatchedFolder, [&] { ++folders; });
     auto press = [&](guint key, guint state) {
         GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
         ev->key.window = GDK_WINDOW(g_object_ref(app->window.main_window->window));
@@ -217,8 +219,12 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
     bus.plug_kind(SimKind::Wide);
     start();
     ASSERT_TRUE(run_until(RUNNING));
-    ASSERT_NE(app->settings_pages.settings_notebook, nullptr);
-    ASSERT_NE(app->tools_panel.tools_panel, nullptr);
+    SettingsPages* pages = app->features.find<SettingsPages>();
+    ToolsPanel* panel = app->features.find<ToolsPanel>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(pages->settings_notebook, nullptr);
+    ASSERT_NE(panel->tools_panel, nullptr);
     // Pages first, then the panel, below the menu bar and the header.
     GList* children = gtk_container_get_children(GTK_CONTAINER(app->window.content_box));
     std::vector<GtkWidget*> order;
@@ -226,25 +232,25 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
         order.push_back(GTK_WIDGET(c->data));
     g_list_free(children);
     ASSERT_EQ(order.size(), 4u);
-    EXPECT_EQ(order[2], app->settings_pages.settings_notebook);
-    EXPECT_EQ(order[3], app->tools_panel.tools_panel);
+    EXPECT_EQ(order[2], pages->settings_notebook);
+    EXPECT_EQ(order[3], panel->tools_panel);
     // The silent first load showed nothing.
     EXPECT_EQ(app->dialogs.message_window, nullptr);
 
-    gtk_entry_set_text(GTK_ENTRY(app->settings_pages.ignore_code_field), "5");
-    GtkWidget* save = test::find_button(app->tools_panel.tools_panel, ui_text(242));
+    gtk_entry_set_text(GTK_ENTRY(pages->ignore_code_field), "5");
+    GtkWidget* save = test::find_button(panel->tools_panel, ui_text(TextId{242}));
     ASSERT_NE(save, nullptr);
     gtk_button_clicked(GTK_BUTTON(save));
     EXPECT_EQ(bus.unit().memory[0x20E], 5);
     ASSERT_NE(app->dialogs.message_window, nullptr);
     auto texts = test::label_texts(app->dialogs.message_window);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(25)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TextId{25})), texts.end());
 
     // Unplugging takes the pages and the panel away.
     bus.unplug();
     ASSERT_TRUE(run_until(SEARCHING));
-    EXPECT_EQ(app->settings_pages.settings_notebook, nullptr);
-    EXPECT_EQ(app->tools_panel.tools_panel, nullptr);
+    EXPECT_EQ(pages->settings_notebook, nullptr);
+    EXPECT_EQ(panel->tools_panel, nullptr);
     EXPECT_EQ(app->save_mark.save_button(), nullptr);
 }
 
@@ -259,10 +265,10 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     bus.plug_kind(SimKind::Bootloader);
     start();
     int flashes = 0;
-    app->flash_in_bootloader = [&] { ++flashes; };
+    app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
     std::vector<std::string> texts;
     std::vector<std::string> buttons;
-    test::click_later(ui_text(208), [&](GtkWidget* window) {  // "Program"
+    test::click_later(ui_text(TextId{208}), [&](GtkWidget* window) {  // "Program"
         texts = test::label_texts(window);
         for (GtkWidget* w : test::all_widgets(window))
             if (GTK_IS_BUTTON(w))
@@ -270,8 +276,8 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     });
     app->turn();
     EXPECT_EQ(flashes, 1);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(194)), texts.end());
-    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(208), ui_text(274), ui_text(269)}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TextId{194})), texts.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(TextId{208}), ui_text(TextId{274}), ui_text(TextId{269})}));
     EXPECT_FALSE(app->link.is_open()) << "the flashing opens the bootloader itself";
     EXPECT_EQ(app->dialogs.message_window, nullptr);
 }

@@ -84,17 +84,18 @@ protected:
     UnitIdentification identification{link, facts, view, events, skip_version_check};
     CountingIdentifier identifier{identification};
     FakeAnalyzer analyzer;
-    MainLoop loop{link, clock, events, host, identifier, &analyzer};
+    Session session;
+    MainLoop loop{link, session, clock, events, host, identifier, &analyzer};
 
     // Turns until the state is reached; false if it never is.
     bool run_until(int state, int max_turns = 50)
     {
         for (int i = 0; i < max_turns; ++i) {
-            if (loop.session_state == state)
+            if (session.session_state == state)
                 return true;
             loop.turn();
         }
-        return loop.session_state == state;
+        return session.session_state == state;
     }
 
     int frames_with_command(uint8_t command)
@@ -110,7 +111,7 @@ TEST_F(MainLoopTest, SearchesWithoutDeviceAndSleepsAbout110MsPerTurn)
 {
     loop.turn();
     loop.turn();
-    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SEARCHING);
     EXPECT_EQ(host.searching_shown, 2);
     EXPECT_EQ(host.tear_downs, 0);
     // 100 ms without a programmer, 40 ms inside open_programmer, 10 ms per turn.
@@ -121,12 +122,12 @@ TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
 {
     bus.plug_kind(SimKind::Wide);
     loop.turn();
-    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, IDENTIFYING);
     EXPECT_EQ(host.please_wait_shown, 1);
     ASSERT_TRUE(run_until(RUNNING));
     EXPECT_EQ(view.status, "KQ612 firmware 0430");
     EXPECT_EQ(view.serial, "Device serial number 220000001234");
-    EXPECT_EQ(view.hardware, std::string("(") + ui_text(183) + ")  ");
+    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TextId{183}) + ")  ");
     EXPECT_EQ(view.accepted, 1);
     EXPECT_EQ(facts.firmware_version, 0x041Eu);
     EXPECT_EQ(facts.firmware_variant, 'A');
@@ -151,7 +152,7 @@ TEST_F(MainLoopTest, HintFrameIsIgnoredWithAnotherPayload)
     bus.plug_kind(SimKind::Wide);
     for (int i = 0; i < 20; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, IDENTIFYING);
     EXPECT_EQ(frames_with_command(cmd::IDENTIFY_ALT), 0);
 }
 
@@ -163,7 +164,7 @@ TEST_F(MainLoopTest, UnplugTearsDownAndSearchesAgain)
     bus.unplug();
     loop.turn();  // the poll request fails and closes the link
     loop.turn();  // the loop sees no programmer
-    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SEARCHING);
     EXPECT_EQ(host.tear_downs, 1);
     EXPECT_GT(host.searching_shown, searching_before);
     loop.turn();
@@ -182,7 +183,7 @@ TEST_F(MainLoopTest, IdentityFrameIsIgnoredWhileRunning)
     for (int i = 0; i < 5; ++i)
         loop.turn();
     EXPECT_EQ(identifier.calls, calls);
-    EXPECT_EQ(loop.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, RUNNING);
 }
 
 TEST_F(MainLoopTest, BootloaderOpensTheDialogAndReleasesTheDevice)
@@ -191,7 +192,7 @@ TEST_F(MainLoopTest, BootloaderOpensTheDialogAndReleasesTheDevice)
     loop.turn();
     EXPECT_EQ(host.bootloader_dialogs, 1);
     EXPECT_FALSE(link.is_open());
-    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SEARCHING);
 }
 
 TEST_F(MainLoopTest, RefusedUnitStaysIdentifyingUntilTheLinkCloses)
@@ -200,14 +201,14 @@ TEST_F(MainLoopTest, RefusedUnitStaysIdentifyingUntilTheLinkCloses)
     bus.plug_kind(SimKind::Wide);
     for (int i = 0; i < 5; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, IDENTIFYING);
     EXPECT_NE(view.dialog.find("6-5"), std::string::npos) << view.dialog;
     link.close_link();  // "Try again"
     uint64_t opens = bus.opens;
     loop.turn();  // torn down, searched, found again
     EXPECT_EQ(host.tear_downs, 1);
     EXPECT_EQ(bus.opens, opens + 1);
-    EXPECT_EQ(loop.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, IDENTIFYING);
 }
 
 TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
@@ -269,7 +270,8 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
         h.answer = c.answer;
         FakeAnalyzer a;
         a.states_to_find = c.found;
-        MainLoop ml(l, clk, events, h, identifier, &a);
+        Session ses;
+        MainLoop ml(l, ses, clk, events, h, identifier, &a);
         for (int i = 0; i < 3; ++i)
             ml.turn();
         EXPECT_EQ(a.detections, c.expected_detections);

@@ -167,7 +167,7 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         // position beyond the list) stays marked, the Save button does not.
         for (const Expect& e : c.expect)
             EXPECT_EQ(controls->marked(e.field), e.position != e.loaded) << field_info(e.field).key;
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(24)});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{24})});
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplaces
     EXPECT_EQ(order[2], 0x210);
     // Level 300 needs firmware of group B; the unit runs A.
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages.back(), ui_text(60));
+    EXPECT_EQ(messages.back(), ui_text(TextId{60}));
     EXPECT_TRUE(questions.empty()) << "a load never asks";
 }
 
@@ -208,7 +208,7 @@ TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
         EXPECT_TRUE(io->load_configuration(LOAD_DEFAULTS));
         EXPECT_EQ(unit().frames_received, frames);
         EXPECT_EQ(memory(0x200, 0x200), before);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(120)});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{120})});
         EXPECT_EQ(controls->loaded(F::operatingmode), 3);
         EXPECT_EQ(controls->entry_text(F::canlevel), "3");
         EXPECT_EQ(controls->loaded(F::rearming), 1);
@@ -252,7 +252,7 @@ TEST_F(ConfigIoTest, FailedReadStopsTheLoadAtItsBlock)
         });
         start(0x041E, 'A');
         EXPECT_FALSE(io->load_configuration(LOAD_FROM_UNIT));
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(20)});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{20})});
         EXPECT_EQ(controls->refresh_count(), 0);
         EXPECT_EQ(reads_of(dead), MEMORY_READ_ATTEMPTS);
         for (size_t later = failing + 1; later < std::size(order); ++later)
@@ -299,7 +299,7 @@ TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
         controls->type_entry(F::canlevel, c.level);
         controls->type_entry(F::canbusignorecode, c.ignore_code);
         EXPECT_EQ(io->write_configuration(), c.result);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(c.message)});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{c.message})});
         if (c.result == WriteResult::saved) {
             EXPECT_NE(memory(0x200, 0x200), before);
             EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
@@ -365,7 +365,7 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
 
         EXPECT_EQ(io->write_configuration(), WriteResult::saved);
         EXPECT_EQ(memory(0, 0x10000), expected);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(25)});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{25})});
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
         EXPECT_EQ(unit().received.back().command, cmd::CONFIG_APPLY);
         EXPECT_FALSE(controls->save_marked());
@@ -415,7 +415,7 @@ TEST_F(ConfigIoTest, WriteFailureInTheThirdBlockKeepsTheFirstTwo)
     controls->type_entry(F::canlevel, "262");
     const int refreshes = controls->refresh_count();
     EXPECT_EQ(io->write_configuration(), WriteResult::write_error);
-    EXPECT_EQ(messages, std::vector<std::string>{ui_text(19)});
+    EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{19})});
     EXPECT_EQ(memory(0x200, 2), (Bytes{0x02, 0xFE}));
     EXPECT_EQ(memory(0x20C + 4, 1), Bytes{0x05}) << "0x210 written after block 0x20C";
     EXPECT_EQ(memory(0x217, 1), Bytes{0x01});
@@ -461,11 +461,11 @@ TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
         controls->type_entry(F::canlevel, c.level);
         EXPECT_EQ(io->write_configuration(), c.result);
         std::vector<std::string> texts;
-        for (int n : c.messages) texts.push_back(ui_text(n));
+        for (int n : c.messages) texts.push_back(ui_text(TextId{n}));
         EXPECT_EQ(messages, texts);
         EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(questions[0], ui_text(63));
+            EXPECT_EQ(questions[0], ui_text(TextId{63}));
         }
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1) << "everything is written before the question";
         EXPECT_EQ(busy_offs, c.result == WriteResult::declined ? 1 : 0);

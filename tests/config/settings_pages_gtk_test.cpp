@@ -127,7 +127,7 @@ struct Rig {
     bool message_shows(int text_id)
     {
         const auto texts = message();
-        return std::find(texts.begin(), texts.end(), ui_text(text_id)) != texts.end();
+        return std::find(texts.begin(), texts.end(), ui_text(TextId{text_id})) != texts.end();
     }
     // The numbered row captions of a page, in order.
     std::vector<std::string> captions(GtkWidget* page)
@@ -183,7 +183,7 @@ void answer_dialog_later(const std::string& label, std::vector<std::string>* see
         new Pending{label, seen});
 }
 
-std::string cap(int n, int text_id) { return "  " + std::to_string(n) + ". " + ui_text(text_id); }
+std::string cap(int n, int text_id) { return "  " + std::to_string(n) + ". " + ui_text(TextId{text_id}); }
 
 class SettingsPagesTest : public ::testing::Test {
 protected:
@@ -221,7 +221,7 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
         rig.start(c.firmware);
         SettingsPages& p = *rig.pages;
 
-        std::vector<std::string> expected = {cap(1, 35), "  " + std::string(ui_text(36)),
+        std::vector<std::string> expected = {cap(1, 35), "  " + std::string(ui_text(TextId{36})),
                                              "  3. CAN-bus level selection:"};
         int n = 4;
         for (int id : c.page1) expected.push_back(cap(n++, id));
@@ -232,7 +232,7 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
             for (int id : c.page2) expected.push_back(cap(n++, id));
             EXPECT_EQ(rig.captions(p.page2), expected);
             GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(p.settings_notebook), p.page2);
-            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(34));
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(TextId{34}));
         } else {
             EXPECT_EQ(p.page2, nullptr);
         }
@@ -294,29 +294,29 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
     EXPECT_STREQ(gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode))), nullptr);
     rig.choose(F::operatingmode, 3);
     gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
-    EXPECT_STREQ(shown, ui_text(101));
+    EXPECT_STREQ(shown, ui_text(TextId{101}));
     g_free(shown);
     // Pair order: "No", "Yes" for the trunk row; "Yes", "No" for the panic button.
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))), ui_text(1));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))), ui_text(0));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))), ui_text(TextId{1}));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))), ui_text(TextId{0}));
 }
 
 TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
 {
     set_language(1);  // Polish
-    ASSERT_STRNE(ui_text(101), ui_text_in(0, 101));
+    ASSERT_STRNE(ui_text(TextId{101}), ui_text_in(0, TextId{101}));
     Rig rig;
     rig.start(0x041E);
     SettingsPages& p = *rig.pages;
     rig.choose(F::operatingmode, 3);
     gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
-    EXPECT_STREQ(shown, ui_text(101));
+    EXPECT_STREQ(shown, ui_text(TextId{101}));
     g_free(shown);
     EXPECT_EQ(rig.captions(p.page1).front(), cap(1, 35));
     gchar* model = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.model_combo));
-    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(7) + " "), std::string::npos) << model;
+    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(TextId{7}) + " "), std::string::npos) << model;
     g_free(model);
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))), ui_text(0));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))), ui_text(TextId{0}));
     set_language(0);
 }
 
@@ -646,9 +646,9 @@ TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
         rig.dialogs.destroy_message_window();
         rig.type(p.can_level_field, "136");
         std::vector<std::string> asked;
-        answer_dialog_later(ui_text(yes ? 0 : 1), &asked);
+        answer_dialog_later(ui_text(TextId{yes ? 0 : 1}), &asked);
         EXPECT_EQ(p.write_configuration(), yes ? WriteResult::change_firmware : WriteResult::declined);
-        EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(63)), asked.end());
+        EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(TextId{63})), asked.end());
         EXPECT_EQ(rig.unit().memory[0x201], 135) << "written before the question";
         EXPECT_EQ(rig.dialogs.message_window, nullptr) << "no message either way";
         EXPECT_EQ(rig.firmware_changes, yes ? std::vector<int64_t>{136} : std::vector<int64_t>{});
@@ -847,7 +847,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
         &script);
     p.save_configuration_file();
     EXPECT_EQ(script.start_folder, rig.dir.path());
-    EXPECT_EQ(script.title, ui_text(26));
+    EXPECT_EQ(script.title, ui_text(TextId{26}));
     EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
     EXPECT_EQ(rig.settings.config_folder, dir.path());
     Settings saved(rig.settings.path);
@@ -856,7 +856,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
 
     // Cancel ends without a file and without a message.
     rig.dialogs.destroy_message_window();
-    answer_dialog_later(ui_text(23));
+    answer_dialog_later(ui_text(TextId{23}));
     p.load_configuration_file();
     EXPECT_EQ(rig.dialogs.message_window, nullptr);
 }

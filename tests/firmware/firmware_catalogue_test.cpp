@@ -175,11 +175,7 @@ struct RecordingChangeView final : FirmwareChangeView {
         return row;
     }
     void show_message(const std::string& text) override { messages.push_back(text); }
-    int flash_given_file(const std::string& path) override
-    {
-        flashed.push_back(path);
-        return 1;
-    }
+    void flash_given_file(const std::string& path) override { flashed.push_back(path); }
 };
 
 TEST(FirmwareCatalogueTest, ChangeFirmware)

@@ -76,7 +76,7 @@ struct QuietIdentificationView final : IdentificationView {
 struct ProgrammingHost final : LoopHost {
     Flasher* flasher = nullptr;
     int bootloader_dialogs = 0;
-    std::vector<int> results;
+    std::vector<FlashResult> results;
     void tear_down() override {}
     void show_searching() override {}
     void show_please_wait() override {}
@@ -118,7 +118,8 @@ protected:
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, id_view, events, skip_version_check};
     ProgrammingHost host;
-    MainLoop loop{link, clock, events, host, identification, nullptr};
+    Session session;
+    MainLoop loop{link, session, clock, events, host, identification, nullptr};
     TempDir dir;
 
     FlashFixture() { host.flasher = &flasher; }
@@ -135,7 +136,7 @@ protected:
     }
 
     // The unit sits in its bootloader and the user picks the file there.
-    int flash_in_bootloader(const std::string& path)
+    FlashResult flash_in_bootloader(const std::string& path)
     {
         bus.plug_kind(SimKind::Bootloader);
         view.files_to_choose.push_back(path);
@@ -144,9 +145,9 @@ protected:
 
     bool run_until(int state, int max_turns = 80)
     {
-        for (int i = 0; i < max_turns && loop.session_state != state; ++i)
+        for (int i = 0; i < max_turns && loop.session.session_state != state; ++i)
             loop.turn();
-        return loop.session_state == state;
+        return loop.session.session_state == state;
     }
 
     // After a run the link is empty: the main loop notices on its next turn,
@@ -156,7 +157,7 @@ protected:
         if (link.is_open())
             return ::testing::AssertionFailure() << "the run left the link open";
         loop.turn();
-        if (loop.session_state == RUNNING)
+        if (loop.session.session_state == RUNNING)
             return ::testing::AssertionFailure() << "the loop did not notice the closed link";
         if (!run_until(RUNNING))
             return ::testing::AssertionFailure() << "the unit was not identified again";

@@ -29,17 +29,17 @@ protected:
     void start()
     {
         app = std::make_unique<Application>(bus, clock, AppOptions{});
-        FirmwareHooks hooks;
-        hooks.can_level = [] { return int64_t{136}; };
-        hooks.folder = dir.path();
-        install_firmware(*app, hooks);
+        FirmwareFeature* firmware = app->features.find<FirmwareFeature>();
+        ASSERT_NE(firmware, nullptr);
+        firmware->can_level = [] { return int64_t{136}; };
+        firmware->folder = dir.path();
         app->build_window();
     }
     bool run_until(int state, int max_turns = 60)
     {
-        for (int i = 0; i < max_turns && app->loop.session_state != state; ++i)
+        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
             app->turn();
-        return app->loop.session_state == state;
+        return app->loop.session.session_state == state;
     }
     void TearDown() override
     {
@@ -51,7 +51,7 @@ protected:
 TEST_F(FlashWindowsTest, ProgressWindowIsModalFixedAndCannotBeClosed)
 {
     start();
-    GtkFlashView view(*app);
+    GtkFlashView view(app->services);
     view.open_progress();
     test::pump_events();
     GtkWidget* w = view.progress_window;
@@ -129,7 +129,7 @@ TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)
     std::vector<std::string> message;
     test::click_later("OK", [&](GtkWidget* top) { message = test::label_texts(top); });
 
-    app->menu_actions.change_firmware();
+    app->features.run_menu_action(MenuItem::ChangeFirmware);
 
     EXPECT_EQ(rows, (std::vector<std::string>{"RU612 version 0105", "RU612 version 0210"}));
     EXPECT_EQ(active, 1);
@@ -144,7 +144,7 @@ TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)
     EXPECT_TRUE(bootloader->flash.app_valid());
     EXPECT_FALSE(app->link.is_open());
     app->turn();
-    EXPECT_EQ(app->loop.session_state, IDENTIFYING) << "searched and found the programmer";
+    EXPECT_EQ(app->loop.session.session_state, IDENTIFYING) << "searched and found the programmer";
     EXPECT_TRUE(run_until(RUNNING));
 }
 

@@ -27,7 +27,7 @@ TEST_F(FlasherTest, FlashesTheChosenFileAndTheUnitComesBack)
     const std::vector<uint8_t> image = make_image(56 * 2000);
     view.files_to_choose.push_back(write_image_file("fw.bin", image));
 
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), 1);
+    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
 
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     EXPECT_TRUE(flash_holds(image));
@@ -75,7 +75,7 @@ TEST_F(FlasherTest, ProgressMovesByPerMilleOnlyWhenItChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image_size);
         view = {};
-        ASSERT_EQ(flash_in_bootloader(write_image_file("p.bin", make_image(c.image_size))), 1);
+        ASSERT_EQ(flash_in_bootloader(write_image_file("p.bin", make_image(c.image_size))), FlashResult::Finished);
         ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_EQ(flasher.progress_updates, c.updates);
         // Bar texts: the erase, one per-cent text per update, then "100%".
@@ -106,7 +106,7 @@ TEST_F(FlasherTest, ImageNotAMultipleOf56GoesOutInWholeBlocksErasedBeyondItsEnd)
     for (size_t file_size : {size_t{10000}, size_t{10000 + 55}, size_t{10000 + 41}}) {
         const std::vector<uint8_t> image = make_image(file_size - 16, static_cast<uint32_t>(file_size));
         bootloader->programs = 0;
-        ASSERT_EQ(flash_in_bootloader(write_image_file("odd.bin", image)), 1);
+        ASSERT_EQ(flash_in_bootloader(write_image_file("odd.bin", image)), FlashResult::Finished);
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         const uint64_t blocks = (image.size() + 55) / 56;
         EXPECT_EQ(flasher.blocks_programmed, blocks);
@@ -122,7 +122,7 @@ TEST_F(FlasherTest, LastBlockOfASmallerImageCarriesNothingOfAnEarlierLargerOne)
     const std::vector<uint8_t> large = make_image(56 * 400, 7);
     const std::vector<uint8_t> small = make_image(56 * 200 + 9, 8);
     for (const std::vector<uint8_t>* image : {&large, &small}) {
-        ASSERT_EQ(flash_in_bootloader(write_image_file("m.bin", *image)), 1);
+        ASSERT_EQ(flash_in_bootloader(write_image_file("m.bin", *image)), FlashResult::Finished);
         ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_TRUE(flash_holds(*image));
     }
@@ -133,7 +133,7 @@ struct FileCase {
     const char* name;
     std::function<std::vector<uint8_t>()> bytes;  // nothing: no such file
     FlashMode mode;
-    int result;
+    FlashResult result;
     std::vector<std::string> messages;  // before any flashing; "*": "Error opening file"
     int chooser_calls;                  // the chooser is cancelled after the queue
     bool flashed;
@@ -168,20 +168,20 @@ TEST_F(FlasherTest, FileChecks)
         return f;
     };
     const std::vector<FileCase> cases = {
-        {"10000 bytes", [] { return valid_file(10000); }, FLASH_CHOOSE_FILE, 1, {}, 1, true},
-        {"10000 bytes given", [] { return valid_file(10000); }, FLASH_GIVEN_FILE, 1, {}, 0, true},
-        {"9999 bytes", [] { return valid_file(9999); }, FLASH_CHOOSE_FILE, 1, {corrupted}, 2, false},
-        {"9999 bytes given", [] { return valid_file(9999); }, FLASH_GIVEN_FILE, 0, {}, 0, false},
-        {"empty", [] { return std::vector<uint8_t>{}; }, FLASH_CHOOSE_FILE, 1, {}, 2, false},
-        {"empty given", [] { return std::vector<uint8_t>{}; }, FLASH_GIVEN_FILE, 0, {}, 0, false},
-        {"wrong marker", wrong_marker, FLASH_CHOOSE_FILE, 1, {corrupted}, 1, false},
-        {"wrong marker given", wrong_marker, FLASH_GIVEN_FILE, 0, {}, 0, false},
-        {"marker without blank", marker_without_blank, FLASH_CHOOSE_FILE, 1, {corrupted}, 1, false},
-        {"CRC off by one", crc_off_by_one, FLASH_CHOOSE_FILE, 1, {corrupted}, 1, false},
-        {"CRC off by one given", crc_off_by_one, FLASH_GIVEN_FILE, 0, {}, 0, false},
-        {"image changed given", image_changed, FLASH_GIVEN_FILE, 0, {}, 0, false},
-        {"missing", nullptr, FLASH_CHOOSE_FILE, 1, {"*"}, 2, false},
-        {"missing given", nullptr, FLASH_GIVEN_FILE, 0, {"*"}, 0, false},
+        {"10000 bytes", [] { return valid_file(10000); }, FLASH_CHOOSE_FILE, FlashResult::Finished, {}, 1, true},
+        {"10000 bytes given", [] { return valid_file(10000); }, FLASH_GIVEN_FILE, FlashResult::Finished, {}, 0, true},
+        {"9999 bytes", [] { return valid_file(9999); }, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 2, false},
+        {"9999 bytes given", [] { return valid_file(9999); }, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"empty", [] { return std::vector<uint8_t>{}; }, FLASH_CHOOSE_FILE, FlashResult::Finished, {}, 2, false},
+        {"empty given", [] { return std::vector<uint8_t>{}; }, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"wrong marker", wrong_marker, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
+        {"wrong marker given", wrong_marker, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"marker without blank", marker_without_blank, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
+        {"CRC off by one", crc_off_by_one, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
+        {"CRC off by one given", crc_off_by_one, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"image changed given", image_changed, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"missing", nullptr, FLASH_CHOOSE_FILE, FlashResult::Finished, {"*"}, 2, false},
+        {"missing given", nullptr, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {"*"}, 0, false},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,13 +221,13 @@ TEST_F(FlasherTest, FileChecks)
 TEST_F(FlasherTest, NothingHappensWithoutProgrammerOrWhenCancelled)
 {
     // No programmer: the run ends before the chooser.
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), 1);
-    EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, dir.file("x.bin")), 1);
+    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
+    EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, dir.file("x.bin")), FlashResult::Finished);
     EXPECT_EQ(view.chooser_calls, 0);
     EXPECT_TRUE(view.messages.empty());
     // Cancel in the chooser.
     start_running();
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), 1);
+    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
     EXPECT_EQ(view.chooser_calls, 1);
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(bus.unit().bootloader_requests, 0u);
@@ -257,7 +257,7 @@ TEST_F(FlasherTest, ImageMustFitBelowTheEndOfFlashFromTheReportedStart)
         bootloader->erases = 0;
         bootloader->resets = 0;
         const std::vector<uint8_t> image = make_image(c.image_size);
-        EXPECT_EQ(flash_in_bootloader(write_image_file("big.bin", image)), 1);
+        EXPECT_EQ(flash_in_bootloader(write_image_file("big.bin", image)), FlashResult::Finished);
         EXPECT_EQ(flasher.last_outcome, c.outcome);
         if (c.outcome == FlashOutcome::TooLarge) {
             EXPECT_EQ(view.messages, std::vector<std::string>{"Firmware too large."});
@@ -280,7 +280,7 @@ TEST_F(FlasherTest, WrongHardwareIdIsRefusedBeforeTheErase)
     bootloader->hardware_id = 6;
     bootloader->version = 0x0A07;
     start_running();
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("hw.bin", make_image(20000))), 1);
+    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("hw.bin", make_image(20000))), FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Incompatible);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_NOT_COMPATIBLE_HARDWARE)});
     EXPECT_EQ(view.label, "Firmware RU612 bootloader ver 10.7");
@@ -363,7 +363,7 @@ TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
         }
         c.arm(bus, *bootloader);
 
-        EXPECT_EQ(flasher.flash_firmware(mode, path), 1);
+        EXPECT_EQ(flasher.flash_firmware(mode, path), FlashResult::Finished);
 
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::WriteError);
         EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
@@ -393,10 +393,10 @@ TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
             for (int i = 0; i < 5 && host.bootloader_dialogs == dialogs_before; ++i)
                 loop.turn();
             ASSERT_EQ(host.bootloader_dialogs, dialogs_before + 1);
-            EXPECT_EQ(host.results, std::vector<int>{1});
+            EXPECT_EQ(host.results, std::vector<FlashResult>{FlashResult::Finished});
         } else {
             ASSERT_TRUE(unit_comes_back());
-            EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), 1);
+            EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
         }
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_PROGRAMMED_OK)});
@@ -413,7 +413,7 @@ TEST_F(FlasherTest, SearchForTheBootloaderIsBoundedIn24Tries)
     start_running();
     const uint64_t opens_before = bus.opens;
     const uint64_t t0 = clock.now_ms();
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("s.bin", make_image(20000))), 1);
+    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("s.bin", make_image(20000))), FlashResult::Finished);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
     EXPECT_EQ(bus.opens - opens_before, 24u);
     // 500 ms, then 24 looks of 40 ms (open_programmer's settle) and 200 ms.
@@ -425,13 +425,13 @@ TEST_F(FlasherTest, EraseTimeIsWaitedForOnTheClock)
 {
     bootloader->erase_ms = 2500;
     const uint64_t t0 = clock.now_ms();
-    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), 1);
+    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     EXPECT_GE(clock.now_ms() - t0, 2500u);
     // An erase slower than the run's patience fails instead of hanging.
     bootloader->erase_ms = BL_ERASE_TIMEOUT_MS + 1000;
     view = {};
-    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), 1);
+    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::WriteError);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
 }

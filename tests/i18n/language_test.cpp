@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/language_choice.h"
 #include "i18n/language.h"
+#include "platform/processes.h"
 #include "i18n/ui_text.h"
 #include "settings/settings.h"
 #include "settings/temp_dir.h"
@@ -82,7 +85,7 @@ TEST_F(LanguageChoice, Cases)
         s.language = c.saved;
         set_language(3);  // whatever was current before must not matter
 
-        int index = choose_language(static_cast<int>(c.argv.size()), c.argv.data(), s, env_of(c.env));
+        int index = choose_language(parse_command_line(static_cast<int>(c.argv.size()), c.argv.data()), s, env_of(c.env));
 
         EXPECT_EQ(index, find_language(c.expected_code));
         EXPECT_EQ(lang_index(), index);
@@ -103,13 +106,13 @@ TEST_F(LanguageChoice, ChoiceFromCommandLinePersistsToTheNextStart)
         Settings s(path);
         s.load_settings();
         const char* argv[] = {"prog", "--lang", "de"};
-        choose_language(3, argv, s, env_of({}));
+        choose_language(parse_command_line(3, argv), s, env_of({}));
     }
     Settings s(path);
     s.load_settings();
     const char* argv[] = {"prog"};
-    EXPECT_EQ(choose_language(1, argv, s, env_of({{"LANG", "pl_PL.UTF-8"}})), find_language("de"));
-    EXPECT_STREQ(ui_text(0), "Ja");
+    EXPECT_EQ(choose_language(parse_command_line(1, argv), s, env_of({{"LANG", "pl_PL.UTF-8"}})), find_language("de"));
+    EXPECT_STREQ(ui_text(TextId{0}), "Ja");
 }
 
 TEST_F(LanguageChoice, SavingKeepsTheOtherSettings)
@@ -124,7 +127,7 @@ TEST_F(LanguageChoice, SavingKeepsTheOtherSettings)
     Settings s(path);
     s.load_settings();
     const char* argv[] = {"prog", "--lang", "el"};
-    choose_language(3, argv, s, env_of({}));
+    choose_language(parse_command_line(3, argv), s, env_of({}));
 
     Settings after(path);
     after.load_settings();
@@ -138,16 +141,16 @@ TEST_F(LanguageChoice, KeepsProgramPathAndTavisk)
 {
     Settings s(dir.file("settings"));
     const char* with[] = {"/opt/q/bin/quorvelix", "tavisk"};
-    choose_language(2, with, s, env_of({}));
+    choose_language(parse_command_line(2, with), s, env_of({}));
     EXPECT_EQ(program_path(), "/opt/q/bin/quorvelix");
     EXPECT_TRUE(restart_skip_version_check());
 
     const char* without[] = {"/opt/q/bin/quorvelix", "Tavisk", "--lang", "tavisk"};
-    choose_language(4, without, s, env_of({}));
+    choose_language(parse_command_line(4, without), s, env_of({}));
     EXPECT_TRUE(restart_skip_version_check());  // the word after --lang counts like any other
 
     const char* none[] = {"quorvelix", "maximized"};
-    choose_language(2, none, s, env_of({}));
+    choose_language(parse_command_line(2, none), s, env_of({}));
     EXPECT_FALSE(restart_skip_version_check());
 }
 
@@ -270,7 +273,7 @@ TEST_F(RestartExec, SelectingAnotherLanguageRestartsWithItKeepingTavisk)
     int status = in_child([&] {
         Settings s(dir.file("settings"));
         const char* argv[] = {script.c_str(), "maximized", "tavisk", "--lang", "pl"};
-        choose_language(5, argv, s, env_of({}));
+        choose_language(parse_command_line(5, argv), s, env_of({}));
         select_language("de");
     });
     EXPECT_EQ(status, 0);
@@ -282,7 +285,7 @@ TEST_F(RestartExec, SelectingTheCurrentLanguageDoesNothing)
     int status = in_child([&] {
         Settings s(dir.file("settings"));
         const char* argv[] = {script.c_str(), "--lang", "pl"};
-        choose_language(3, argv, s, env_of({}));
+        choose_language(parse_command_line(3, argv), s, env_of({}));
         select_language("pl");
     });
     EXPECT_EQ(status, 42);  // returned to the caller
@@ -294,7 +297,7 @@ TEST_F(RestartExec, RestartWithoutCodeForTheThemeChoice)
     int status = in_child([&] {
         Settings s(dir.file("settings"));
         const char* argv[] = {script.c_str(), "--lang", "cs"};
-        choose_language(3, argv, s, env_of({}));
+        choose_language(parse_command_line(3, argv), s, env_of({}));
         restart_program(std::nullopt);
     });
     EXPECT_EQ(status, 0);
@@ -306,7 +309,7 @@ TEST(ExecutablePath, RelativeProgramPathResolvesToTheRunningExecutable)
 {
     Settings s("");
     const char* argv[] = {"quorvelix"};
-    choose_language(1, argv, s, env_of({}));
+    choose_language(parse_command_line(1, argv), s, env_of({}));
     std::string exe = executable_path();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe[0], '/');

@@ -44,14 +44,14 @@ TEST(TextTables, EveryLanguageHas391TextsAtRunTime)
 {
     for (int l = 0; l < LANGUAGE_COUNT; ++l) {
         for (int n = 0; n < UI_TEXT_COUNT; ++n) {
-            const char* t = ui_text_in(l, n);
+            const char* t = ui_text_in(l, TextId{n});
             ASSERT_NE(t, nullptr);
             EXPECT_NE(*t, '\0') << lang_table[l].code << " text " << n;
         }
-        EXPECT_STREQ(ui_text_in(l, UI_TEXT_COUNT), "");
-        EXPECT_STREQ(ui_text_in(l, -1), "");
+        EXPECT_STREQ(ui_text_in(l, TextId{UI_TEXT_COUNT}), "");
+        EXPECT_STREQ(ui_text_in(l, TextId{-1}), "");
     }
-    EXPECT_STREQ(ui_text_in(LANGUAGE_COUNT, 0), "");
+    EXPECT_STREQ(ui_text_in(LANGUAGE_COUNT, TextId{0}), "");
 }
 
 TEST(TextTables, TranslationsKeepTheConversionsOfTheirEnglishEntry)
@@ -75,7 +75,7 @@ TEST(TextTables, TranslationsKeepTheConversionsOfTheirEnglishEntry)
 
 // The texts that the description quotes with their numbers.
 struct Quoted {
-    int id;
+    TextId id;
     int number;
     const char* english;
 };
@@ -177,8 +177,8 @@ const Quoted QUOTED[] = {
 TEST(TextTables, EnglishHoldsTheQuotedTextsAtTheirNumbers)
 {
     for (const Quoted& q : QUOTED) {
-        EXPECT_EQ(q.id, q.number) << q.english;
-        EXPECT_STREQ(ui_text_in(0, q.number), q.english) << "text " << q.number;
+        EXPECT_EQ(text_number(q.id), q.number) << q.english;
+        EXPECT_STREQ(ui_text_in(0, TextId{q.number}), q.english) << "text " << q.number;
     }
     // 346 is quoted only as a printf format; it is the driver message with
     // the program's name as its one argument.
@@ -189,9 +189,10 @@ TEST(TextTables, NamedTextsAreDistinctAndInRange)
 {
     std::set<int> seen;
     for (const TextIdName& t : ALL_TEXT_IDS) {
-        EXPECT_GE(t.id, 0) << t.name;
-        EXPECT_LT(t.id, UI_TEXT_COUNT) << t.name;
-        EXPECT_TRUE(seen.insert(t.id).second) << t.name << " reuses number " << t.id;
+        const int n = text_number(t.id);
+        EXPECT_GE(n, 0) << t.name;
+        EXPECT_LT(n, UI_TEXT_COUNT) << t.name;
+        EXPECT_TRUE(seen.insert(n).second) << t.name << " reuses number " << n;
     }
     EXPECT_GE(seen.size(), 360u);
 }
@@ -199,7 +200,7 @@ TEST(TextTables, NamedTextsAreDistinctAndInRange)
 // Texts of the main window, menu, standard dialogs, settings pages and tools
 // panel, which every language translates. Names, units and codes that read
 // the same in every language are not in the list.
-const int CORE_TEXTS[] = {
+const TextId CORE_TEXTS[] = {
     TXT_YES, TXT_NO, TXT_SEARCHING, TXT_PLEASE_WAIT, TXT_OPEN, TXT_DEFAULT_SETTINGS,
     TXT_CONSOLE, TXT_YEAR, TXT_SIGNAL_MONITOR, TXT_EVENT_MEMORY, TXT_FIRMWARE_NOT_SUPPORTED,
     TXT_DIAGNOSTICS, TXT_ADDITIONAL_MODULES, TXT_LOAD, TXT_ERASE, TXT_WRITE_ERROR,
@@ -243,7 +244,8 @@ TEST(TextTables, EveryLanguageTranslatesTheCoreTexts)
     ParsedTextTable en = parsed(0);
     for (int l = 2; l < LANGUAGE_COUNT; ++l) {
         ParsedTextTable t = parsed(l);
-        for (int n : CORE_TEXTS) {
+        for (TextId id : CORE_TEXTS) {
+            const int n = text_number(id);
             EXPECT_TRUE(t.present[n]) << lang_table[l].code << " does not translate " << n;
             if (t.present[n]) {
                 EXPECT_NE(t.texts[n], en.texts[n]) << lang_table[l].code << " text " << n;
@@ -274,7 +276,7 @@ TEST_F(UiText, ReadsTheCurrentLanguage)
 {
     struct Case {
         int lang;
-        int n;
+        TextId n;
         const char* text;
     } cases[] = {
         {0, TXT_YES, "Yes"},
@@ -291,15 +293,15 @@ TEST_F(UiText, ReadsTheCurrentLanguage)
     for (const Case& c : cases) {
         set_language(c.lang);
         EXPECT_EQ(lang_index(), c.lang);
-        EXPECT_STREQ(ui_text(c.n), c.text) << "language " << c.lang << " text " << c.n;
+        EXPECT_STREQ(ui_text(c.n), c.text) << "language " << c.lang << " text " << text_number(c.n);
     }
 }
 
 TEST_F(UiText, OutOfRangeNumbersAndLanguages)
 {
     set_language(1);
-    EXPECT_STREQ(ui_text(UI_TEXT_COUNT), "");
-    EXPECT_STREQ(ui_text(-1), "");
+    EXPECT_STREQ(ui_text(TextId{UI_TEXT_COUNT}), "");
+    EXPECT_STREQ(ui_text(TextId{-1}), "");
     set_language(LANGUAGE_COUNT);
     EXPECT_EQ(lang_index(), 0);
     set_language(-3);

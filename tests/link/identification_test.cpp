@@ -69,7 +69,7 @@ Identified identify(const UnitSetup& u, bool tavisk)
     return out;
 }
 
-std::string named(int text) { return std::string("(") + ui_text(text) + ")  "; }
+std::string named(int text) { return std::string("(") + ui_text(TextId{text}) + ")  "; }
 
 TEST(Identification, VerdictsAndLabels)
 {
@@ -115,11 +115,11 @@ TEST(Identification, RefusalTextCarriesTheUnitsNumbers)
     // the text is filled, so the text names 612.
     Identified r = identify({.device_type = 511, .firmware = 0x030F}, false);
     char expected[256];
-    std::snprintf(expected, sizeof expected, ui_text(13), 612, 3, 15, 6, 20);
+    std::snprintf(expected, sizeof expected, ui_text(TextId{13}), 612, 3, 15, 6, 20);
     EXPECT_EQ(r.view.dialog, expected);
     // Refused hardware: the type stays as the unit reported it.
     r = identify({.device_type = 511, .hardware = 5}, false);
-    std::snprintf(expected, sizeof expected, ui_text(13), 511, 4, 48, 6, 5);
+    std::snprintf(expected, sizeof expected, ui_text(TextId{13}), 511, 4, 48, 6, 5);
     EXPECT_EQ(r.view.dialog, expected);
 }
 

@@ -75,7 +75,7 @@ TEST_F(EventTextTest, NumberedAlarmsCarryTheirOwnCode)
     set_language(find_language("pl"));
     EXPECT_EQ(event_text(21), "Alarm nr 21");
     EXPECT_EQ(event_text(255), "Alarm nr 255");
-    EXPECT_EQ(event_text(1), ui_text(123));
+    EXPECT_EQ(event_text(1), ui_text(TextId{123}));
 }
 
 RxFrame make_frame(uint8_t command, const std::vector<uint8_t>& payload)
@@ -149,7 +149,8 @@ protected:
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, view, events, skip_version_check};
-    MainLoop loop{link, clock, events, host, identification, nullptr};
+    Session session;
+    MainLoop loop{link, session, clock, events, host, identification, nullptr};
 
     EventMemory memory{link};
     bool window_open = false;
@@ -162,9 +163,9 @@ protected:
         loop.add_poll_routine(4, "event memory", [this] { return window_open; },
                               [this] { polls.push_back(memory.event_memory_poll()); });
         bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+        for (int i = 0; i < 50 && loop.session.session_state != RUNNING; ++i)
             loop.turn();
-        ASSERT_EQ(loop.session_state, RUNNING);
+        ASSERT_EQ(loop.session.session_state, RUNNING);
     }
 
     void turns(int n)

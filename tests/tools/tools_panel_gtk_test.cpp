@@ -70,8 +70,10 @@ protected:
         app = std::make_unique<Application>(bus, clock, AppOptions{});
         app->build_window();
         // The application's own panel and window, as it wires them.
-        tools = &app->tools_panel;
-        event_memory = &app->event_memory;
+        tools = app->features.find<ToolsPanel>();
+        event_memory = app->features.find<EventMemoryWindow>();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_NE(event_memory, nullptr);
         ToolsActions& a = tools->actions;
         a.open_signal_monitor = [this] { actions_run.push_back("signal monitor"); };
         a.load_defaults = [this] { actions_run.push_back("defaults"); };
@@ -84,9 +86,9 @@ protected:
         a.write_configuration = [this] { actions_run.push_back("save"); };
         a.open_additional_modules = [this] { actions_run.push_back("additional modules"); };
 
-        for (int i = 0; i < 60 && app->loop.session_state != RUNNING; ++i)
+        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
             app->turn();
-        ASSERT_EQ(app->loop.session_state, RUNNING);
+        ASSERT_EQ(app->loop.session.session_state, RUNNING);
         ASSERT_NE(tools->tools_panel, nullptr) << "built when the unit was accepted";
     }
 
@@ -113,7 +115,7 @@ protected:
 
     void open_event_memory()
     {
-        GtkWidget* button = test::find_button(tools->tools_panel, ui_text(12));
+        GtkWidget* button = test::find_button(tools->tools_panel, ui_text(TextId{12}));
         ASSERT_NE(button, nullptr);
         gtk_button_clicked(GTK_BUTTON(button));
         ASSERT_TRUE(event_memory->is_open());
@@ -184,7 +186,7 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
             }
             ASSERT_TRUE(GTK_IS_BUTTON(cell));
             ++buttons;
-            EXPECT_EQ(button_text(cell), ui_text(text));
+            EXPECT_EQ(button_text(cell), ui_text(TextId{text}));
             EXPECT_EQ(button_text(cell), english);
             actions_run.clear();
             if (text == 12)
@@ -198,7 +200,7 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
 
 TEST_F(ToolsPanelTest, SaveButtonGoesToTheSaveMarkAndLeavesWithThePanel)
 {
-    GtkWidget* save = test::find_button(tools->tools_panel, ui_text(242));
+    GtkWidget* save = test::find_button(tools->tools_panel, ui_text(TextId{242}));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(tools->save_button, save);
     EXPECT_EQ(app->save_mark.save_button(), save);
@@ -274,9 +276,9 @@ TEST_F(ToolsPanelTest, EventMemoryWindowIsOneAndClosesWithTheConnection)
 
     open_event_memory();
     bus.unplug();
-    for (int i = 0; i < 5 && app->loop.session_state != SEARCHING; ++i)
+    for (int i = 0; i < 5 && app->loop.session.session_state != SEARCHING; ++i)
         app->turn();
-    ASSERT_EQ(app->loop.session_state, SEARCHING);
+    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
     EXPECT_FALSE(event_memory->is_open()) << "closed with every tool window";
     EXPECT_EQ(event_memory->entries[0], nullptr);
 

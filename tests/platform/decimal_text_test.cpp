@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/fatal_error.h"
+#include "platform/fatal_error.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/decimal_text.h"
+#include "platform/decimal_text.h"
 
 #include <limits>
 

@@ -1,0 +1,17 @@
+#include "app/features_gtk.h"
+
+#include "config/config_feature_gtk.h"
+#include "firmware/firmware_install_gtk.h"
+#include "tools/tools_feature_gtk.h"
+
+namespace qv {
+
+void register_features(Services& s, FeatureRegistry& r)
+{
+    register_firmware(s, r);
+    register_settings_pages(s, r);
+    register_tools_panel(s, r);
+    register_event_memory(s, r);
+}
+
+}  // namespace qv
