@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "i18n/ui_text.h"
+
 namespace qv {
 
 CommandLine parse_command_line(int argc, const char* const* argv)
@@ -29,13 +31,26 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     return cl;
 }
 
+namespace {
+
+std::string language_codes()
+{
+    std::string codes;
+    for (int i = 0; i < LANGUAGE_COUNT; ++i)
+        codes += std::string(i ? ", " : "") + lang_table[i].code;
+    return codes;
+}
+
+}  // namespace
+
 std::string command_line_help(const char* program)
 {
     std::string p = program ? program : "quorvelix";
     return "Usage: " + p +
            " [--lang CODE] [maximized] [tavisk] [--simulate] [--device-server PATH]\n"
            "\n"
-           "  --lang CODE            use the language CODE (en, pl, de, ru, bg, cs, el)\n"
+           "  --lang CODE            use the language CODE (" +
+           language_codes() + ")\n"
            "                         and keep it for the next starts\n"
            "  maximized              start with a maximised window\n"
            "  tavisk                 work with units whose firmware or hardware is not\n"

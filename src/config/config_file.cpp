@@ -4,43 +4,13 @@
 #include <limits>
 
 #include "platform/decimal_text.h"
+#include "platform/utf8.h"
 
 namespace qv {
 
 namespace {
 
 using F = ConfigField;
-
-// The number of bytes of the UTF-8 sequence starting text[i], 0 when no
-// valid sequence starts there (stray continuation byte, overlong form,
-// surrogate, beyond U+10FFFF, or cut short).
-size_t utf8_sequence(std::string_view text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    size_t length;
-    uint32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
-    if (length == 4 && (code < 0x10000 || code > 0x10FFFF)) return 0;
-    return length;
-}
 
 int clamp_int(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
@@ -83,7 +53,7 @@ std::string entry_safe_text(std::string_view text) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\0' || c == '\r' || c == '\n') break;
-        const size_t length = utf8_sequence(text, i);
+        const size_t length = utf8_sequence_length(text, i);
         if (length == 0) break;
         i += length;
     }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "config/config_record.h"
+#include "platform/utf8.h"
 
 extern const unsigned char qv_vehicle_table_data[];
 extern const std::size_t qv_vehicle_table_data_size;
@@ -47,39 +48,6 @@ constexpr const char* COLUMN_NAMES[COLUMN_COUNT] = {
     "make", "name",         "variant", "years",   "level",  "alt_level",
     "id",   "min_firmware", "note_pl", "note_en", "note_ru"};
 
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        static constexpr uint32_t min_for[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < min_for[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 // Decimal digits, or 0x and hexadecimal digits; nothing else.
 std::optional<uint64_t> parse_number(std::string_view s) {

@@ -9,20 +9,11 @@
 #include "i18n/text_table.h"
 
 // Compiled in by cmake/data_texts.cmake.
-extern const unsigned char qv_texts_en[];
-extern const std::size_t qv_texts_en_size;
-extern const unsigned char qv_texts_pl[];
-extern const std::size_t qv_texts_pl_size;
-extern const unsigned char qv_texts_de[];
-extern const std::size_t qv_texts_de_size;
-extern const unsigned char qv_texts_ru[];
-extern const std::size_t qv_texts_ru_size;
-extern const unsigned char qv_texts_bg[];
-extern const std::size_t qv_texts_bg_size;
-extern const unsigned char qv_texts_cs[];
-extern const std::size_t qv_texts_cs_size;
-extern const unsigned char qv_texts_el[];
-extern const std::size_t qv_texts_el_size;
+#define QV_DECLARE_TEXTS(code, name)                \
+    extern const unsigned char qv_texts_##code[]; \
+    extern const std::size_t qv_texts_##code##_size;
+QV_LANGUAGES(QV_DECLARE_TEXTS)
+#undef QV_DECLARE_TEXTS
 
 namespace qv {
 
@@ -80,16 +71,12 @@ std::atomic<int> current_lang{0};
 
 std::string_view embedded_text_table(int lang)
 {
-    switch (lang) {
-    case 0: return view(qv_texts_en, qv_texts_en_size);
-    case 1: return view(qv_texts_pl, qv_texts_pl_size);
-    case 2: return view(qv_texts_de, qv_texts_de_size);
-    case 3: return view(qv_texts_ru, qv_texts_ru_size);
-    case 4: return view(qv_texts_bg, qv_texts_bg_size);
-    case 5: return view(qv_texts_cs, qv_texts_cs_size);
-    case 6: return view(qv_texts_el, qv_texts_el_size);
-    default: return {};
-    }
+#define QV_TEXT_VIEW(code, name) view(qv_texts_##code, qv_texts_##code##_size),
+    static const std::string_view tables[] = {QV_LANGUAGES(QV_TEXT_VIEW)};
+#undef QV_TEXT_VIEW
+    if (lang < 0 || lang >= LANGUAGE_COUNT)
+        return {};
+    return tables[lang];
 }
 
 const char* ui_text_in(int lang, TextId id)

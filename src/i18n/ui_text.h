@@ -5,6 +5,7 @@
 // compiled into the program and are parsed once, on the first lookup.
 // Names for the numbers: text_ids.h.
 #pragma once
+#include <iterator>
 #include <string_view>
 
 #include "i18n/text_ids.h"
@@ -26,21 +27,27 @@ struct LanguageRecord {
     const char* menu_name;  // the language's own name, for the Language menu
 };
 
-// The built-in languages, in menu order, ended by a record whose code is
-// null. Record 0 (English) is the default. The record's texts are
-// ui_text_in(index, n); the menu item of record i calls
+// The built-in languages, in menu order: X(code, the language's own name).
+// Record 0 (English) is the default. Each language's table is the file
+// texts/<code>.txt, compiled into the program.
+#define QV_LANGUAGES(X) \
+    X(en, "English") \
+    X(pl, "Polski") \
+    X(de, "Deutsch") \
+    X(ru, "Русский") \
+    X(bg, "български") \
+    X(cs, "český") \
+    X(el, "ελληνικά")
+
+// The language records ended by a record whose code is null. The record's
+// texts are ui_text_in(index, n); the menu item of record i calls
 // select_language(lang_table[i].code) (language.h).
+#define QV_LANGUAGE_RECORD(code, name) {#code, name},
 inline constexpr LanguageRecord lang_table[] = {
-    {"en", "English"},
-    {"pl", "Polski"},
-    {"de", "Deutsch"},
-    {"ru", "Русский"},
-    {"bg", "български"},
-    {"cs", "český"},
-    {"el", "ελληνικά"},
-    {nullptr, nullptr},
+    QV_LANGUAGES(QV_LANGUAGE_RECORD){nullptr, nullptr},
 };
-constexpr int LANGUAGE_COUNT = 7;
+#undef QV_LANGUAGE_RECORD
+constexpr int LANGUAGE_COUNT = static_cast<int>(std::size(lang_table)) - 1;
 
 // Index of the current record of lang_table.
 int lang_index();

@@ -1,28 +1,12 @@
 #include "link/frame_codec.h"
 
+#include "platform/hex.h"
+
 namespace qv {
 
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 constexpr uint8_t BYTE_BIAS = 0x55;  // every byte counts b + 0x55 in the checksum
-
-// Upper-case hex only: the unit never sends lower case, and text that has
-// it is treated as line noise.
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void put_hex(std::string& text, uint8_t b)
-{
-    text.push_back(HEX_DIGITS[b >> 4]);
-    text.push_back(HEX_DIGITS[b & 0x0F]);
-}
 
 }  // namespace
 
@@ -46,11 +30,11 @@ std::string encode_frame(uint8_t command, const uint8_t* payload, size_t length)
     std::string text;
     text.reserve(2 * length + 8);
     text.push_back('!');
-    put_hex(text, len_byte);
-    put_hex(text, command);
+    append_hex(text, len_byte);
+    append_hex(text, command);
     for (size_t i = 0; i < length; ++i)
-        put_hex(text, payload[i]);
-    put_hex(text, frame_checksum(len_byte, command, payload, length));
+        append_hex(text, payload[i]);
+    append_hex(text, frame_checksum(len_byte, command, payload, length));
     text.push_back('#');
     return text;
 }
@@ -73,8 +57,9 @@ DecodeStatus decode_frame(std::string_view text, DecodedFrame& out)
         }
         if (pos + 1 >= text.size())
             return DecodeStatus::Bad;  // odd number of digits
-        const int hi = hex_value(text[pos]);
-        const int lo = hex_value(text[pos + 1]);
+        // Upper-case hex only: text with lower case is line noise.
+        const int hi = hex_value(text[pos], HexCase::Upper);
+        const int lo = hex_value(text[pos + 1], HexCase::Upper);
         if (hi < 0 || lo < 0)
             return DecodeStatus::Bad;
         const uint8_t b = static_cast<uint8_t>((hi << 4) | lo);

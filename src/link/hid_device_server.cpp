@@ -1,5 +1,7 @@
 #include "link/hid_device_server.h"
 
+#include "platform/hex.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,17 +16,6 @@
 namespace qv {
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // One connection to the server, one request and one reply line at a time.
 class ServerConnection {
@@ -230,8 +221,8 @@ private:
 
 std::string hex4(uint16_t v)
 {
-    char text[5];
-    std::snprintf(text, sizeof text, "%04X", v);
+    std::string text;
+    append_hex16(text, v);
     return text;
 }
 
@@ -239,14 +230,7 @@ std::string hex4(uint16_t v)
 
 std::string device_server_hex(const uint8_t* data, size_t length)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
-        text.push_back(digits[data[i] >> 4]);
-        text.push_back(digits[data[i] & 0x0F]);
-    }
-    return text;
+    return hex_text(data, length);
 }
 
 bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out)
@@ -256,8 +240,8 @@ bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out)
     out.clear();
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hex_value(text[i]);
-        const int lo = hex_value(text[i + 1]);
+        const int hi = hex_value(text[i], HexCase::Any);
+        const int lo = hex_value(text[i + 1], HexCase::Any);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(static_cast<uint8_t>(hi << 4 | lo));

@@ -14,18 +14,6 @@
 
 namespace qv {
 
-std::string cut_utf8(std::string_view text, std::size_t max_bytes)
-{
-    text = text.substr(0, text.find('\0'));
-    if (text.size() <= max_bytes)
-        return std::string(text);
-    std::size_t n = max_bytes;
-    // Back off over continuation bytes so the cut falls before a lead byte.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return std::string(text.substr(0, n));
-}
-
 std::string home_folder()
 {
     const char* home = std::getenv("HOME");

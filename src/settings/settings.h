@@ -24,16 +24,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace qv {
 
 constexpr std::size_t SETTINGS_FILE_MAX = 4995;
 constexpr std::size_t LANGUAGE_CODE_MAX = 19;
 constexpr int FILTER_TEXT_COUNT = 25;
 constexpr std::size_t FILTER_TEXT_MAX = 49;
-
-// `text` cut at its first NUL and then to at most max_bytes bytes, never in
-// the middle of a UTF-8 character.
-std::string cut_utf8(std::string_view text, std::size_t max_bytes);
 
 // The user's home folder: $HOME, else the password database's entry; "" when
 // neither is known.
