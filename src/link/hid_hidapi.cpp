@@ -9,6 +9,8 @@ class HidapiDevice final : public HidDevice {
 public:
     explicit HidapiDevice(hid_device* dev) : dev_(dev) {}
     ~HidapiDevice() override { hid_close(dev_); }
+    HidapiDevice(const HidapiDevice&) = delete;
+    HidapiDevice& operator=(const HidapiDevice&) = delete;
 
     int product_string(std::wstring& out) override
     {
