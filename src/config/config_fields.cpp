@@ -1,5 +1,7 @@
 #include "config/config_fields.h"
 
+#include "config/firmware_versions.h"
+
 #include <array>
 
 namespace qv {
@@ -37,12 +39,6 @@ constexpr std::array<FieldInfo, CONFIG_FIELD_COUNT> FIELDS = {{
     {F::doorsunlockwithtrunk, "doorsunlockwithtrunk", 0x3DE, 1, K::radio},
     {F::supply_voltage, "batteryvoltdropthreshold", 0x2C6, 1, K::option},
 }};
-
-constexpr uint32_t FW_3_80 = 0x0350;
-constexpr uint32_t FW_4_10 = 0x040A;
-constexpr uint32_t FW_4_11 = 0x040B;
-constexpr uint32_t FW_4_16 = 0x0410;
-constexpr uint32_t FW_4_24 = 0x0418;
 
 using List = std::vector<std::string_view>;
 

@@ -81,13 +81,13 @@ bool config_row_exists(ConfigField field, uint32_t fw) {
     case F::hazardblink:
     case F::dtrunkcheck:
     case F::prealarm_3x:
-        return fw >= SECOND_PAGE_FIRMWARE;
+        return fw >= FW_3_80;
     case F::doorsunlockwithtrunk:
-        return fw >= TRUNK_ROW_FIRMWARE;
+        return fw >= FW_TRUNK_ROW;
     case F::wej_dod:
-        return fw >= WHITE_RED_ROW_FIRMWARE;
+        return fw >= FW_WHITE_RED_ROW;
     case F::autorizepa:
-        return fw >= PANIC_ROW_FIRMWARE;
+        return fw >= FW_PANIC_ROW;
     default:
         return true;
     }

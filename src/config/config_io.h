@@ -16,6 +16,7 @@
 
 #include "config/config_fields.h"
 #include "config/config_record.h"
+#include "config/firmware_versions.h"
 #include "config/vehicle_selection.h"
 #include "i18n/text_ids.h"
 #include "link/link.h"
@@ -178,12 +179,6 @@ private:
     bool save_mark_ = false;
     int refreshes_ = 0;
 };
-
-// Firmware versions at which rows of the settings pages appear.
-constexpr uint32_t SECOND_PAGE_FIRMWARE = 0x0350;    // 3.80: "Settings 2"
-constexpr uint32_t TRUNK_ROW_FIRMWARE = 0x0355;      // 3.85: doorsunlockwithtrunk
-constexpr uint32_t WHITE_RED_ROW_FIRMWARE = 0x0415;  // 4.21: wej_dod
-constexpr uint32_t PANIC_ROW_FIRMWARE = 0x0417;      // 4.23: autorizepa
 
 // The rows each firmware shows, shared by the pages and the headless
 // controls: a field without a row still has a control (hidden).

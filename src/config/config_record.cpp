@@ -57,7 +57,7 @@ uint8_t encode_threshold(float volts, uint32_t firmware_version) {
     // Single precision throughout, rounded to the nearest step: the text
     // shown on reading ("%2.1f") then saves back as the byte it came from.
     float steps;
-    if (firmware_version <= THRESHOLD_STEP_FIRMWARE)
+    if (firmware_version <= FW_THRESHOLD_TENTHS)
         steps = volts / 0.12f + 0.5f;
     else
         steps = (volts - 4.0f) * 10.0f + 0.5f;
@@ -68,7 +68,7 @@ uint8_t encode_threshold(float volts, uint32_t firmware_version) {
 
 std::string decode_threshold(uint8_t byte, uint32_t firmware_version) {
     const double volts =
-        firmware_version <= THRESHOLD_STEP_FIRMWARE ? byte * 0.12 : byte * 0.1 + 4.0;
+        firmware_version <= FW_THRESHOLD_TENTHS ? byte * 0.12 : byte * 0.1 + 4.0;
     char text[32];
     std::snprintf(text, sizeof text, "%2.1f", volts);
     return text;

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/firmware_versions.h"
+
 namespace qv {
 
 struct ConfigBlockInfo {
@@ -46,15 +48,9 @@ constexpr int CONFIG_BLOCK_MAX = 11;
 
 constexpr uint16_t CAN_LEVEL_EXT_LOW = 0x210;
 constexpr uint16_t CAN_LEVEL_EXT_HIGH = 0x217;
-// The extension bytes are written only from firmware 3.80 on.
-constexpr uint32_t CAN_LEVEL_EXT_FIRMWARE = 0x0350;
 constexpr uint8_t CAN_LEVEL_CODE_NONE = 0xFF;      // level 0
 constexpr uint8_t CAN_LEVEL_CODE_EXTENDED = 0xFE;  // level in the extension
 constexpr uint32_t CAN_LEVEL_MAX = 65535;
-
-// Up to this firmware the threshold byte counts 0.12 V steps; above it,
-// 0.1 V steps from 4.0 V.
-constexpr uint32_t THRESHOLD_STEP_FIRMWARE = 0x0300;
 
 // Supply voltage selector positions.
 constexpr int SUPPLY_12V = 0;
@@ -124,7 +120,7 @@ constexpr bool can_level_needs_extension(uint8_t code) { return code == CAN_LEVE
 uint32_t decode_can_level(uint8_t code, uint8_t ext_high, uint8_t ext_low);
 // Whether the extension bytes are written for this firmware.
 constexpr bool writes_can_level_extension(uint32_t firmware_version) {
-    return firmware_version >= CAN_LEVEL_EXT_FIRMWARE;
+    return firmware_version >= FW_3_80;
 }
 
 // --- Low-battery threshold -------------------------------------------------

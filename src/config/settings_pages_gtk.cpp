@@ -81,7 +81,7 @@ GtkWidget* SettingsPages::build(GtkWidget* box)
     gtk_widget_set_no_show_all(hidden_box_, TRUE);
     gtk_box_pack_end(GTK_BOX(page1), hidden_box_, FALSE, FALSE, 0);
     build_page1(row);
-    if (firmware_version_ >= SECOND_PAGE_FIRMWARE) {
+    if (firmware_version_ >= FW_3_80) {
         page2 = gtk_vbox_new(FALSE, 0);
         gtk_notebook_append_page(GTK_NOTEBOOK(settings_notebook), page2,
                                  gtk_label_new(ui_text(TXT_SETTINGS_2)));
@@ -107,7 +107,7 @@ GtkWidget* SettingsPages::build(GtkWidget* box)
     update_supply_widgets();
 
     if (set_pin_item_visible)
-        set_pin_item_visible(firmware_version_ >= PIN_FIRMWARE);
+        set_pin_item_visible(firmware_version_ >= FW_PIN);
     return settings_notebook;
 }
 
@@ -123,10 +123,10 @@ void SettingsPages::build_page1(int& row)
     option_row(page, F::canbuscontrol, TXT_ROW_CAN_CONTROL, row);
     option_row(page, F::audibleconfirmation, TXT_ROW_AUDIBLE, row);
     option_row(page, F::powerwindows,
-               firmware_version_ >= SECOND_PAGE_FIRMWARE ? TXT_ROW_PULSE_LENGTH : TXT_ROW_POWER_WINDOWS, row);
+               firmware_version_ >= FW_3_80 ? TXT_ROW_PULSE_LENGTH : TXT_ROW_POWER_WINDOWS, row);
     option_row(page, F::rearming, TXT_ROW_REARMING, row);
     option_row(page, F::disarmingorvikremotesonly, TXT_ROW_REMOTE_AUTH, row);
-    if (firmware_version_ < SECOND_PAGE_FIRMWARE)
+    if (firmware_version_ < FW_3_80)
         ignore_code_row(page, row);
     option_row(page, F::antihijackfunction, TXT_ROW_ANTI_HIJACK, row);
 
@@ -147,14 +147,14 @@ void SettingsPages::build_page2(int& row)
     option_row(page, F::inhibitarm, TXT_ROW_INHIBIT_ARM, row);
     option_row(page, F::hazardblink, TXT_ROW_HAZARD_BLINK, row);
     option_row(page, F::dtrunkcheck, TXT_ROW_TRUNK_CHECK, row);
-    if (firmware_version_ >= TRUNK_ROW_FIRMWARE)
+    if (config_row_exists(F::doorsunlockwithtrunk, firmware_version_))
         pair_row(page, F::doorsunlockwithtrunk, TXT_ROW_TRUNK_DISARM, PairOrder::NO_YES, row);
     pair_row(page, F::prealarm_3x, TXT_ROW_PREALARM, PairOrder::NO_YES, row);
-    if (firmware_version_ >= WHITE_RED_ROW_FIRMWARE)
+    if (config_row_exists(F::wej_dod, firmware_version_))
         option_row(page, F::wej_dod, TXT_ROW_ADDITIONAL_INPUT, row);
     else
         ++row;  // the white-red row keeps its number while it is not shown
-    if (firmware_version_ >= PANIC_ROW_FIRMWARE)
+    if (config_row_exists(F::autorizepa, firmware_version_))
         pair_row(page, F::autorizepa, TXT_ROW_AUTHORIZE_PA, PairOrder::YES_NO, row);
 }
 

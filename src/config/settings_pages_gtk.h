@@ -40,9 +40,6 @@ constexpr int MAKE_COMBO_WIDTH = 120, MODEL_COMBO_WIDTH = 394;
 constexpr int NUMBER_ENTRY_WIDTH = 50, NUMBER_ENTRY_HEIGHT = 20;
 constexpr int VOLTAGE_ENTRY_WIDTH = 40;
 
-// The PIN change exists from this firmware on.
-constexpr uint32_t PIN_FIRMWARE = 0x0412;
-
 class SettingsPages final : public ConfigControls, private VehicleView {
 public:
     // `kit` is the program's widget kit: build() sets its caption width to

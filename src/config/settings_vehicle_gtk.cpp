@@ -4,6 +4,7 @@
 
 #include "config/settings_pages_gtk.h"
 #include "i18n/text_ids.h"
+#include "i18n/text_format.h"
 #include "i18n/ui_text.h"
 
 namespace qv {
@@ -102,11 +103,8 @@ void SettingsPages::show_level_caption()
 {
     if (!level_caption)
         return;
-    // The translated format carries exactly "%d" and "%s" (the text tables
-    // are checked for it).
-    char text[256];
-    std::snprintf(text, sizeof text, ui_text(TXT_ROW_CAN_LEVEL), level_row_number_, "");
-    gtk_label_set_text(GTK_LABEL(level_caption), (std::string("  ") + text).c_str());
+    const std::string text = "  " + format_text(TXT_ROW_CAN_LEVEL, {level_row_number_, ""});
+    gtk_label_set_text(GTK_LABEL(level_caption), text.c_str());
 }
 
 void SettingsPages::show_level_text(const std::string& text)
