@@ -75,7 +75,7 @@ bool SettingsPages::save_configuration_file_to(const std::string& chosen)
         return false;
     // An existing file is replaced without asking.
     const std::string text = config_file_text(*this);
-    if (!write_file(dialogs_, config_file_name(chosen), text))
+    if (write_file(dialogs_, config_file_name(chosen), text) != FileResult::Ok)
         return false;  // the writer has shown its message
     dialogs_.show_message(ui_text(TXT_CONFIG_SAVED));
     return true;

@@ -27,13 +27,12 @@ std::optional<std::string> read_file(const std::string& path, std::size_t max_le
     return data;
 }
 
-int write_file(const std::string& path, std::string_view bytes, const ShowText& show)
+FileResult write_file(const std::string& path, std::string_view bytes, const ShowText& show)
 {
-    if (write_whole_file(path, bytes) != FileResult::Ok) {
+    const FileResult result = write_whole_file(path, bytes);
+    if (result != FileResult::Ok)
         report(show, TXT_ERROR_WRITING_FILE, path);
-        return 0;
-    }
-    return 1;
+    return result;
 }
 
 }  // namespace qv

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace qv {
 
 using ShowText = std::function<void(const std::string& text)>;
@@ -27,8 +29,8 @@ std::optional<std::string> read_file(const std::string& path, std::size_t max_le
                                      const ShowText& show);
 
 // Creates or truncates the file at `path` and writes all of `bytes`.
-// Returns 1 when every byte was written (and the file closed cleanly), else
-// 0 after showing the message. Never blocks on a FIFO without a reader.
-int write_file(const std::string& path, std::string_view bytes, const ShowText& show);
+// FileResult::Ok when every byte was written (and the file closed cleanly);
+// otherwise the failure, after showing the message. Never blocks on a FIFO without a reader.
+FileResult write_file(const std::string& path, std::string_view bytes, const ShowText& show);
 
 }  // namespace qv

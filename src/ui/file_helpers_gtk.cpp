@@ -22,7 +22,7 @@ std::optional<std::string> read_file_quiet(const std::string& path, std::size_t 
     return read_file(path, max_length, ShowText{});
 }
 
-int write_file(Dialogs& dialogs, const std::string& path, std::string_view bytes)
+FileResult write_file(Dialogs& dialogs, const std::string& path, std::string_view bytes)
 {
     return write_file(path, bytes, message_of(dialogs));
 }

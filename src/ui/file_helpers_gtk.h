@@ -11,6 +11,6 @@ std::optional<std::string> read_file(Dialogs& dialogs, const std::string& path,
 // The quiet mode: failures show nothing (the settings file).
 std::optional<std::string> read_file_quiet(const std::string& path, std::size_t max_length);
 // A failure shows "Error writing file" with Dialogs::show_message.
-int write_file(Dialogs& dialogs, const std::string& path, std::string_view bytes);
+FileResult write_file(Dialogs& dialogs, const std::string& path, std::string_view bytes);
 
 }  // namespace qv

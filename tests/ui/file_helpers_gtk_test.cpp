@@ -45,12 +45,12 @@ TEST_F(FileMessages, QuietReadShowsNothing)
 
 TEST_F(FileMessages, WriteFailureShowsTheMessageWindowAndSuccessNothing)
 {
-    EXPECT_EQ(write_file(dialogs, dir.file("ok.cfg"), "data"), 1);
+    EXPECT_EQ(write_file(dialogs, dir.file("ok.cfg"), "data"), FileResult::Ok);
     EXPECT_EQ(dialogs.message_window, nullptr);
     EXPECT_EQ(read_file(dialogs, dir.file("ok.cfg"), 100), std::optional<std::string>("data"));
     EXPECT_EQ(dialogs.message_window, nullptr);
 
-    EXPECT_EQ(write_file(dialogs, dir.file("no/such/folder.cfg"), "data"), 0);
+    EXPECT_EQ(write_file(dialogs, dir.file("no/such/folder.cfg"), "data"), FileResult::CannotOpen);
     ASSERT_NE(dialogs.message_window, nullptr);
     EXPECT_TRUE(message_shows("Error writing file"));
 }

@@ -81,7 +81,7 @@ TEST_F(FileHelpers, MessageFollowsTheLanguage)
 {
     set_language(find_language("de"));
     EXPECT_FALSE(read_file(dir.file("missing"), 1, recorder()).has_value());
-    EXPECT_FALSE(write_file(dir.file("no/such"), "x", recorder()));
+    EXPECT_NE(write_file(dir.file("no/such"), "x", recorder()), FileResult::Ok);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], ui_text(TextId{288}));
     EXPECT_EQ(shown[1], ui_text(TextId{287}));
@@ -91,11 +91,11 @@ TEST_F(FileHelpers, MessageFollowsTheLanguage)
 TEST_F(FileHelpers, WriteCreatesAndTruncates)
 {
     const std::string path = dir.file("out.cfg");
-    EXPECT_EQ(write_file(path, std::string("\x01\0\xFF", 3), recorder()), 1);
+    EXPECT_EQ(write_file(path, std::string("\x01\0\xFF", 3), recorder()), FileResult::Ok);
     EXPECT_EQ(test::read_bytes(path), std::string("\x01\0\xFF", 3));
-    EXPECT_EQ(write_file(path, "z", recorder()), 1);
+    EXPECT_EQ(write_file(path, "z", recorder()), FileResult::Ok);
     EXPECT_EQ(test::read_bytes(path), "z");
-    EXPECT_EQ(write_file(path, "", recorder()), 1);
+    EXPECT_EQ(write_file(path, "", recorder()), FileResult::Ok);
     EXPECT_EQ(test::read_bytes(path), "");
     EXPECT_TRUE(shown.empty());
 }
@@ -112,10 +112,10 @@ TEST_F(FileHelpers, WriteFailuresShowTheWritingMessage)
         paths.push_back("/dev/full");
     for (const std::string& p : paths) {
         shown.clear();
-        EXPECT_EQ(write_file(p, "some bytes", recorder()), 0) << p;
+        EXPECT_NE(write_file(p, "some bytes", recorder()), FileResult::Ok) << p;
         ASSERT_EQ(shown.size(), 1u) << p;
         EXPECT_EQ(shown[0], "Error writing file") << p;
-        EXPECT_EQ(write_file(p, "some bytes", ShowText{}), 0) << p;
+        EXPECT_NE(write_file(p, "some bytes", ShowText{}), FileResult::Ok) << p;
     }
 }
 
