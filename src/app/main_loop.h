@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "link/identification.h"
 #include "link/link.h"
 #include "link/session.h"
+#include "link/unit_identifier.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 

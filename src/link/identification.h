@@ -6,6 +6,7 @@
 
 #include "link/link.h"
 #include "link/unit_facts.h"
+#include "link/unit_identifier.h"
 #include "platform/event_pump.h"
 
 namespace qv {
@@ -19,15 +20,6 @@ struct HardwareEntry {
 // Versions 0 and above 24 have no name and are not supported.
 HardwareEntry hardware_entry(int version);
 constexpr int SUPPORTED_HARDWARE_FAMILY = 6;
-
-// Identification of the unit behind a freshly opened programmer: called
-// with rx_frame holding the identity reply. 0 not finished (ask again),
-// 1 unit accepted (the loop is RUNNING), 2 unit refused (dialog shown).
-class UnitIdentifier {
-public:
-    virtual ~UnitIdentifier() = default;
-    virtual int identify_unit() = 0;
-};
 
 // The windows identification touches.
 class IdentificationView {
