@@ -7,6 +7,7 @@
 #include "config/settings_pages_gtk.h"
 #include "tools/tools_panel_gtk.h"
 #include "i18n/ui_text.h"
+#include "qv_version.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
 
@@ -162,6 +163,17 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
     for (int t : {207, 206, 187, 213, 246, 379, 196, 195, 198, 274})
         expected.push_back(ui_text(TextId{t}));
     EXPECT_EQ(items, expected);
+}
+
+TEST_F(ApplicationTest, TitleCarriesTheVersionOfTheBuild)
+{
+    start();
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(app->window.main_window)),
+                 (std::string("RU612 programmer v.") + VERSION_TEXT).c_str());
+    // project(VERSION) has three numbers, as the title's format wants.
+    EXPECT_EQ(std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
+                  std::to_string(VERSION_PATCH),
+              VERSION_TEXT);
 }
 
 TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
