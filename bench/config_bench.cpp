@@ -103,7 +103,7 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware) {
     bus.unit().memory[0x210] = 0x2B;
     qv::Link link{bus, clock};
     Figures f;
-    if (link.open_programmer() != 1) {
+    if (link.open_programmer() != qv::OpenResult::Programmer) {
         f.failures = RUNS;
         return f;
     }

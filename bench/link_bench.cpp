@@ -21,7 +21,7 @@ int main()
     bus.report_latency_ms = 1;
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != 1) {
+    if (link.open_programmer() != OpenResult::Programmer) {
         std::fprintf(stderr, "no simulated programmer\n");
         return 1;
     }
@@ -33,11 +33,8 @@ int main()
     auto start = Steady::now();
     for (int i = 0; i < rounds; ++i) {
         link.send_command(cmd::IDENTIFY, nullptr, 0);
-        for (int n = 100; --n > 0;)
-            if (link.wait_turn() && link.rx_frame.command() == cmd::IDENTITY) {
-                ++replies;
-                break;
-            }
+        if (link.wait_for(cmd::IDENTITY, 99))
+            ++replies;
     }
     double ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count() / rounds;
     double written = double(bus.reports_written - written0) / rounds;

@@ -40,14 +40,15 @@ Figures run(uint16_t product, uint32_t firmware, uint16_t address, unsigned leng
     bus.unit().set_firmware_version(static_cast<uint16_t>(firmware));
     qv::Link link{bus, clock};
     Figures f;
-    if (link.open_programmer() != 1) {
+    if (link.open_programmer() != qv::OpenResult::Programmer) {
         f.failures = RUNS;
         return f;
     }
     for (int i = 0; i < RUNS; ++i) {
         const uint64_t before = bus.reports_written + bus.reports_read;
         const auto start = std::chrono::steady_clock::now();
-        if (qv::read_unit_memory(link, firmware, address, length) != 0) ++f.failures;
+        if (qv::read_unit_memory(link, firmware, address, length) != qv::MemoryResult::Ok)
+            ++f.failures;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();

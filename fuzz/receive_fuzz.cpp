@@ -197,14 +197,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VirtualClock clock;
     Link link(bus, clock);
     size_t console_bytes = 0;
-    link.on_unit_text = [&](const uint8_t* text, size_t length) {
+    Subscription console = link.unit_text.attach([&](const uint8_t* text, size_t length) {
         FUZZ_CHECK(text != nullptr || length == 0);
         // A text frame payload, the banner, or one error-text report.
         FUZZ_CHECK(length <= MAX_RECV_PAYLOAD);
         console_bytes += length;
-    };
+    });
     link.remote_open = [remote] { return remote; };
-    FUZZ_CHECK(link.open_programmer() == 1);
+    FUZZ_CHECK(link.open_programmer() == OpenResult::Programmer);
     FUZZ_CHECK(link.report_size == static_cast<int>(script.report_size));
 
     // Each call reads at least one report or decodes buffered text, so the

@@ -67,7 +67,12 @@ void MainLoop::turn()
 
 bool MainLoop::receive_step()
 {
-    if (!link_.wait_turn())
+    // The frame stays in rx_frame for the rest of the turn, where the poll
+    // routines read their replies; subscribers get it too. Nothing arrived:
+    // command 0, so no routine acts on an old frame.
+    if (link_.wait_turn())
+        link_.route_frame();
+    else
         link_.rx_frame.set_command(0);
     const RxFrame& f = link_.rx_frame;
     if (f.command() == cmd::IDENTIFY_HINT) {
@@ -75,10 +80,10 @@ bool MainLoop::receive_step()
             f.payload()[1] == 0x01)
             session.session_state = IDENTIFYING_ALT;
     } else if (f.command() == cmd::IDENTITY && session.session_state <= IDENTIFYING_ALT + 1) {
-        int verdict = identifier_.identify_unit();
-        if (verdict == 1)
+        const IdentifyResult verdict = identifier_.identify_unit();
+        if (verdict == IdentifyResult::Accepted)
             session.session_state = RUNNING;
-        if (verdict != 0)
+        if (verdict != IdentifyResult::NotFinished)
             return true;
     }
     return false;
@@ -101,17 +106,17 @@ void MainLoop::searching_step()
     first_pass = false;
 
     switch (link_.open_programmer()) {
-    case 1:
+    case OpenResult::Programmer:
         host_.show_please_wait();
         link_.wait_turn();
         session.session_state = IDENTIFYING;
         break;
-    case 2:
+    case OpenResult::Bootloader:
         host_.bootloader_dialog();
         if (link_.is_open())
             link_.release_handle();
         break;
-    default:
+    case OpenResult::Nothing:
         break;
     }
 }

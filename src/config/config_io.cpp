@@ -114,7 +114,8 @@ bool ConfigIo::read_block(LoadSource source, int block, ConfigImage& image) {
         std::copy_n(defaults.blocks[block].begin(), info.length, image.blocks[block].begin());
         return true;
     }
-    if (read_unit_memory(link_, facts_.firmware_version, info.address, info.length) != 0) {
+    if (read_unit_memory(link_, facts_.firmware_version, info.address, info.length) !=
+        MemoryResult::Ok) {
         message(TXT_CONFIG_LOAD_ERROR);
         return false;
     }
@@ -167,12 +168,12 @@ bool ConfigIo::load_configuration(LoadSource source) {
         const uint8_t code = image.blocks[BLOCK_MAIN][1];
         if (source != LOAD_DEFAULTS && can_level_needs_extension(code)) {
             // High byte first, as the unit has always been asked.
-            if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_HIGH, 1) != 0) {
+            if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_HIGH, 1) != MemoryResult::Ok) {
                 message(TXT_CONFIG_LOAD_ERROR);
                 return false;
             }
             image.level_ext_high = link_.rx_frame.payload()[MEMORY_DATA_OFFSET];
-            if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_LOW, 1) != 0) {
+            if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_LOW, 1) != MemoryResult::Ok) {
                 message(TXT_CONFIG_LOAD_ERROR);
                 return false;
             }
@@ -201,12 +202,12 @@ bool ConfigIo::write_block(const ConfigImage& image, int block) {
     uint8_t buffer[2 + CONFIG_BLOCK_MAX] = {};
     std::memcpy(buffer + 2, image.blocks[block].data(), info.length);
     return write_unit_memory(link_, facts_.firmware_version, buffer, info.address, info.length) ==
-           0;
+           MemoryResult::Ok;
 }
 
 bool ConfigIo::write_single(uint16_t address, uint8_t value) {
     uint8_t buffer[3] = {0, 0, value};
-    return write_unit_memory(link_, facts_.firmware_version, buffer, address, 1) == 0;
+    return write_unit_memory(link_, facts_.firmware_version, buffer, address, 1) == MemoryResult::Ok;
 }
 
 void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c) {

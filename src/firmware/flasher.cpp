@@ -124,7 +124,7 @@ FlashOutcome Flasher::program(const std::vector<uint8_t>& file)
     clock_.sleep_ms(BOOTLOADER_FIRST_WAIT_MS);
     bool found = false;
     for (int i = 0; i < BOOTLOADER_SEARCH_TRIES; ++i) {
-        if (link_.open_programmer() == 2) {
+        if (link_.open_programmer() == OpenResult::Bootloader) {
             found = true;
             break;
         }

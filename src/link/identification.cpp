@@ -34,9 +34,6 @@ constexpr HardwareEntry HARDWARE_TABLE[24] = {
     {TEXT_ALARM, false},                                                     // 24
 };
 
-// The unit answers the follow-up requests within this many receive turns.
-constexpr int REPLY_TURNS = 100;
-
 std::string format(const char* fmt, auto... args)
 {
     char buf[512];
@@ -53,35 +50,27 @@ HardwareEntry hardware_entry(int version)
     return HARDWARE_TABLE[version - 1];
 }
 
-bool UnitIdentification::wait_reply()
-{
-    for (int n = REPLY_TURNS; --n > 0;)
-        if (link_.wait_turn() && link_.rx_frame.command() == cmd::REPLY)
-            return true;
-    return false;
-}
-
-int UnitIdentification::check_compatibility()
+CompatibilityResult UnitIdentification::check_compatibility()
 {
     link_.send_command(cmd::COMPATIBILITY, nullptr, 0);
-    if (!wait_reply())
-        return 1;
+    if (!link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS))
+        return CompatibilityResult::NoReply;
     const uint8_t* p = link_.rx_frame.payload();
     facts_.hardware_family = p[0];
     facts_.hardware_version = p[1];
     if (facts_.hardware_family != SUPPORTED_HARDWARE_FAMILY)
-        return 2;
+        return CompatibilityResult::NotSupported;
     HardwareEntry e = hardware_entry(facts_.hardware_version);
     std::string label = e.name_text ? format("(%s)  ", ui_text(TextId{e.name_text}))
                                     : format("(%d)  ", facts_.hardware_version);
     if (!e.supported && !skip_version_check_)
-        return 2;
+        return CompatibilityResult::NotSupported;
     facts_.device_type = DEVICE_TYPE_612;
     view_.set_hardware(label);
-    return 0;
+    return CompatibilityResult::Supported;
 }
 
-int UnitIdentification::identify_unit()
+IdentifyResult UnitIdentification::identify_unit()
 {
     const uint8_t* p = link_.rx_frame.payload();
     facts_.device_type = p[0] | (p[1] << 8);
@@ -90,10 +79,10 @@ int UnitIdentification::identify_unit()
     facts_.firmware_version = (major << 8) | minor;
     bool refused = facts_.device_type != DEVICE_TYPE_612;
 
-    int verdict = check_compatibility();
+    CompatibilityResult verdict = check_compatibility();
     if (skip_version_check_)
-        verdict = 0;
-    if (verdict == 2)
+        verdict = CompatibilityResult::Supported;
+    if (verdict == CompatibilityResult::NotSupported)
         refused = true;
 
     if (!refused)
@@ -101,22 +90,22 @@ int UnitIdentification::identify_unit()
     if (refused) {
         view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type, major, minor,
                                            facts_.hardware_family, facts_.hardware_version));
-        return 2;
+        return IdentifyResult::Refused;
     }
-    if (verdict == 1)
-        return 0;
+    if (verdict == CompatibilityResult::NoReply)
+        return IdentifyResult::NotFinished;
 
     facts_.firmware_variant = 0;
     if (facts_.firmware_version > 0x41D) {
         link_.send_frame(cmd::VARIANT, nullptr, 0);
-        if (wait_reply()) {
+        if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS)) {
             uint8_t v = link_.rx_frame.payload()[0];
             facts_.firmware_variant = v == 1 ? 'A' : v == 2 ? 'B' : 0;
         }
     }
 
     link_.send_frame(cmd::SERIAL_NUMBER, nullptr, 0);
-    if (wait_reply()) {
+    if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS)) {
         const uint8_t* s = link_.rx_frame.payload();
         uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
         view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(TXT_SERIAL_NUMBER), serial));
@@ -124,7 +113,7 @@ int UnitIdentification::identify_unit()
 
     view_.unit_accepted();
     events_.pump();
-    return 1;
+    return IdentifyResult::Accepted;
 }
 
 }  // namespace qv

@@ -21,6 +21,17 @@ struct HardwareEntry {
 HardwareEntry hardware_entry(int version);
 constexpr int SUPPORTED_HARDWARE_FAMILY = 6;
 
+// The verdict of check_compatibility.
+enum class CompatibilityResult {
+    Supported,     // the hardware label is set and device_type is 612
+    NoReply,       // the unit did not answer command 0xF4
+    NotSupported,  // another family, or hardware the program does not support
+};
+
+// The unit answers identification's follow-up requests within this many
+// receive turns.
+constexpr int IDENTIFY_REPLY_TURNS = 99;
+
 // The windows identification touches.
 class IdentificationView {
 public:
@@ -44,15 +55,10 @@ public:
     {
     }
 
-    // 0 not finished, 1 accepted (RUNNING), 2 refused (dialog shown).
-    int identify_unit() override;
-    // 0 supported, 1 no reply, 2 not supported.
-    int check_compatibility();
+    IdentifyResult identify_unit() override;
+    CompatibilityResult check_compatibility();
 
 private:
-    // Wait up to 99 turns for a frame with command 1.
-    bool wait_reply();
-
     Link& link_;
     UnitFacts& facts_;
     IdentificationView& view_;

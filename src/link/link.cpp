@@ -42,7 +42,7 @@ constexpr char ERROR_BANNER[] = "\n\n\n!!!ERROR!!!\n";
 
 Link::Link(HidBus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
 
-int Link::open_programmer()
+OpenResult Link::open_programmer()
 {
     if (handle_)
         close_link();
@@ -61,7 +61,7 @@ int Link::open_programmer()
         }
     }
     if (!handle_)
-        return 0;
+        return OpenResult::Nothing;
 
     // The programmer reports plain ASCII; only the low byte of each wide
     // character counts, and the name ends at the first NUL.
@@ -78,18 +78,18 @@ int Link::open_programmer()
 
     if (name == "USB Bootloader") {
         programmer_kind = KIND_BOOTLOADER;
-        return 2;
+        return OpenResult::Bootloader;
     }
     if (name == "USB HID Progr") {
         programmer_kind = KIND_PROGRAMMER;
-        return 1;
+        return OpenResult::Programmer;
     }
     if (name == "ZIZUD") {
         programmer_kind = KIND_ZIZUD;
-        return 1;
+        return OpenResult::Programmer;
     }
     close_link();
-    return 0;
+    return OpenResult::Nothing;
 }
 
 void Link::close_link()
@@ -106,7 +106,10 @@ void Link::release_handle()
 int Link::write_report(const uint8_t* report, size_t length)
 {
     ++reports_written;
-    return handle_->write(report, length);
+    const int written = handle_->write(report, length);
+    if (written > 0)
+        router_.report(ReportDirection::Sent, report, length);
+    return written;
 }
 
 int Link::read_report(uint8_t* report, size_t length, int timeout_ms)
@@ -114,15 +117,16 @@ int Link::read_report(uint8_t* report, size_t length, int timeout_ms)
     if (!handle_)
         return -1;
     const int n = handle_->read_timeout(report, length, timeout_ms);
-    if (n > 0)
+    if (n > 0) {
         ++reports_read;
+        router_.report(ReportDirection::Received, report, std::min(static_cast<size_t>(n), length));
+    }
     return n;
 }
 
 void Link::hand_to_console(const uint8_t* text, size_t length)
 {
-    if (on_unit_text)
-        on_unit_text(text, length);
+    unit_text.append(text, length);
 }
 
 void Link::send_frame(uint8_t command, const uint8_t* payload, unsigned length)
@@ -310,10 +314,24 @@ int Link::wait_turn()
 
 void Link::drain_link()
 {
+    // Stale replies are dropped; a frame that someone subscribed to is not.
     for (int i = 0; i < DRAIN_FRAME_LIMIT; ++i) {
         if (wait_turn() != 1)
             return;
+        route_frame();
     }
+}
+
+bool Link::wait_for(uint8_t command, int turns, const FrameTest& accept)
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        if (wait_turn() != 1)
+            continue;
+        if (rx_frame.command() == command && (!accept || accept(rx_frame)))
+            return true;
+        route_frame();
+    }
+    return false;
 }
 
 void Link::send_command(uint8_t command, const uint8_t* payload, unsigned length)

@@ -5,14 +5,17 @@
 // digits per byte; LEN = payload length + 1; CHK = sum of (b + 0x55) over
 // LEN, CMD and payload, mod 256.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "link/frame_routing.h"
 #include "link/hid_bus.h"
+#include "link/rx_frame.h"
+#include "link/subscription.h"
+#include "link/unit_text_buffer.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -40,25 +43,18 @@ enum ProgrammerKind : int {
     KIND_ZIZUD = 3,          // "ZIZUD"
 };
 
-// The last decoded frame: length byte, command byte, payload, checksum.
-struct RxFrame {
-    std::array<uint8_t, 1024> buf{};
-    int count = 0;  // decoded bytes = payload length + 3
-
-    uint8_t length() const { return buf[0]; }
-    uint8_t command() const { return buf[1]; }
-    void set_command(uint8_t c) { buf[1] = c; }
-    const uint8_t* payload() const { return buf.data() + 2; }
-    uint8_t* payload() { return buf.data() + 2; }
-    int payload_len() const { return count - 3; }
+// What open_programmer found.
+enum class OpenResult {
+    Nothing,     // nothing usable is attached (an unknown device was closed again)
+    Programmer,  // a programmer (kind 1) or a ZIZUD interface (kind 3) is open
+    Bootloader,  // the unit's bootloader (kind 2) is open
 };
 
 class Link {
 public:
     Link(HidBus& bus, Clock& clock);
 
-    // 0 nothing usable, 1 programmer (kind 1 or 3), 2 bootloader (kind 2).
-    int open_programmer();
+    OpenResult open_programmer();
     // Close the handle if open, forget it, kind 0.
     void close_link();
     // Close and forget the handle without touching the kind (the bootloader
@@ -81,14 +77,39 @@ public:
     // drain_link, then send_frame.
     void send_command(uint8_t command, const uint8_t* payload, unsigned length);
 
+    // The wait of every request/answer exchange: up to `turns` wait_turn
+    // calls until a frame with `command` arrives that `accept` (when given)
+    // takes. True: that frame is in rx_frame. Every other frame that arrives
+    // meanwhile is routed to its command's subscribers (route_frame), so a
+    // frame the unit sends on its own is not lost to someone else's wait.
+    using FrameTest = std::function<bool(const RxFrame& frame)>;
+    bool wait_for(uint8_t command, int turns, const FrameTest& accept = {});
+
+    // Frames the unit sends without being asked: `handler` gets each routed
+    // frame of `command` until the token goes (see frame_routing.h for what a
+    // handler may do). Routed are the frames of the main loop's turns and
+    // those that a wait_for or drain_link passes over; a poll routine that
+    // reads its reply from rx_frame needs no subscription.
+    Subscription subscribe(uint8_t command, FrameRouter::FrameHandler handler)
+    {
+        return router_.subscribe(command, std::move(handler));
+    }
+    // Every report written or read, both ways, until the token goes.
+    Subscription observe(FrameRouter::ReportObserver observer)
+    {
+        return router_.observe(std::move(observer));
+    }
+    // Hand rx_frame to the subscribers of its command.
+    void route_frame() { router_.deliver(rx_frame); }
+
     int programmer_kind = KIND_NONE;
     int report_size = 64;
     bool wide_reports = true;
     RxFrame rx_frame;
 
-    // Unit text frames (command 0xFF) and the error report's text go here
-    // (the console). May be empty.
-    std::function<void(const uint8_t* text, size_t length)> on_unit_text;
+    // Unit text frames (command 0xFF) and the programmer's error text, kept
+    // until a console attaches.
+    UnitTextBuffer unit_text;
     // True while remote access is open: then text frames are returned to the
     // caller too, since the relay wants them.
     std::function<bool()> remote_open;
@@ -104,6 +125,7 @@ public:
 private:
     HidBus& bus_;
     Clock& clock_;
+    FrameRouter router_;
     std::unique_ptr<HidDevice> handle_;
     // Reassembled received text; at most 1007 usable bytes.
     std::string rx_assembly_;

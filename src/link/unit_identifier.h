@@ -4,12 +4,16 @@
 
 namespace qv {
 
-// 0 not finished (ask again), 1 unit accepted (the loop is RUNNING), 2 unit
-// refused (dialog shown).
+enum class IdentifyResult {
+    NotFinished,  // the unit did not answer; the loop asks for the identity again
+    Accepted,     // the unit is set up; the loop is RUNNING
+    Refused,      // the firmware dialog has been shown and closed
+};
+
 class UnitIdentifier {
 public:
     virtual ~UnitIdentifier() = default;
-    virtual int identify_unit() = 0;
+    virtual IdentifyResult identify_unit() = 0;
 };
 
 }  // namespace qv

@@ -17,17 +17,13 @@ bool short_form_reaches(uint16_t address) {
 }
 
 // Wait for the first frame with command 6 and compare the start of its
-// payload with what was written. 0 equal, MEMORY_WRITE_NO_REPLY, or
-// MEMORY_WRITE_MISMATCH.
-int verify_read_back(Link& link, const uint8_t* expected, size_t count) {
-    for (int turn = 0; turn < MEMORY_WRITE_TURNS; ++turn) {
-        if (link.wait_turn() != 1) continue;
-        const RxFrame& frame = link.rx_frame;
-        if (frame.command() != cmd::MEMORY_DATA) continue;
-        if (frame.payload_len() < static_cast<int>(count)) return MEMORY_WRITE_MISMATCH;
-        return std::memcmp(frame.payload(), expected, count) == 0 ? 0 : MEMORY_WRITE_MISMATCH;
-    }
-    return MEMORY_WRITE_NO_REPLY;
+// payload with what was written.
+MemoryResult verify_read_back(Link& link, const uint8_t* expected, size_t count) {
+    if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_WRITE_TURNS)) return MemoryResult::NoReply;
+    const RxFrame& frame = link.rx_frame;
+    if (frame.payload_len() < static_cast<int>(count)) return MemoryResult::Mismatch;
+    return std::memcmp(frame.payload(), expected, count) == 0 ? MemoryResult::Ok
+                                                              : MemoryResult::Mismatch;
 }
 
 }  // namespace
@@ -37,16 +33,28 @@ bool memory_short_form(uint32_t firmware_version, uint16_t address, bool write) 
     return firmware_version <= MEMORY_EXTENDED_FIRMWARE;
 }
 
-int read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address, unsigned length) {
+MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address,
+                              unsigned length) {
     const bool short_form = memory_short_form(firmware_version, address, false);
-    if (short_form && !short_form_reaches(address)) return 1;
-    if (length > (short_form ? MEMORY_READ_MAX_SHORT : MEMORY_READ_MAX_EXTENDED)) return 1;
+    if (short_form && !short_form_reaches(address)) return MemoryResult::Unreachable;
+    if (length > (short_form ? MEMORY_READ_MAX_SHORT : MEMORY_READ_MAX_EXTENDED))
+        return MemoryResult::Unreachable;
 
     const uint8_t high = static_cast<uint8_t>(address >> 8);
     const uint8_t low = static_cast<uint8_t>(address & 0xFF);
     const uint8_t len = static_cast<uint8_t>(length);
     const int header = short_form ? 2 : 3;
 
+    // The reply repeats the request's address and length; one that does not,
+    // or that is too short for the data it announces (its "data" would be
+    // whatever an older frame left behind), is passed over.
+    const auto matches = [&](const RxFrame& frame) {
+        if (frame.payload_len() < header + static_cast<int>(length)) return false;
+        const uint8_t* p = frame.payload();
+        // Inside the window the low byte is the address - 0x200.
+        if (short_form) return p[0] == low && p[1] == len;
+        return p[0] == high && p[1] == low && p[2] == len;
+    };
     for (int attempt = 0; attempt < MEMORY_READ_ATTEMPTS; ++attempt) {
         if (short_form) {
             const uint8_t request[2] = {low, len};
@@ -55,32 +63,22 @@ int read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address, un
             const uint8_t request[3] = {high, low, len};
             link.send_command(cmd::MEMORY_READ_EXT, request, sizeof request);
         }
-        for (int turn = 0; turn < MEMORY_READ_TURNS; ++turn) {
-            if (link.wait_turn() != 1) continue;
-            RxFrame& frame = link.rx_frame;
-            if (frame.command() != cmd::MEMORY_DATA) continue;
-            // A reply too short for the data it announces is not taken:
-            // its "data" would be whatever an older frame left behind.
-            if (frame.payload_len() < header + static_cast<int>(length)) continue;
-            uint8_t* p = frame.payload();
-            if (short_form) {
-                // Inside the window the low byte is the address - 0x200.
-                if (p[0] == low && p[1] == len) return 0;
-            } else if (p[0] == high && p[1] == low && p[2] == len) {
-                std::memmove(p + MEMORY_DATA_OFFSET, p + 3, length);
-                return 0;
-            }
+        if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_READ_TURNS, matches)) continue;
+        if (!short_form) {
+            uint8_t* p = link.rx_frame.payload();
+            std::memmove(p + MEMORY_DATA_OFFSET, p + 3, length);
         }
+        return MemoryResult::Ok;
     }
-    return 1;
+    return MemoryResult::NoReply;
 }
 
-int write_unit_memory(Link& link, uint32_t firmware_version, uint8_t* buffer, uint16_t address,
-                      unsigned length) {
+MemoryResult write_unit_memory(Link& link, uint32_t firmware_version, uint8_t* buffer,
+                               uint16_t address, unsigned length) {
     const bool short_form = memory_short_form(firmware_version, address, true);
-    if (short_form && !short_form_reaches(address)) return MEMORY_WRITE_UNREACHABLE;
+    if (short_form && !short_form_reaches(address)) return MemoryResult::Unreachable;
     if (length > (short_form ? MEMORY_WRITE_MAX_SHORT : MEMORY_WRITE_MAX_EXTENDED))
-        return MEMORY_WRITE_UNREACHABLE;
+        return MemoryResult::Unreachable;
 
     const uint8_t high = static_cast<uint8_t>(address >> 8);
     const uint8_t low = static_cast<uint8_t>(address & 0xFF);

@@ -50,29 +50,31 @@ constexpr int MEMORY_DATA_OFFSET = 2;
 // True when the one-byte form is used for this access.
 bool memory_short_form(uint32_t firmware_version, uint16_t address, bool write);
 
-// Results of write_unit_memory besides 0 (success).
-constexpr int MEMORY_WRITE_NO_REPLY = 1;     // no read-back reply arrived
-constexpr int MEMORY_WRITE_MISMATCH = 2;     // the read-back differs
-constexpr int MEMORY_WRITE_UNREACHABLE = 3;  // refused, nothing was sent
+// Result of a memory access.
+enum class MemoryResult {
+    Ok,           // read: the data stand in rx_frame; write: the read-back equals the data
+    NoReply,      // no matching reply within the turns allowed
+    Mismatch,     // write: the block read back differs (no retry inside the write)
+    Unreachable,  // an access the chosen form cannot make; nothing was sent
+};
 
 // Read `length` bytes at `address`.
-// Returns 0 on success: the data stand in link.rx_frame.payload() from
-// MEMORY_DATA_OFFSET on. Returns 1 on failure: no matching reply after
-// MEMORY_READ_ATTEMPTS requests, or an access the chosen form cannot make
-// (one-byte form outside 0x200-0x2FF, or longer than a reply can carry), in
-// which case nothing is sent.
-int read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address, unsigned length);
+// Ok: the data stand in link.rx_frame.payload() from MEMORY_DATA_OFFSET on.
+// NoReply: no matching reply after MEMORY_READ_ATTEMPTS requests.
+// Unreachable: the one-byte form outside 0x200-0x2FF, or longer than a reply
+// can carry; nothing is sent.
+MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address,
+                              unsigned length);
 
 // Write `length` bytes at `address` and verify them by reading them back.
 // `buffer` holds length + 2 bytes: two bytes of room, which the one-byte form
 // overwrites with its header (address low, length), then the data.
-// Returns 0 when the block read back equals what was written, otherwise
-// MEMORY_WRITE_NO_REPLY (nothing within MEMORY_WRITE_TURNS turns),
-// MEMORY_WRITE_MISMATCH (no retry inside the write), or
-// MEMORY_WRITE_UNREACHABLE for an access the chosen form cannot make
-// (one-byte form outside 0x200-0x2FF, or too long for one frame), in which
-// case nothing is sent.
-int write_unit_memory(Link& link, uint32_t firmware_version, uint8_t* buffer, uint16_t address,
-                      unsigned length);
+// Ok when the block read back equals what was written; NoReply when nothing
+// came within MEMORY_WRITE_TURNS turns; Mismatch when it differs;
+// Unreachable for an access the chosen form cannot make (one-byte form
+// outside 0x200-0x2FF, or too long for one frame), in which case nothing is
+// sent.
+MemoryResult write_unit_memory(Link& link, uint32_t firmware_version, uint8_t* buffer,
+                               uint16_t address, unsigned length);
 
 }  // namespace qv

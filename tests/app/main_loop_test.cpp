@@ -45,7 +45,7 @@ struct RecordingView final : IdentificationView {
 // Counts the identifications the loop asks for.
 struct CountingIdentifier final : UnitIdentifier {
     explicit CountingIdentifier(UnitIdentifier& inner) : inner(inner) {}
-    int identify_unit() override
+    IdentifyResult identify_unit() override
     {
         ++calls;
         return inner.identify_unit();

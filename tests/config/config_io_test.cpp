@@ -43,7 +43,7 @@ protected:
         u.set_firmware_version(firmware);
         u.variant = variant == 'A' ? 1 : variant == 'B' ? 2 : 0;
         bus.plug_programmer();
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
         facts.device_type = 612;
         facts.firmware_version = firmware;
         facts.firmware_variant = variant;

@@ -214,12 +214,12 @@ TEST_F(SimBootloaderTest, UnitEntersTheBootloaderOnCommand0x10)
     SimProgrammer& programmer = bus.plug_programmer(SIM_PRODUCT_NARROW[1]);
     ASSERT_EQ(&bus.unit(), &programmer.unit());
     Link link(bus, clock);
-    ASSERT_EQ(link.open_programmer(), 1);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     link.send_command(0x10, nullptr, 0);
     EXPECT_EQ(bus.unit().bootloader_requests, 1u);
     EXPECT_EQ(bus.programmer(), nullptr);
     EXPECT_EQ(state->appearances, 1u);
-    ASSERT_EQ(link.open_programmer(), 2);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Bootloader);
     EXPECT_EQ(link.programmer_kind, KIND_BOOTLOADER);
     // The reset brings back the programmer the unit sat behind.
     bl_reset(*link.handle());

@@ -23,7 +23,7 @@ struct RecordingView final : IdentificationView {
 };
 
 struct Identified {
-    int result = -1;
+    IdentifyResult result = IdentifyResult::NotFinished;
     RecordingView view;
     UnitFacts facts;
     int variant_requests = 0;
@@ -56,7 +56,7 @@ Identified identify(const UnitSetup& u, bool tavisk)
     Identified out;
     bool skip = tavisk;
     UnitIdentification id(link, out.facts, out.view, events, skip);
-    EXPECT_EQ(link.open_programmer(), 1);
+    EXPECT_EQ(link.open_programmer(), OpenResult::Programmer);
     link.send_command(cmd::IDENTIFY, nullptr, 0);
     bool got = false;
     for (int i = 0; i < 20 && !got; ++i)
@@ -77,28 +77,28 @@ TEST(Identification, VerdictsAndLabels)
         const char* what;
         UnitSetup unit;
         bool tavisk;
-        int result;
+        IdentifyResult result;
         std::string hardware;     // label after the call
         std::string dialog_part;  // a part of the refusal text, "" for none
     };
     const Case cases[] = {
-        {"hardware 20 is supported", {}, false, 1, named(183), ""},
-        {"hardware 14 has no name", {.hardware = 14}, false, 1, "(14)  ", ""},
-        {"hardware 15 has no name", {.hardware = 15}, false, 1, "(15)  ", ""},
-        {"hardware 5 is refused", {.hardware = 5}, false, 2, "unchanged", "0612-0448/6-5)"},
-        {"hardware 5 with tavisk", {.hardware = 5}, true, 1, named(183), ""},
-        {"hardware 25 is unknown", {.hardware = 25}, false, 2, "unchanged", "/6-25)"},
-        {"hardware 25 with tavisk", {.hardware = 25}, true, 1, "(25)  ", ""},
-        {"family 7 is refused", {.family = 7, .hardware = 20}, false, 2, "unchanged", "/7-20)"},
-        {"type 511 is refused", {.device_type = 511}, false, 2, named(183), "(0612-"},
-        {"type 511 refused with tavisk", {.device_type = 511}, true, 2, named(183), ""},
+        {"hardware 20 is supported", {}, false, IdentifyResult::Accepted, named(183), ""},
+        {"hardware 14 has no name", {.hardware = 14}, false, IdentifyResult::Accepted, "(14)  ", ""},
+        {"hardware 15 has no name", {.hardware = 15}, false, IdentifyResult::Accepted, "(15)  ", ""},
+        {"hardware 5 is refused", {.hardware = 5}, false, IdentifyResult::Refused, "unchanged", "0612-0448/6-5)"},
+        {"hardware 5 with tavisk", {.hardware = 5}, true, IdentifyResult::Accepted, named(183), ""},
+        {"hardware 25 is unknown", {.hardware = 25}, false, IdentifyResult::Refused, "unchanged", "/6-25)"},
+        {"hardware 25 with tavisk", {.hardware = 25}, true, IdentifyResult::Accepted, "(25)  ", ""},
+        {"family 7 is refused", {.family = 7, .hardware = 20}, false, IdentifyResult::Refused, "unchanged", "/7-20)"},
+        {"type 511 is refused", {.device_type = 511}, false, IdentifyResult::Refused, named(183), "(0612-"},
+        {"type 511 refused with tavisk", {.device_type = 511}, true, IdentifyResult::Refused, named(183), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Identified r = identify(c.unit, c.tavisk);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.view.hardware, c.hardware);
-        if (c.result == 2) {
+        if (c.result == IdentifyResult::Refused) {
             EXPECT_NE(r.view.dialog.find(c.dialog_part), std::string::npos) << r.view.dialog;
             EXPECT_EQ(r.view.accepted, 0);
         } else {
@@ -163,7 +163,7 @@ TEST(Identification, VariantIsAskedAbove0x41D)
 TEST(Identification, NoCompatibilityAnswerMeansNotFinished)
 {
     Identified r = identify({.silent_after_identity = true}, false);
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, IdentifyResult::NotFinished);
     EXPECT_EQ(r.view.hardware, "unchanged");
     EXPECT_EQ(r.view.accepted, 0);
     EXPECT_TRUE(r.view.dialog.empty());

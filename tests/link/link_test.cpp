@@ -44,18 +44,15 @@ protected:
     std::vector<std::string> console;
     std::shared_ptr<FakeHidState> dev;
 
-    void SetUp() override
-    {
-        link.on_unit_text = [this](const uint8_t* text, size_t n) {
-            console.emplace_back(reinterpret_cast<const char*>(text), n);
-        };
-    }
+    Subscription console_attached = link.unit_text.attach([this](const uint8_t* text, size_t n) {
+        console.emplace_back(reinterpret_cast<const char*>(text), n);
+    });
 
     // Open a programmer of the given report size (wide or first narrow ID).
     void open(int report_size, const wchar_t* product = L"USB HID Progr")
     {
         dev = bus.add(PROGRAMMER_VENDOR, report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0], product);
-        ASSERT_NE(link.open_programmer(), 0);
+        ASSERT_NE(link.open_programmer(), OpenResult::Nothing);
         ASSERT_EQ(link.report_size, report_size);
     }
 
@@ -76,7 +73,7 @@ struct OpenCase {
     std::vector<uint16_t> present;
     std::wstring product;
     int product_result;
-    int result;
+    OpenResult result;
     int kind;
     int report_size;
     std::vector<uint16_t> attempts;
@@ -86,19 +83,19 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
 {
     const std::vector<uint16_t> all = {0xF1C9, 0xF1F7, 0xF1F5, 0xF1F4};
     const OpenCase cases[] = {
-        {"nothing attached", {}, L"USB HID Progr", 0, 0, KIND_NONE, 8, all},
-        {"wide programmer", {0xF1C9}, L"USB HID Progr", 0, 1, KIND_PROGRAMMER, 64, {0xF1C9}},
-        {"narrow bootloader", {0xF1F7}, L"USB Bootloader", 0, 2, KIND_BOOTLOADER, 8, {0xF1C9, 0xF1F7}},
-        {"narrow ZIZUD", {0xF1F5}, L"ZIZUD", 0, 1, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
-        {"last narrow ID", {0xF1F4}, L"USB HID Progr", 0, 1, KIND_PROGRAMMER, 8, all},
-        {"wide wins over narrow", {0xF1F7, 0xF1C9}, L"USB HID Progr", 0, 1, KIND_PROGRAMMER, 64, {0xF1C9}},
-        {"first narrow ID wins", {0xF1F4, 0xF1F5}, L"ZIZUD", 0, 1, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
-        {"unknown product closed", {0xF1C9}, L"USB HID Programmer", 0, 0, KIND_NONE, 64, {0xF1C9}},
-        {"empty product closed", {0xF1F7}, L"", 0, 0, KIND_NONE, 8, {0xF1C9, 0xF1F7}},
-        {"product string unreadable", {0xF1C9}, L"USB HID Progr", -1, 0, KIND_NONE, 64, {0xF1C9}},
+        {"nothing attached", {}, L"USB HID Progr", 0, OpenResult::Nothing, KIND_NONE, 8, all},
+        {"wide programmer", {0xF1C9}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 64, {0xF1C9}},
+        {"narrow bootloader", {0xF1F7}, L"USB Bootloader", 0, OpenResult::Bootloader, KIND_BOOTLOADER, 8, {0xF1C9, 0xF1F7}},
+        {"narrow ZIZUD", {0xF1F5}, L"ZIZUD", 0, OpenResult::Programmer, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
+        {"last narrow ID", {0xF1F4}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 8, all},
+        {"wide wins over narrow", {0xF1F7, 0xF1C9}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 64, {0xF1C9}},
+        {"first narrow ID wins", {0xF1F4, 0xF1F5}, L"ZIZUD", 0, OpenResult::Programmer, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
+        {"unknown product closed", {0xF1C9}, L"USB HID Programmer", 0, OpenResult::Nothing, KIND_NONE, 64, {0xF1C9}},
+        {"empty product closed", {0xF1F7}, L"", 0, OpenResult::Nothing, KIND_NONE, 8, {0xF1C9, 0xF1F7}},
+        {"product string unreadable", {0xF1C9}, L"USB HID Progr", -1, OpenResult::Nothing, KIND_NONE, 64, {0xF1C9}},
         // Only the low byte of each wide character counts.
-        {"high bytes ignored", {0xF1C9}, L"\u0155SB Bootloader", 0, 2, KIND_BOOTLOADER, 64, {0xF1C9}},
-        {"name ends at a low NUL", {0xF1C9}, L"ZIZUD\u0100tail", 0, 1, KIND_ZIZUD, 64, {0xF1C9}},
+        {"high bytes ignored", {0xF1C9}, L"\u0155SB Bootloader", 0, OpenResult::Bootloader, KIND_BOOTLOADER, 64, {0xF1C9}},
+        {"name ends at a low NUL", {0xF1C9}, L"ZIZUD\u0100tail", 0, OpenResult::Programmer, KIND_ZIZUD, 64, {0xF1C9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +111,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
         EXPECT_EQ(fresh.programmer_kind, c.kind);
         EXPECT_EQ(fresh.report_size, c.report_size);
         EXPECT_EQ(fresh.wide_reports, c.report_size == 64);
-        EXPECT_EQ(fresh.is_open(), c.result != 0);
+        EXPECT_EQ(fresh.is_open(), c.result != OpenResult::Nothing);
         EXPECT_EQ(fresh_clock.now_ms(), 40u);
         std::vector<uint16_t> attempts;
         for (const auto& [vendor, product] : fresh_bus.open_attempts) {
@@ -124,7 +121,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
         EXPECT_EQ(attempts, c.attempts);
         // A rejected device has really been closed again.
         for (const auto& d : devices)
-            EXPECT_EQ(d->open, c.result != 0 && d->opens > 0);
+            EXPECT_EQ(d->open, c.result != OpenResult::Nothing && d->opens > 0);
     }
 }
 
@@ -137,7 +134,7 @@ TEST_F(LinkTest, CloseAndReleaseForgetTheHandle)
     EXPECT_FALSE(dev->open);
     EXPECT_EQ(link.programmer_kind, KIND_BOOTLOADER);  // the flashing routine goes on from here
 
-    ASSERT_EQ(link.open_programmer(), 2);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Bootloader);
     link.close_link();
     EXPECT_FALSE(link.is_open());
     EXPECT_FALSE(dev->open);
@@ -146,7 +143,7 @@ TEST_F(LinkTest, CloseAndReleaseForgetTheHandle)
     // Reopening starts again with the wide product ID.
     bus.open_attempts.clear();
     auto wide = bus.add(PROGRAMMER_VENDOR, PRODUCT_WIDE);
-    EXPECT_EQ(link.open_programmer(), 1);
+    EXPECT_EQ(link.open_programmer(), OpenResult::Programmer);
     ASSERT_FALSE(bus.open_attempts.empty());
     EXPECT_EQ(bus.open_attempts.front().second, PRODUCT_WIDE);
     EXPECT_EQ(link.report_size, 64);
@@ -180,7 +177,7 @@ TEST_F(LinkTest, SendFrameCutsTextIntoReports)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[1]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
 
         std::vector<uint8_t> payload(c.payload_length);
         for (size_t i = 0; i < payload.size(); ++i)
@@ -230,7 +227,7 @@ TEST_F(LinkTest, OverlongPayloadSendsNothing)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[2]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         std::vector<uint8_t> payload(300, 0x11);
         fresh.send_frame(0x06, payload.data(), 126);
         fresh.send_frame(0x06, payload.data(), 300);
@@ -276,7 +273,7 @@ TEST_F(LinkTest, ShortWriteClosesTheLinkAndDropsTheRest)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         d->write_results.assign(c.write_results.begin(), c.write_results.end());
         std::vector<uint8_t> payload(c.payload_length, 0x42);
         fresh.send_frame(0x06, payload.data(), static_cast<unsigned>(payload.size()));
@@ -312,7 +309,7 @@ TEST_F(LinkTest, ZizudInterfaceGetsAPauseAfterEachFrame)
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0],
                                c.product);
-        ASSERT_NE(fresh.open_programmer(), 0);
+        ASSERT_NE(fresh.open_programmer(), OpenResult::Nothing);
         const uint64_t opened_at = fresh_clock.now_ms();
         d->write_results.assign(c.write_results.begin(), c.write_results.end());
         fresh.send_frame(cmd::IDENTIFY, nullptr, 0);
@@ -342,7 +339,7 @@ TEST_F(LinkTest, PollRequestReportAndWriteFailures)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         d->write_results = {c.write_result};
         EXPECT_EQ(fresh.poll_request(), c.result);
         EXPECT_EQ(fresh.is_open(), c.stays_open);
@@ -383,7 +380,7 @@ TEST_F(LinkTest, ReceivesFramesInWideAndNarrowReports)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         for (const auto& f : frames) {
             SCOPED_TRACE(::testing::Message() << size << " " << f.text);
             const auto reports = input_reports(f.text, size);
@@ -418,7 +415,7 @@ TEST_F(LinkTest, TwoFramesInOneMessageNeedOnlyOnePoll)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         d->queue(input_reports("!0101AC#!01F6A1#", size));
 
         ASSERT_EQ(fresh.wait_turn(), 1);
@@ -446,7 +443,7 @@ TEST_F(LinkTest, ReportsWithoutTheDataBitAreIgnored)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         d->queue(input_report(0x00, "!0101A", size));
         d->queue(input_report(0x20, "!0101A", size));
         d->queue(input_reports("!01F6A1#", size));
@@ -475,7 +472,7 @@ TEST_F(LinkTest, MalformedTextIsDroppedAndTheNextReportTaken)
             VirtualClock fresh_clock;
             Link fresh(fresh_bus, fresh_clock);
             auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-            ASSERT_EQ(fresh.open_programmer(), 1);
+            ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
             d->queue(input_reports(text, size));
             d->queue(input_reports("!0405020009BD#", size));
             ASSERT_EQ(fresh.wait_turn(), 1);
@@ -502,7 +499,7 @@ TEST_F(LinkTest, ReadTimeoutsAndErrorsMeanNothingArrived)
             VirtualClock fresh_clock;
             Link fresh(fresh_bus, fresh_clock);
             auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-            ASSERT_EQ(fresh.open_programmer(), 1);
+            ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
             if (c.read_result == 1) {
                 Report r = input_reports("!0101AC#", size).front();
                 r.resize(static_cast<size_t>(size) - 1);
@@ -534,7 +531,7 @@ TEST_F(LinkTest, LengthFieldsBeyondTheReportAreClipped)
     FakeHidBus narrow_bus;
     Link narrow(narrow_bus, clock);
     auto d = narrow_bus.add(PROGRAMMER_VENDOR, PRODUCT_NARROW[0]);
-    ASSERT_EQ(narrow.open_programmer(), 1);
+    ASSERT_EQ(narrow.open_programmer(), OpenResult::Programmer);
     d->queue(input_report(0x60, "!0101AC", 8, 15));
     d->queue(input_report(0x40, "#", 8));
     ASSERT_EQ(narrow.wait_turn(), 1);
@@ -553,12 +550,12 @@ TEST_F(LinkTest, UnitTextGoesToTheConsoleAndTheNextFrameIsReturned)
                 VirtualClock fresh_clock;
                 Link fresh(fresh_bus, fresh_clock);
                 std::vector<std::string> lines;
-                fresh.on_unit_text = [&](const uint8_t* t, size_t n) {
+                Subscription console_attached = fresh.unit_text.attach([&](const uint8_t* t, size_t n) {
                     lines.emplace_back(reinterpret_cast<const char*>(t), n);
-                };
+                });
                 fresh.remote_open = [remote] { return remote; };
                 auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-                ASSERT_EQ(fresh.open_programmer(), 1);
+                ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
                 if (one_message) {
                     d->queue(input_reports(text + text + "!0101AC#", size));
                 } else {
@@ -593,11 +590,11 @@ TEST_F(LinkTest, ErrorReportPutsTheProgrammersTextIntoTheConsole)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         std::vector<std::string> lines;
-        fresh.on_unit_text = [&](const uint8_t* t, size_t n) {
+        Subscription console_attached = fresh.unit_text.attach([&](const uint8_t* t, size_t n) {
             lines.emplace_back(reinterpret_cast<const char*>(t), n);
-        };
+        });
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
 
         const std::string full(static_cast<size_t>(size), 'z');  // no NUL at all
         Report first(static_cast<size_t>(size), 0);
@@ -648,7 +645,7 @@ TEST_F(LinkTest, AssemblyHoldsAtMost1007Bytes)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
 
         d->queue(input_reports(fits, size));
         for (int i = 0; i < 125; ++i) {
@@ -683,7 +680,7 @@ TEST_F(LinkTest, AssemblyOutlivesCloseAndReopen)
     EXPECT_EQ(link.wait_turn(), 0);
     EXPECT_EQ(link.rx_buffered(), 62u);
     link.close_link();
-    ASSERT_EQ(link.open_programmer(), 1);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     dev->queue(reports[1]);
     ASSERT_EQ(link.wait_turn(), 1);
     EXPECT_EQ(link.rx_frame.payload_len(), 40);
@@ -712,9 +709,9 @@ TEST_F(LinkTest, EndlessInputCannotHoldTheLinkForever)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         size_t text_lines = 0;
-        fresh.on_unit_text = [&](const uint8_t*, size_t) { ++text_lines; };
+        Subscription console_attached = fresh.unit_text.attach([&](const uint8_t*, size_t) { ++text_lines; });
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, PRODUCT_WIDE);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         if (!c.first.empty())
             d->queue(c.first);
         d->source = [&c](Report& r) {
@@ -753,7 +750,7 @@ TEST_F(LinkTest, SendCommandDrainsStaleRepliesFirst)
         VirtualClock fresh_clock;
         Link fresh(fresh_bus, fresh_clock);
         auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), 1);
+        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         d->queue(input_reports("!0101AC#!01F6A1#", size));
         d->queue(input_reports("!0101AC#", size));
 

@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override {
         bus.plug_programmer(GetParam());
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
         for (size_t i = 0; i < SimUnit::MEMORY_SIZE; ++i)
             unit().memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     }
@@ -61,28 +61,28 @@ struct ReadCase {
     uint32_t firmware;
     uint16_t address;
     unsigned length;
-    int result;
+    MemoryResult result;
     std::vector<SimFrame> sent;  // what the unit receives
 };
 
 TEST_P(UnitMemory, ReadFramesByFirmware) {
     const ReadCase cases[] = {
-        {"one-byte form at 0x344", 0x344, 0x200, 9, 0, {{0x05, {0x00, 0x09}}}},
-        {"full address above 0x344", 0x345, 0x200, 9, 0, {{0x13, {0x02, 0x00, 0x09}}}},
-        {"one-byte form at the window's end", 0x300, 0x2C6, 5, 0, {{0x05, {0xC6, 0x05}}}},
-        {"full address reaches 0x3DE", 0x41E, 0x3DE, 3, 0, {{0x13, {0x03, 0xDE, 0x03}}}},
-        {"56 bytes", 0x41E, 0x2C6, 56, 0, {{0x13, {0x02, 0xC6, 56}}}},
-        {"largest read a reply holds, full address", 0x41E, 0x400, MEMORY_READ_MAX_EXTENDED, 0,
+        {"one-byte form at 0x344", 0x344, 0x200, 9, MemoryResult::Ok, {{0x05, {0x00, 0x09}}}},
+        {"full address above 0x344", 0x345, 0x200, 9, MemoryResult::Ok, {{0x13, {0x02, 0x00, 0x09}}}},
+        {"one-byte form at the window's end", 0x300, 0x2C6, 5, MemoryResult::Ok, {{0x05, {0xC6, 0x05}}}},
+        {"full address reaches 0x3DE", 0x41E, 0x3DE, 3, MemoryResult::Ok, {{0x13, {0x03, 0xDE, 0x03}}}},
+        {"56 bytes", 0x41E, 0x2C6, 56, MemoryResult::Ok, {{0x13, {0x02, 0xC6, 56}}}},
+        {"largest read a reply holds, full address", 0x41E, 0x400, MEMORY_READ_MAX_EXTENDED, MemoryResult::Ok,
          {{0x13, {0x04, 0x00, 251}}}},
-        {"largest read a reply holds, one byte", 0x300, 0x200, MEMORY_READ_MAX_SHORT, 0,
+        {"largest read a reply holds, one byte", 0x300, 0x200, MEMORY_READ_MAX_SHORT, MemoryResult::Ok,
          {{0x05, {0x00, 252}}}},
         // The one-byte form carries only the low byte: 0x3DE would be read
         // at 0x2DE. Refused before anything goes out.
-        {"one-byte form cannot reach 0x3DE", 0x300, 0x3DE, 3, 1, {}},
-        {"nor 0x217's neighbour 0x300", 0x344, 0x300, 1, 1, {}},
-        {"nor below the window", 0x344, 0x1FF, 1, 1, {}},
-        {"nor 0x4C1", 0x300, 0x4C1, 5, 1, {}},
-        {"too long for a reply", 0x41E, 0x200, MEMORY_READ_MAX_EXTENDED + 1, 1, {}},
+        {"one-byte form cannot reach 0x3DE", 0x300, 0x3DE, 3, MemoryResult::Unreachable, {}},
+        {"nor 0x217's neighbour 0x300", 0x344, 0x300, 1, MemoryResult::Unreachable, {}},
+        {"nor below the window", 0x344, 0x1FF, 1, MemoryResult::Unreachable, {}},
+        {"nor 0x4C1", 0x300, 0x4C1, 5, MemoryResult::Unreachable, {}},
+        {"too long for a reply", 0x41E, 0x200, MEMORY_READ_MAX_EXTENDED + 1, MemoryResult::Unreachable, {}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +94,7 @@ TEST_P(UnitMemory, ReadFramesByFirmware) {
             EXPECT_EQ(frames[i].command, c.sent[i].command);
             EXPECT_EQ(frames[i].payload, c.sent[i].payload);
         }
-        if (c.result == 0) {
+        if (c.result == MemoryResult::Ok) {
             EXPECT_EQ(read_data(c.length), memory_at(c.address, c.length));
         }
     }
@@ -160,15 +160,15 @@ TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
                 u.reply(cmd::MEMORY_DATA, c.make(f, u));
                 return true;
             });
-            const int result = read_unit_memory(link, c.firmware, 0x200, 9);
+            const MemoryResult result = read_unit_memory(link, c.firmware, 0x200, 9);
             const auto frames = take_received();
             unit().set_handler(read_command, nullptr);
             if (bad < MEMORY_READ_ATTEMPTS) {
-                EXPECT_EQ(result, 0);
+                EXPECT_EQ(result, MemoryResult::Ok);
                 EXPECT_EQ(read_data(9), memory_at(0x200, 9));
                 EXPECT_EQ(count(frames, read_command), bad + 1);
             } else {
-                EXPECT_EQ(result, 1);
+                EXPECT_EQ(result, MemoryResult::NoReply);
                 EXPECT_EQ(count(frames, read_command), MEMORY_READ_ATTEMPTS);
             }
         }
@@ -179,16 +179,16 @@ TEST_P(UnitMemory, LostRepliesCostAnAttemptEach) {
     struct FaultCase {
         const char* name;
         void (*set)(SimUnit&);
-        int result;
+        MemoryResult result;
         int requests;
     };
     const FaultCase cases[] = {
-        {"3 dropped", [](SimUnit& u) { u.drop_replies = 3; }, 0, 4},
-        {"2 bad checksums", [](SimUnit& u) { u.corrupt_checksums = 2; }, 0, 3},
-        {"1 wrong frame length", [](SimUnit& u) { u.wrong_lengths = 1; }, 0, 2},
-        {"9 dropped", [](SimUnit& u) { u.drop_replies = 9; }, 0, 10},
-        {"10 dropped", [](SimUnit& u) { u.drop_replies = 10; }, 1, 10},
-        {"silent", [](SimUnit& u) { u.silent = true; }, 1, 10},
+        {"3 dropped", [](SimUnit& u) { u.drop_replies = 3; }, MemoryResult::Ok, 4},
+        {"2 bad checksums", [](SimUnit& u) { u.corrupt_checksums = 2; }, MemoryResult::Ok, 3},
+        {"1 wrong frame length", [](SimUnit& u) { u.wrong_lengths = 1; }, MemoryResult::Ok, 2},
+        {"9 dropped", [](SimUnit& u) { u.drop_replies = 9; }, MemoryResult::Ok, 10},
+        {"10 dropped", [](SimUnit& u) { u.drop_replies = 10; }, MemoryResult::NoReply, 10},
+        {"silent", [](SimUnit& u) { u.silent = true; }, MemoryResult::NoReply, 10},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +201,7 @@ TEST_P(UnitMemory, LostRepliesCostAnAttemptEach) {
         // Each attempt spends at most 10 turns (and a drain) waiting.
         EXPECT_LE(bus.programmer()->polls - polls_before,
                   static_cast<uint64_t>(c.requests * (MEMORY_READ_TURNS + 1)));
-        if (c.result == 0) {
+        if (c.result == MemoryResult::Ok) {
             EXPECT_EQ(read_data(11), memory_at(0x20C, 11));
         }
         unit().silent = false;
@@ -213,7 +213,7 @@ TEST_P(UnitMemory, LostRepliesCostAnAttemptEach) {
 TEST_P(UnitMemory, ALateReplyToAnEarlierAttemptIsTaken) {
     unit().set_firmware_version(0x41E);
     unit().reply_delay_polls = MEMORY_READ_TURNS + 2;
-    EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), 0);
+    EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), MemoryResult::Ok);
     EXPECT_EQ(read_data(9), memory_at(0x200, 9));
     EXPECT_EQ(count(take_received(), 0x13), 2);
 }
@@ -225,7 +225,7 @@ struct WriteCase {
     uint32_t firmware;
     uint16_t address;
     Bytes data;
-    int result;
+    MemoryResult result;
     std::vector<SimFrame> sent;
 };
 
@@ -237,26 +237,26 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
         return head;
     };
     const WriteCase cases[] = {
-        {"0x264 takes the one-byte form even on 0x400", 0x400, 0x264, {0xA5, 0x5A}, 0,
+        {"0x264 takes the one-byte form even on 0x400", 0x400, 0x264, {0xA5, 0x5A}, MemoryResult::Ok,
          {{0x06, {0x64, 0x02, 0xA5, 0x5A}}, {0x05, {0x64, 0x02}}}},
-        {"full address on 0x400", 0x400, 0x21C, d5, 0,
+        {"full address on 0x400", 0x400, 0x21C, d5, MemoryResult::Ok,
          {{0x14, with({0x02, 0x1C, 0x05}, d5)}, {0x13, {0x02, 0x1C, 0x05}}}},
-        {"one-byte form on 0x344", 0x344, 0x21C, d5, 0,
+        {"one-byte form on 0x344", 0x344, 0x21C, d5, MemoryResult::Ok,
          {{0x06, with({0x1C, 0x05}, d5)}, {0x05, {0x1C, 0x05}}}},
-        {"full address reaches 0x3DE", 0x345, 0x3DE, d3, 0,
+        {"full address reaches 0x3DE", 0x345, 0x3DE, d3, MemoryResult::Ok,
          {{0x14, with({0x03, 0xDE, 0x03}, d3)}, {0x13, {0x03, 0xDE, 0x03}}}},
-        {"full address reaches 0x4C1", 0x41E, 0x4C1, d5, 0,
+        {"full address reaches 0x4C1", 0x41E, 0x4C1, d5, MemoryResult::Ok,
          {{0x14, with({0x04, 0xC1, 0x05}, d5)}, {0x13, {0x04, 0xC1, 0x05}}}},
-        {"a single byte at 0x217", 0x350, 0x217, {0x01}, 0,
+        {"a single byte at 0x217", 0x350, 0x217, {0x01}, MemoryResult::Ok,
          {{0x14, {0x02, 0x17, 0x01, 0x01}}, {0x13, {0x02, 0x17, 0x01}}}},
         // The one-byte form would apply these at 0x2C1 and 0x2DE.
-        {"one-byte form refuses 0x4C1", 0x300, 0x4C1, d5, MEMORY_WRITE_UNREACHABLE, {}},
-        {"one-byte form refuses 0x3DE", 0x344, 0x3DE, d3, MEMORY_WRITE_UNREACHABLE, {}},
-        {"one-byte form refuses below the window", 0x344, 0x1F0, d3, MEMORY_WRITE_UNREACHABLE, {}},
+        {"one-byte form refuses 0x4C1", 0x300, 0x4C1, d5, MemoryResult::Unreachable, {}},
+        {"one-byte form refuses 0x3DE", 0x344, 0x3DE, d3, MemoryResult::Unreachable, {}},
+        {"one-byte form refuses below the window", 0x344, 0x1F0, d3, MemoryResult::Unreachable, {}},
         {"too long for one frame", 0x41E, 0x200, Bytes(MEMORY_WRITE_MAX_EXTENDED + 1, 7),
-         MEMORY_WRITE_UNREACHABLE, {}},
+         MemoryResult::Unreachable, {}},
         {"too long for one frame, one byte", 0x300, 0x200, Bytes(MEMORY_WRITE_MAX_SHORT + 1, 7),
-         MEMORY_WRITE_UNREACHABLE, {}},
+         MemoryResult::Unreachable, {}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +264,7 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
         const Bytes before = memory_at(0x200, 0x300);
         Bytes buffer(2, 0xEE);
         buffer.insert(buffer.end(), c.data.begin(), c.data.end());
-        const int result = write_unit_memory(link, c.firmware, buffer.data(), c.address,
+        const MemoryResult result = write_unit_memory(link, c.firmware, buffer.data(), c.address,
                                              static_cast<unsigned>(c.data.size()));
         EXPECT_EQ(result, c.result);
         const auto frames = take_received();
@@ -273,7 +273,7 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
             EXPECT_EQ(frames[i].command, c.sent[i].command);
             EXPECT_EQ(frames[i].payload, c.sent[i].payload);
         }
-        if (c.result == 0) {
+        if (c.result == MemoryResult::Ok) {
             EXPECT_EQ(memory_at(c.address, c.data.size()), c.data);
         } else {
             EXPECT_EQ(memory_at(0x200, 0x300), before) << "nothing written anywhere";
@@ -286,7 +286,7 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
         const char* name;
         uint32_t firmware;
         void (*set)(SimUnit&);
-        int result;
+        MemoryResult result;
     };
     const Case cases[] = {
         // The unit acknowledges but keeps its old bytes.
@@ -297,7 +297,7 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
                  return true;
              });
          },
-         MEMORY_WRITE_MISMATCH},
+         MemoryResult::Mismatch},
         {"read-back differs, one byte", 0x300,
          [](SimUnit& u) {
              u.set_handler(0x06, [](SimUnit& s, const SimFrame&) {
@@ -305,7 +305,7 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
                  return true;
              });
          },
-         MEMORY_WRITE_MISMATCH},
+         MemoryResult::Mismatch},
         {"read-back shorter than the block", 0x41E,
          [](SimUnit& u) {
              u.set_handler(0x13, [](SimUnit& s, const SimFrame& f) {
@@ -313,9 +313,9 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
                  return true;
              });
          },
-         MEMORY_WRITE_MISMATCH},
-        {"no read-back", 0x41E, [](SimUnit& u) { u.silent = true; }, MEMORY_WRITE_NO_REPLY},
-        {"read-back lost", 0x300, [](SimUnit& u) { u.drop_replies = 2; }, MEMORY_WRITE_NO_REPLY},
+         MemoryResult::Mismatch},
+        {"no read-back", 0x41E, [](SimUnit& u) { u.silent = true; }, MemoryResult::NoReply},
+        {"read-back lost", 0x300, [](SimUnit& u) { u.drop_replies = 2; }, MemoryResult::NoReply},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,8 +335,8 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
 TEST_P(UnitMemory, NothingHappensWithoutAProgrammer) {
     link.close_link();
     uint8_t buffer[4] = {0, 0, 1, 2};
-    EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), 1);
-    EXPECT_EQ(write_unit_memory(link, 0x41E, buffer, 0x200, 2), MEMORY_WRITE_NO_REPLY);
+    EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), MemoryResult::NoReply);
+    EXPECT_EQ(write_unit_memory(link, 0x41E, buffer, 0x200, 2), MemoryResult::NoReply);
     EXPECT_EQ(unit().frames_received, 0u);
 }
 

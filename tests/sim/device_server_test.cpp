@@ -144,7 +144,7 @@ TEST_F(DeviceServerTest, LinkRoundTripWideAndNarrow)
         DeviceServerBus remote(path);
         EXPECT_EQ(remote.init(), 0);
         Link link(remote, clock);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
         EXPECT_EQ(link.programmer_kind, KIND_PROGRAMMER);
         EXPECT_EQ(link.report_size, product == 0xF1C9 ? 64 : 8);
 
@@ -157,7 +157,7 @@ TEST_F(DeviceServerTest, LinkRoundTripWideAndNarrow)
         EXPECT_EQ(link.rx_frame.payload()[1], 0x02);
 
         server.with_world([](SimBus& b) { b.unit().memory[0x2F0] = 0xC3; });
-        ASSERT_EQ(read_unit_memory(link, 0x41E, 0x2F0, 1), 0);
+        ASSERT_EQ(read_unit_memory(link, 0x41E, 0x2F0, 1), MemoryResult::Ok);
         EXPECT_EQ(link.rx_frame.payload()[MEMORY_DATA_OFFSET], 0xC3);
     }
 }
@@ -185,7 +185,7 @@ TEST_F(DeviceServerTest, UnplugAndServerEndCountAsGone)
     auto first = remote.open(0x12AA, 0xF1C9);
     ASSERT_NE(first, nullptr);
     Link link(remote, clock);
-    ASSERT_EQ(link.open_programmer(), 1);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
 
     server.with_world([](SimBus& b) { b.unplug(); });
     const test::SimReport poll = test::sim_poll_report(64);

@@ -12,16 +12,6 @@
 namespace qv {
 namespace {
 
-// wait_turn until a frame with the command arrives, at most `turns` calls.
-bool wait_for(Link& link, uint8_t command, int turns = 99)
-{
-    for (int i = 0; i < turns; ++i) {
-        if (link.wait_turn() == 1 && link.rx_frame.command() == command)
-            return true;
-    }
-    return false;
-}
-
 std::vector<uint8_t> payload_of(const Link& link)
 {
     return std::vector<uint8_t>(link.rx_frame.payload(),
@@ -33,13 +23,9 @@ struct World {
     SimBus bus{clock};
     Link link{bus, clock};
     std::string console;
-
-    World()
-    {
-        link.on_unit_text = [this](const uint8_t* text, size_t n) {
-            console.append(reinterpret_cast<const char*>(text), n);
-        };
-    }
+    Subscription console_attached = link.unit_text.attach([this](const uint8_t* text, size_t n) {
+        console.append(reinterpret_cast<const char*>(text), n);
+    });
 };
 
 TEST(SimLink, OpenProgrammerClassifiesEveryKind)
@@ -48,19 +34,19 @@ TEST(SimLink, OpenProgrammerClassifiesEveryKind)
         const char* name;
         std::optional<SimKind> kind;
         std::optional<uint16_t> product;
-        int result;
+        OpenResult result;
         int programmer_kind;
         int report_size;
     };
     const OpenCase cases[] = {
-        {"nothing", std::nullopt, std::nullopt, 0, KIND_NONE, 0},
-        {"wide", SimKind::Wide, std::nullopt, 1, KIND_PROGRAMMER, 64},
-        {"narrow F7", SimKind::Narrow, 0xF1F7, 1, KIND_PROGRAMMER, 8},
-        {"narrow F5", SimKind::Narrow, 0xF1F5, 1, KIND_PROGRAMMER, 8},
-        {"narrow F4", SimKind::Narrow, 0xF1F4, 1, KIND_PROGRAMMER, 8},
-        {"zizud", SimKind::Zizud, std::nullopt, 1, KIND_ZIZUD, 64},
-        {"bootloader", SimKind::Bootloader, std::nullopt, 2, KIND_BOOTLOADER, 64},
-        {"unknown", SimKind::Unknown, std::nullopt, 0, KIND_NONE, 0},
+        {"nothing", std::nullopt, std::nullopt, OpenResult::Nothing, KIND_NONE, 0},
+        {"wide", SimKind::Wide, std::nullopt, OpenResult::Programmer, KIND_PROGRAMMER, 64},
+        {"narrow F7", SimKind::Narrow, 0xF1F7, OpenResult::Programmer, KIND_PROGRAMMER, 8},
+        {"narrow F5", SimKind::Narrow, 0xF1F5, OpenResult::Programmer, KIND_PROGRAMMER, 8},
+        {"narrow F4", SimKind::Narrow, 0xF1F4, OpenResult::Programmer, KIND_PROGRAMMER, 8},
+        {"zizud", SimKind::Zizud, std::nullopt, OpenResult::Programmer, KIND_ZIZUD, 64},
+        {"bootloader", SimKind::Bootloader, std::nullopt, OpenResult::Bootloader, KIND_BOOTLOADER, 64},
+        {"unknown", SimKind::Unknown, std::nullopt, OpenResult::Nothing, KIND_NONE, 0},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +55,8 @@ TEST(SimLink, OpenProgrammerClassifiesEveryKind)
             w.bus.plug_kind(*c.kind, c.product);
         EXPECT_EQ(w.link.open_programmer(), c.result);
         EXPECT_EQ(w.link.programmer_kind, c.programmer_kind);
-        EXPECT_EQ(w.link.is_open(), c.result != 0);
-        if (c.result != 0) {
+        EXPECT_EQ(w.link.is_open(), c.result != OpenResult::Nothing);
+        if (c.result != OpenResult::Nothing) {
             EXPECT_EQ(w.link.report_size, c.report_size);
         }
     }
@@ -81,7 +67,7 @@ protected:
     SimLinkModes()
     {
         w.bus.plug_programmer(GetParam());
-        EXPECT_EQ(w.link.open_programmer(), 1);
+        EXPECT_EQ(w.link.open_programmer(), OpenResult::Programmer);
     }
     World w;
 };
@@ -97,7 +83,7 @@ TEST_P(SimLinkModes, IdentificationExchange)
     unit.hardware_version = 15;
 
     w.link.send_command(0x01, nullptr, 0);
-    ASSERT_TRUE(wait_for(w.link, 0x08));
+    ASSERT_TRUE(w.link.wait_for(0x08, 99));
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{0x64, 0x02, 4, 31}));
 
     struct Ask {
@@ -112,7 +98,7 @@ TEST_P(SimLinkModes, IdentificationExchange)
     for (const Ask& a : asks) {
         SCOPED_TRACE(int(a.command));
         w.link.send_frame(a.command, nullptr, 0);
-        ASSERT_TRUE(wait_for(w.link, 0x01));
+        ASSERT_TRUE(w.link.wait_for(0x01, 99));
         EXPECT_EQ(payload_of(w.link), a.reply);
     }
 }
@@ -125,7 +111,7 @@ TEST_P(SimLinkModes, IdentifyHintLeadsToCommandFour)
     EXPECT_EQ(w.link.rx_frame.command(), 0x07);
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{0x02, 0x01}));
     w.link.send_frame(0x04, nullptr, 0);
-    ASSERT_TRUE(wait_for(w.link, 0x08, 3));
+    ASSERT_TRUE(w.link.wait_for(0x08, 3));
 }
 
 TEST_P(SimLinkModes, MemoryInBothProtocolForms)
@@ -148,7 +134,7 @@ TEST_P(SimLinkModes, MemoryInBothProtocolForms)
         uint8_t buffer[2 + 11];
         for (int i = 0; i < 11; ++i)
             buffer[2 + i] = static_cast<uint8_t>(c.address + i * 3);
-        ASSERT_EQ(write_unit_memory(w.link, c.firmware, buffer, c.address, 11), 0);
+        ASSERT_EQ(write_unit_memory(w.link, c.firmware, buffer, c.address, 11), MemoryResult::Ok);
         for (int i = 0; i < 11; ++i)
             EXPECT_EQ(unit.memory[c.address + i], buffer[2 + i]);
         bool wrote = false;
@@ -157,7 +143,8 @@ TEST_P(SimLinkModes, MemoryInBothProtocolForms)
         EXPECT_TRUE(wrote);
 
         unit.memory[c.address + 20] = 0x5C;
-        ASSERT_EQ(read_unit_memory(w.link, c.firmware, static_cast<uint16_t>(c.address + 20), 1), 0);
+        ASSERT_EQ(read_unit_memory(w.link, c.firmware, static_cast<uint16_t>(c.address + 20), 1),
+                  MemoryResult::Ok);
         EXPECT_EQ(unit.received.back().command, c.read_command);
         EXPECT_EQ(w.link.rx_frame.payload()[MEMORY_DATA_OFFSET], 0x5C);
         unit.received.clear();
@@ -190,7 +177,7 @@ TEST_P(SimLinkModes, ReplyFaultsLoseOnlyTheirReply)
             ASSERT_EQ(w.link.wait_turn(), 1);
             EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{6, 20}));
         } else {
-            EXPECT_FALSE(wait_for(w.link, 0x01, 10));
+            EXPECT_FALSE(w.link.wait_for(0x01, 10));
         }
         // The fault over, the next request is answered at once.
         unit.silent = false;
@@ -240,16 +227,16 @@ TEST_P(SimLinkModes, UnplugMidwayClosesTheLink)
     // A memory read loses its programmer right after the request went out:
     // the drain's poll, then the request (one wide or two narrow reports).
     w.bus.unplug_after_reports(w.link.wide_reports ? 2 : 3);
-    EXPECT_EQ(read_unit_memory(w.link, 0x41E, 0x200, 8), 1);
+    EXPECT_EQ(read_unit_memory(w.link, 0x41E, 0x200, 8), MemoryResult::NoReply);
     EXPECT_FALSE(w.link.is_open());
     ASSERT_EQ(w.bus.unit().frames_received, 1u);
     EXPECT_EQ(w.bus.unit().received.back().command, 0x13);
-    EXPECT_EQ(w.link.open_programmer(), 0);
+    EXPECT_EQ(w.link.open_programmer(), OpenResult::Nothing);
 
     w.bus.replug();
-    ASSERT_EQ(w.link.open_programmer(), 1);
+    ASSERT_EQ(w.link.open_programmer(), OpenResult::Programmer);
     w.link.send_command(0x01, nullptr, 0);
-    EXPECT_TRUE(wait_for(w.link, 0x08));
+    EXPECT_TRUE(w.link.wait_for(0x08, 99));
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, SimLinkModes, testing::Values(0xF1C9, 0xF1F7, 0xF1F5, 0xF1F4),
@@ -263,11 +250,11 @@ TEST(SimLink, ZizudFramesCostTheirPause)
 {
     World w;
     w.bus.plug_kind(SimKind::Zizud);
-    ASSERT_EQ(w.link.open_programmer(), 1);
+    ASSERT_EQ(w.link.open_programmer(), OpenResult::Programmer);
     const uint64_t before = w.clock.now_ms();
     w.link.send_frame(0x01, nullptr, 0);
     EXPECT_EQ(w.clock.now_ms() - before, 100u);
-    EXPECT_TRUE(wait_for(w.link, 0x08, 2));
+    EXPECT_TRUE(w.link.wait_for(0x08, 2));
 }
 
 }  // namespace
