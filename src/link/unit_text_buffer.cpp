@@ -39,14 +39,12 @@ Subscription UnitTextBuffer::attach(Sink sink)
     held.swap(s.held);
     s.held_bytes = 0;
     size_t given = 0;
-    for (; given < held.size(); ++given) {
-        if (s.sink_id != id || !s.sink)
-            break;
+    for (; given < held.size() && s.sink; ++given) {
         Sink current = s.sink;
         current(reinterpret_cast<const uint8_t*>(held[given].data()), held[given].size());
     }
-    // The console went before it had everything: the rest is held again,
-    // ahead of anything newer.
+    // No console any more before everything was given: the rest is held
+    // again, ahead of anything newer.
     for (size_t i = held.size(); i-- > given;) {
         s.held_bytes += held[i].size();
         s.held.push_front(std::move(held[i]));

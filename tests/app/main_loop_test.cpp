@@ -246,6 +246,26 @@ TEST_F(MainLoopTest, PollRoutineSeesCommandZeroWhenNothingArrived)
     EXPECT_EQ(seen, (std::vector<int>{0, 0x42, 0}));
 }
 
+TEST_F(MainLoopTest, AFrameOfATurnReachesItsSubscribersAndStaysInRxFrame)
+{
+    std::vector<int> polled;
+    std::vector<int> routed;
+    loop.add_poll_routine(4, "events", [] { return true; },
+                          [&] { polled.push_back(link.rx_frame.command()); });
+    Subscription token = link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
+        routed.push_back(f.payload()[0]);
+    });
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    bus.unit().emit(cmd::DIAGNOSTIC, {7});
+    loop.turn();
+    bus.unit().emit(0x42, {1});
+    loop.turn();
+    loop.turn();
+    EXPECT_EQ(polled, (std::vector<int>{cmd::DIAGNOSTIC, 0x42, 0}));
+    EXPECT_EQ(routed, (std::vector<int>{7}));
+}
+
 TEST_F(MainLoopTest, CanAnalyzerQuestion)
 {
     struct Case {

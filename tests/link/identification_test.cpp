@@ -8,6 +8,7 @@
 #include "link/commands.h"
 #include "link/identification.h"
 #include "sim/sim_bus.h"
+#include "support/link_rig.h"
 
 namespace qv {
 namespace {
@@ -167,6 +168,35 @@ TEST(Identification, NoCompatibilityAnswerMeansNotFinished)
     EXPECT_EQ(r.view.hardware, "unchanged");
     EXPECT_EQ(r.view.accepted, 0);
     EXPECT_TRUE(r.view.dialog.empty());
+}
+
+TEST(Identification, FramesTheUnitSendsMeanwhileReachTheirSubscribers)
+{
+    // The unit sends a diagnostics frame before each of its answers; the
+    // waits for the answers pass them on instead of dropping them.
+    test::SimLinkRig rig;
+    for (uint8_t command : {cmd::COMPATIBILITY, cmd::VARIANT, cmd::SERIAL_NUMBER})
+        rig.unit().set_handler(command, [](SimUnit& u, const SimFrame& f) {
+            u.emit(cmd::DIAGNOSTIC, {f.command});
+            return false;
+        });
+    std::vector<uint8_t> diagnostics;
+    Subscription token = rig.link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
+        diagnostics.push_back(f.payload()[0]);
+    });
+    rig.link.send_command(cmd::IDENTIFY, nullptr, 0);
+    ASSERT_TRUE(rig.link.wait_for(cmd::IDENTITY, 20));
+
+    RecordingView view;
+    UnitFacts facts;
+    NoEventPump events;
+    const bool skip = false;
+    UnitIdentification id(rig.link, facts, view, events, skip);
+    EXPECT_EQ(id.identify_unit(), IdentifyResult::Accepted);
+    EXPECT_EQ(facts.firmware_variant, 'A');
+    EXPECT_EQ(view.serial, "Device serial number 220000001234");
+    EXPECT_EQ(diagnostics,
+              (std::vector<uint8_t>{cmd::COMPATIBILITY, cmd::VARIANT, cmd::SERIAL_NUMBER}));
 }
 
 }  // namespace

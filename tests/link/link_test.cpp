@@ -9,6 +9,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "support/fake_hid.h"
+#include "support/link_rig.h"
 
 namespace qv {
 namespace {
@@ -36,35 +37,7 @@ std::string repeat(const std::string& s, int n)
     return out;
 }
 
-class LinkTest : public ::testing::Test {
-protected:
-    FakeHidBus bus;
-    VirtualClock clock;
-    Link link{bus, clock};
-    std::vector<std::string> console;
-    std::shared_ptr<FakeHidState> dev;
-
-    Subscription console_attached = link.unit_text.attach([this](const uint8_t* text, size_t n) {
-        console.emplace_back(reinterpret_cast<const char*>(text), n);
-    });
-
-    // Open a programmer of the given report size (wide or first narrow ID).
-    void open(int report_size, const wchar_t* product = L"USB HID Progr")
-    {
-        dev = bus.add(PROGRAMMER_VENDOR, report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0], product);
-        ASSERT_NE(link.open_programmer(), OpenResult::Nothing);
-        ASSERT_EQ(link.report_size, report_size);
-    }
-
-    size_t polls() const
-    {
-        size_t n = 0;
-        for (const Report& r : dev->written)
-            if (r.size() > 1 && r[1] == 0x60)
-                ++n;
-        return n;
-    }
-};
+class LinkTest : public ::testing::Test, protected test::FakeLinkRig {};
 
 // ---------------------------------------------------------------- opening
 
@@ -99,12 +72,11 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
         std::vector<std::shared_ptr<FakeHidState>> devices;
         for (uint16_t pid : c.present) {
-            devices.push_back(fresh_bus.add(PROGRAMMER_VENDOR, pid, c.product));
+            devices.push_back(rig.bus.add(PROGRAMMER_VENDOR, pid, c.product));
             devices.back()->product_result = c.product_result;
         }
         EXPECT_EQ(fresh.open_programmer(), c.result);
@@ -112,9 +84,9 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
         EXPECT_EQ(fresh.report_size, c.report_size);
         EXPECT_EQ(fresh.wide_reports, c.report_size == 64);
         EXPECT_EQ(fresh.is_open(), c.result != OpenResult::Nothing);
-        EXPECT_EQ(fresh_clock.now_ms(), 40u);
+        EXPECT_EQ(rig.clock.now_ms(), 40u);
         std::vector<uint16_t> attempts;
-        for (const auto& [vendor, product] : fresh_bus.open_attempts) {
+        for (const auto& [vendor, product] : rig.bus.open_attempts) {
             EXPECT_EQ(vendor, PROGRAMMER_VENDOR);
             attempts.push_back(product);
         }
@@ -173,10 +145,9 @@ TEST_F(LinkTest, SendFrameCutsTextIntoReports)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[1]);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[1]);
         ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
 
         std::vector<uint8_t> payload(c.payload_length);
@@ -223,10 +194,9 @@ TEST_F(LinkTest, OverlongPayloadSendsNothing)
     // whole rather than cut into a frame the unit would reject.
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[2]);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[2]);
         ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         std::vector<uint8_t> payload(300, 0x11);
         fresh.send_frame(0x06, payload.data(), 126);
@@ -269,11 +239,9 @@ TEST_F(LinkTest, ShortWriteClosesTheLinkAndDropsTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(c.report_size);
         d->write_results.assign(c.write_results.begin(), c.write_results.end());
         std::vector<uint8_t> payload(c.payload_length, 0x42);
         fresh.send_frame(0x06, payload.data(), static_cast<unsigned>(payload.size()));
@@ -304,17 +272,16 @@ TEST_F(LinkTest, ZizudInterfaceGetsAPauseAfterEachFrame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0],
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0],
                                c.product);
         ASSERT_NE(fresh.open_programmer(), OpenResult::Nothing);
-        const uint64_t opened_at = fresh_clock.now_ms();
+        const uint64_t opened_at = rig.clock.now_ms();
         d->write_results.assign(c.write_results.begin(), c.write_results.end());
         fresh.send_frame(cmd::IDENTIFY, nullptr, 0);
         fresh.send_frame(cmd::SERIAL_NUMBER, nullptr, 0);
-        EXPECT_EQ(fresh_clock.now_ms() - opened_at, c.slept_ms);
+        EXPECT_EQ(rig.clock.now_ms() - opened_at, c.slept_ms);
     }
 }
 
@@ -335,11 +302,9 @@ TEST_F(LinkTest, PollRequestReportAndWriteFailures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.report_size << " wrote " << c.write_result);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(c.report_size);
         d->write_results = {c.write_result};
         EXPECT_EQ(fresh.poll_request(), c.result);
         EXPECT_EQ(fresh.is_open(), c.stays_open);
@@ -376,11 +341,9 @@ TEST_F(LinkTest, ReceivesFramesInWideAndNarrowReports)
         {frame_text(0x06, std::vector<uint8_t>(125, 0xA5)), 0x06, std::vector<uint8_t>(125, 0xA5)},
     };
     for (int size : SIZES) {
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(size);
         for (const auto& f : frames) {
             SCOPED_TRACE(::testing::Message() << size << " " << f.text);
             const auto reports = input_reports(f.text, size);
@@ -411,11 +374,9 @@ TEST_F(LinkTest, TwoFramesInOneMessageNeedOnlyOnePoll)
 {
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(size);
         d->queue(input_reports("!0101AC#!01F6A1#", size));
 
         ASSERT_EQ(fresh.wait_turn(), 1);
@@ -439,11 +400,9 @@ TEST_F(LinkTest, ReportsWithoutTheDataBitAreIgnored)
 {
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(size);
         d->queue(input_report(0x00, "!0101A", size));
         d->queue(input_report(0x20, "!0101A", size));
         d->queue(input_reports("!01F6A1#", size));
@@ -468,11 +427,9 @@ TEST_F(LinkTest, MalformedTextIsDroppedAndTheNextReportTaken)
     for (int size : SIZES) {
         for (const char* text : bad) {
             SCOPED_TRACE(::testing::Message() << size << " " << text);
-            FakeHidBus fresh_bus;
-            VirtualClock fresh_clock;
-            Link fresh(fresh_bus, fresh_clock);
-            auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-            ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+            test::FakeLinkRig rig;
+            Link& fresh = rig.link;
+            auto d = rig.open(size);
             d->queue(input_reports(text, size));
             d->queue(input_reports("!0405020009BD#", size));
             ASSERT_EQ(fresh.wait_turn(), 1);
@@ -495,11 +452,9 @@ TEST_F(LinkTest, ReadTimeoutsAndErrorsMeanNothingArrived)
     for (int size : SIZES) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << size << " " << c.name);
-            FakeHidBus fresh_bus;
-            VirtualClock fresh_clock;
-            Link fresh(fresh_bus, fresh_clock);
-            auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-            ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+            test::FakeLinkRig rig;
+            Link& fresh = rig.link;
+            auto d = rig.open(size);
             if (c.read_result == 1) {
                 Report r = input_reports("!0101AC#", size).front();
                 r.resize(static_cast<size_t>(size) - 1);
@@ -546,16 +501,11 @@ TEST_F(LinkTest, UnitTextGoesToTheConsoleAndTheNextFrameIsReturned)
             for (bool one_message : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << size << (remote ? " remote" : "")
                                                   << (one_message ? " one message" : ""));
-                FakeHidBus fresh_bus;
-                VirtualClock fresh_clock;
-                Link fresh(fresh_bus, fresh_clock);
-                std::vector<std::string> lines;
-                Subscription console_attached = fresh.unit_text.attach([&](const uint8_t* t, size_t n) {
-                    lines.emplace_back(reinterpret_cast<const char*>(t), n);
-                });
+                test::FakeLinkRig rig;
+                Link& fresh = rig.link;
+                std::vector<std::string>& lines = rig.console;
                 fresh.remote_open = [remote] { return remote; };
-                auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-                ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+                auto d = rig.open(size);
                 if (one_message) {
                     d->queue(input_reports(text + text + "!0101AC#", size));
                 } else {
@@ -586,15 +536,10 @@ TEST_F(LinkTest, ErrorReportPutsTheProgrammersTextIntoTheConsole)
 {
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        std::vector<std::string> lines;
-        Subscription console_attached = fresh.unit_text.attach([&](const uint8_t* t, size_t n) {
-            lines.emplace_back(reinterpret_cast<const char*>(t), n);
-        });
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        std::vector<std::string>& lines = rig.console;
+        auto d = rig.open(size);
 
         const std::string full(static_cast<size_t>(size), 'z');  // no NUL at all
         Report first(static_cast<size_t>(size), 0);
@@ -641,11 +586,9 @@ TEST_F(LinkTest, AssemblyHoldsAtMost1007Bytes)
     const std::string overflows = repeat("!0101AC#", 126);
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(size);
 
         d->queue(input_reports(fits, size));
         for (int i = 0; i < 125; ++i) {
@@ -705,12 +648,11 @@ TEST_F(LinkTest, EndlessInputCannotHoldTheLinkForever)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
         size_t text_lines = 0;
         Subscription console_attached = fresh.unit_text.attach([&](const uint8_t*, size_t) { ++text_lines; });
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, PRODUCT_WIDE);
+        auto d = rig.bus.add(PROGRAMMER_VENDOR, PRODUCT_WIDE);
         ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         if (!c.first.empty())
             d->queue(c.first);
@@ -746,11 +688,9 @@ TEST_F(LinkTest, SendCommandDrainsStaleRepliesFirst)
 {
     for (int size : SIZES) {
         SCOPED_TRACE(size);
-        FakeHidBus fresh_bus;
-        VirtualClock fresh_clock;
-        Link fresh(fresh_bus, fresh_clock);
-        auto d = fresh_bus.add(PROGRAMMER_VENDOR, size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0]);
-        ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
+        test::FakeLinkRig rig;
+        Link& fresh = rig.link;
+        auto d = rig.open(size);
         d->queue(input_reports("!0101AC#!01F6A1#", size));
         d->queue(input_reports("!0101AC#", size));
 

@@ -340,6 +340,32 @@ TEST_P(UnitMemory, NothingHappensWithoutAProgrammer) {
     EXPECT_EQ(unit().frames_received, 0u);
 }
 
+TEST_P(UnitMemory, FramesOfTheUnitsOwnDuringAnAccessReachTheirSubscribers) {
+    // A diagnostics frame and a stale read reply for another address come
+    // before each answer: the access takes its own reply, the diagnostics
+    // reach their subscriber, the stale reply is passed over.
+    unit().set_firmware_version(0x41E);
+    for (uint8_t command : {cmd::MEMORY_READ_EXT, cmd::MEMORY_WRITE_EXT})
+        unit().set_handler(command, [](SimUnit& u, const SimFrame& f) {
+            u.emit(cmd::DIAGNOSTIC, {f.command});
+            u.emit(cmd::MEMORY_DATA, {0x02, 0x99, 1, 0x77});
+            return false;
+        });
+    std::vector<uint8_t> diagnostics;
+    Subscription token = link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
+        diagnostics.push_back(f.payload()[0]);
+    });
+    EXPECT_EQ(read_unit_memory(link, 0x41E, 0x20C, 4), MemoryResult::Ok);
+    EXPECT_EQ(read_data(4), memory_at(0x20C, 4));
+    Bytes buffer = {0, 0, 0x10, 0x20, 0x30};
+    EXPECT_EQ(write_unit_memory(link, 0x41E, buffer.data(), 0x230, 3), MemoryResult::Mismatch)
+        << "the first frame with command 6 after a write is its read-back";
+    EXPECT_EQ(diagnostics, (std::vector<uint8_t>{cmd::MEMORY_READ_EXT, cmd::MEMORY_WRITE_EXT,
+                                                 cmd::MEMORY_READ_EXT}));
+    for (uint8_t command : {cmd::MEMORY_READ_EXT, cmd::MEMORY_WRITE_EXT})
+        unit().set_handler(command, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Reports, UnitMemory, testing::Values(uint16_t{0xF1C9}, uint16_t{0xF1F7}),
                          [](const testing::TestParamInfo<uint16_t>& info) {
                              return info.param == 0xF1C9 ? std::string("Wide")
