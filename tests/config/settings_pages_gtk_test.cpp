@@ -159,28 +159,13 @@ void put_configuration(Rig& rig)
 // `seen` gets the dialog's label texts.
 void answer_dialog_later(const std::string& label, std::vector<std::string>* seen = nullptr)
 {
-    struct Pending {
-        std::string label;
-        std::vector<std::string>* seen;
-    };
-    g_timeout_add(
-        5,
-        +[](gpointer d) -> gboolean {
-            auto* p = static_cast<Pending*>(d);
-            for (GtkWidget* top : test::visible_toplevels()) {
-                if (!GTK_IS_DIALOG(top))
-                    continue;
-                if (GtkWidget* b = test::find_button(top, p->label)) {
-                    if (p->seen)
-                        *p->seen = test::label_texts(top);
-                    gtk_button_clicked(GTK_BUTTON(b));
-                    delete p;
-                    return FALSE;
-                }
-            }
-            return TRUE;
+    test::click_later(
+        label,
+        [seen](GtkWidget* dialog) {
+            if (seen)
+                *seen = test::label_texts(dialog);
         },
-        new Pending{label, seen});
+        test::WindowKind::Dialog);
 }
 
 std::string cap(int n, int text_id) { return "  " + std::to_string(n) + ". " + ui_text(TextId{text_id}); }
@@ -817,34 +802,30 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
         std::string start_folder, title, target;
     } script;
     script.target = dir.path();
-    g_timeout_add(
-        5,
-        +[](gpointer d) -> gboolean {
-            auto* s = static_cast<Script*>(d);
-            for (GtkWidget* top : test::visible_toplevels()) {
-                if (!GTK_IS_FILE_CHOOSER_DIALOG(top))
-                    continue;
-                GtkFileChooser* chooser = GTK_FILE_CHOOSER(top);
-                gchar* folder = gtk_file_chooser_get_current_folder(chooser);
-                const std::string current = folder ? folder : "";
-                g_free(folder);
-                if (current.empty())
-                    return TRUE;
-                if (s->step == 0) {
-                    s->start_folder = current;
-                    s->title = gtk_window_get_title(GTK_WINDOW(top));
-                    gtk_file_chooser_set_current_folder(chooser, s->target.c_str());
-                    s->step = 1;
-                } else if (s->step == 1 && current == s->target) {
-                    gtk_file_chooser_set_current_name(chooser, "garage");
-                    gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
-                    s->step = 2;
-                }
-                return s->step < 2;
+    test::repeat_until("save the configuration file in the chooser", [&script] {
+        for (GtkWidget* top : test::visible_toplevels()) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(top))
+                continue;
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(top);
+            gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+            const std::string current = folder ? folder : "";
+            g_free(folder);
+            if (current.empty())
+                return false;
+            if (script.step == 0) {
+                script.start_folder = current;
+                script.title = gtk_window_get_title(GTK_WINDOW(top));
+                gtk_file_chooser_set_current_folder(chooser, script.target.c_str());
+                script.step = 1;
+            } else if (script.step == 1 && current == script.target) {
+                gtk_file_chooser_set_current_name(chooser, "garage");
+                gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
+                script.step = 2;
             }
-            return TRUE;
-        },
-        &script);
+            return script.step == 2;
+        }
+        return false;
+    });
     p.save_configuration_file();
     EXPECT_EQ(script.start_folder, rig.dir.path());
     EXPECT_EQ(script.title, ui_text(TextId{26}));

@@ -16,11 +16,34 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label);
 std::vector<std::string> label_texts(GtkWidget* root);
 // Toplevel windows that are currently shown.
 std::vector<GtkWidget*> visible_toplevels();
-// Handle pending events.
+// Handle pending events; a test fails when they never stop coming.
 void pump_events();
-// Press the button labelled `label` in whatever window shows it, from a
-// timer that fires while a blocking dialog handles events. `seen` gets the
-// window holding the button just before the click.
-void click_later(const std::string& label, std::function<void(GtkWidget*)> seen = {});
+
+// Timer-driven helpers for tests that call something blocking (a modal
+// dialog's own loop): they act from a timer while that call handles events.
+// Each has a deadline of WINDOW_DEADLINE_TICKS timer ticks (at least ten
+// seconds): when it passes, the test fails naming what never happened, and
+// every shown window gets a delete event so that the blocking call returns.
+constexpr int WINDOW_DEADLINE_TICKS = 2000;
+constexpr unsigned WINDOW_TICK_MS = 5;
+
+// Call `step` every tick until it returns true (deadline: `ticks` ticks).
+void repeat_until(std::string what, std::function<bool()> step,
+                  int ticks = WINDOW_DEADLINE_TICKS);
+
+// Which windows click_later looks in.
+enum class WindowKind {
+    Any,
+    Dialog,  // GtkDialog only (not the pages behind it, whose buttons may share a label)
+};
+
+// Press the button labelled `label` in whatever window shows it. `seen`
+// gets the window holding the button just before the click.
+void click_later(const std::string& label, std::function<void(GtkWidget*)> seen = {},
+                 WindowKind kind = WindowKind::Any);
+
+// Drop the helpers still waiting (the test is over); the GUI test main calls
+// it after every test so that none acts in the next one.
+void cancel_pending_helpers();
 
 }  // namespace qv::test

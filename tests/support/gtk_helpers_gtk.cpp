@@ -1,5 +1,9 @@
 #include "support/gtk_helpers.h"
 
+#include <gtest/gtest.h>
+
+#include <set>
+
 namespace qv::test {
 
 namespace {
@@ -70,33 +74,114 @@ std::vector<GtkWidget*> visible_toplevels()
 
 void pump_events()
 {
-    while (gtk_events_pending())
+    // Far beyond what any window of the program queues at once.
+    constexpr int limit = 100000;
+    int handled = 0;
+    while (gtk_events_pending()) {
+        if (++handled > limit) {
+            ADD_FAILURE() << "events kept coming: pump_events gave up after " << limit;
+            return;
+        }
         gtk_main_iteration();
+    }
 }
 
-void click_later(const std::string& label, std::function<void(GtkWidget*)> seen)
+namespace {
+
+struct Repeating {
+    std::string what;
+    std::function<bool()> step;
+    int deadline = 0;
+    int ticks = 0;
+    guint source = 0;
+};
+
+// The helpers whose timer is still running.
+std::set<Repeating*>& pending()
 {
-    struct Pending {
-        std::string label;
-        std::function<void(GtkWidget*)> seen;
-    };
+    static std::set<Repeating*> helpers;
+    return helpers;
+}
+
+// What a user does to get rid of a window: close it from the title bar.
+// The modal windows go (a blocking call waits on one of them); only when
+// there is none, every shown window.
+void close_shown_windows()
+{
+    std::vector<GtkWidget*> targets;
+    for (GtkWidget* top : visible_toplevels())
+        if (GTK_IS_DIALOG(top) || gtk_window_get_modal(GTK_WINDOW(top)))
+            targets.push_back(top);
+    if (targets.empty())
+        targets = visible_toplevels();
+    for (GtkWidget* top : targets) {
+        GdkWindow* window = gtk_widget_get_window(top);
+        if (!window)
+            continue;
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window = GDK_WINDOW(g_object_ref(window));
+        event->any.send_event = TRUE;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+gboolean repeat_tick(gpointer data)
+{
+    auto* r = static_cast<Repeating*>(data);
+    bool done = r->step();
+    if (!done && ++r->ticks >= r->deadline) {
+        ADD_FAILURE() << r->what << ": not done within " << r->deadline << " ticks of "
+                      << WINDOW_TICK_MS << " ms";
+        done = true;
+        pending().erase(r);
+        delete r;
+        close_shown_windows();
+        return FALSE;
+    }
+    if (done) {
+        pending().erase(r);
+        delete r;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void repeat_until(std::string what, std::function<bool()> step, int ticks)
+{
+    auto* r = new Repeating{std::move(what), std::move(step), ticks};
+    pending().insert(r);
     // A timer, not an idle handler: an idle source that stays pending would
     // keep "events pending" true and never let an event pump return.
-    g_timeout_add(
-        5,
-        +[](gpointer d) -> gboolean {
-            auto* p = static_cast<Pending*>(d);
-            for (GtkWidget* top : visible_toplevels())
-                if (GtkWidget* b = find_button(top, p->label)) {
-                    if (p->seen)
-                        p->seen(top);
-                    gtk_button_clicked(GTK_BUTTON(b));
-                    delete p;
-                    return FALSE;
-                }
-            return TRUE;  // not shown yet: look again
-        },
-        new Pending{label, std::move(seen)});
+    r->source = g_timeout_add(WINDOW_TICK_MS, repeat_tick, r);
+}
+
+void click_later(const std::string& label, std::function<void(GtkWidget*)> seen, WindowKind kind)
+{
+    repeat_until("click \"" + label + "\"", [label, seen = std::move(seen), kind] {
+        for (GtkWidget* top : visible_toplevels()) {
+            if (kind == WindowKind::Dialog && !GTK_IS_DIALOG(top))
+                continue;
+            if (GtkWidget* b = find_button(top, label)) {
+                if (seen)
+                    seen(top);
+                gtk_button_clicked(GTK_BUTTON(b));
+                return true;
+            }
+        }
+        return false;  // not shown yet: look again
+    });
+}
+
+void cancel_pending_helpers()
+{
+    for (Repeating* r : pending()) {
+        g_source_remove(r->source);
+        delete r;
+    }
+    pending().clear();
 }
 
 }  // namespace qv::test
