@@ -53,10 +53,12 @@ for t in "${targets[@]}"; do
   touch "$stamp"
   seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("$root/fuzz/corpus/$t")
-  echo "== $t: ${seconds}s"
+  max_len=$(awk -v t="$t" '$1 == t { print $2 }' fuzz/max_len.txt)
+  max_len=${max_len:-4096}
+  echo "== $t: ${seconds}s, inputs up to $max_len bytes"
   # -timeout: one input taking over 10 s counts as a hang.
   (cd "$findings" && "$root/build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1
+      -max_len="$max_len" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1
   rc=$?
   execs=$(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}')
   found=$(find "$findings" -maxdepth 1 -type f -newer "$stamp" \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' -o -name 'oom-*' \) | wc -l)

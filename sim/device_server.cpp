@@ -12,34 +12,13 @@
 #include <cstring>
 
 #include "link/hid_device_server.h"
+#include "sim/device_server_request.h"
 
 namespace qv {
 
 namespace {
 
 constexpr size_t RECV_CHUNK = 4096;
-
-std::vector<std::string> split_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t at = 0;
-    for (;;) {
-        const size_t space = line.find(' ', at);
-        words.push_back(line.substr(at, space - at));
-        if (space == std::string::npos)
-            return words;
-        at = space + 1;
-    }
-}
-
-bool parse_id(const std::string& word, uint16_t& out)
-{
-    std::vector<uint8_t> bytes;
-    if (word.size() != 4 || !device_server_parse_hex(word, bytes))
-        return false;
-    out = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-    return true;
-}
 
 // The reply line must stay one line of plain text.
 std::string printable(const std::string& text)
@@ -369,24 +348,14 @@ bool DeviceServer::finish_read(Connection& c)
 
 void DeviceServer::handle_line(Connection& c, const std::string& raw)
 {
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    const std::vector<std::string> words = split_words(line);
-    const std::string& verb = words[0];
-    const size_t count = words.size();
+    using Verb = DeviceServerRequest::Verb;
+    const DeviceServerRequest r = parse_device_server_request(raw);
     c.out = "ERR\n";
-    for (const std::string& w : words) {
-        if (w.empty())
-            return;
-    }
 
-    if (verb == "OPEN" && count == 3) {
-        uint16_t vendor;
-        uint16_t product;
-        if (c.device || !parse_id(words[1], vendor) || !parse_id(words[2], product))
+    if (r.verb == Verb::Open) {
+        if (c.device)
             return;
-        c.device = bus_.open_handle(vendor, product);
+        c.device = bus_.open_handle(r.vendor, r.product);
         std::wstring name;
         if (!c.device || c.device->product_string(name) != 0) {
             c.device.reset();
@@ -399,36 +368,28 @@ void DeviceServer::handle_line(Connection& c, const std::string& raw)
         c.out = "OK " + printable(narrow) + "\n";
         return;
     }
-    if (verb == "CLOSE" && count == 1) {
+    if (r.verb == Verb::Close) {
         c.device.reset();
         c.out = "OK\n";
         return;
     }
     if (!c.device)
         return;
-    if (verb == "WRITE" && count == 2) {
-        std::vector<uint8_t> bytes;
-        if (!device_server_parse_hex(words[1], bytes) || bytes.empty() ||
-            bytes.size() > DEVICE_SERVER_MAX_BYTES)
-            return;
-        c.out = "WROTE " + std::to_string(c.device->write(bytes.data(), bytes.size())) + "\n";
+    if (r.verb == Verb::Write) {
+        c.out = "WROTE " + std::to_string(c.device->write(r.bytes.data(), r.bytes.size())) + "\n";
         return;
     }
-    if (verb == "READ" && count == 3) {
-        long long max;
-        long long timeout;
-        if (!device_server_parse_int(words[1], 1, DEVICE_SERVER_MAX_BYTES, max) ||
-            !device_server_parse_int(words[2], -1, MAX_READ_TIMEOUT_MS, timeout))
-            return;
+    if (r.verb == Verb::Read) {
         c.out.clear();
         c.reading = true;
-        c.read_max = static_cast<size_t>(max);
-        c.read_forever = timeout < 0;
-        c.read_deadline = bus_.clock().now_ms() + static_cast<uint64_t>(timeout < 0 ? 0 : timeout);
+        c.read_max = r.read_max;
+        c.read_forever = r.timeout_ms < 0;
+        c.read_deadline =
+            bus_.clock().now_ms() + static_cast<uint64_t>(r.timeout_ms < 0 ? 0 : r.timeout_ms);
         return;
     }
-    if (verb == "NONBLOCK" && count == 2 && (words[1] == "0" || words[1] == "1")) {
-        if (c.device->set_nonblocking(words[1] == "1" ? 1 : 0) == 0)
+    if (r.verb == Verb::Nonblock) {
+        if (c.device->set_nonblocking(r.nonblocking ? 1 : 0) == 0)
             c.out = "OK\n";
         return;
     }

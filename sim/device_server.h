@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_server_request.h"
 #include "sim/sim_bus.h"
 
 namespace qv {
@@ -23,7 +24,7 @@ class DeviceServer {
 public:
     static constexpr size_t MAX_CONNECTIONS = 64;
     // Longest READ time-out taken, one day.
-    static constexpr long long MAX_READ_TIMEOUT_MS = 86400000;
+    static constexpr long long MAX_READ_TIMEOUT_MS = DEVICE_SERVER_MAX_READ_TIMEOUT_MS;
 
     explicit DeviceServer(SimBus& bus);
     ~DeviceServer();

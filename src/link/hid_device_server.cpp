@@ -140,14 +140,10 @@ public:
         std::string reply;
         if (!ask("WRITE " + device_server_hex(data, length), reply, grace_ms_))
             return -1;
-        long long n = 0;
-        if (reply.rfind("WROTE ", 0) != 0 ||
-            !device_server_parse_int(std::string_view(reply).substr(6), -1,
-                                     static_cast<long long>(length), n))
+        const std::optional<size_t> n = device_server_wrote_reply(reply, length);
+        if (!n)
             return lost();
-        if (n < 0)
-            return lost();
-        return static_cast<int>(n);
+        return static_cast<int>(*n);
     }
 
     int read_timeout(uint8_t* data, size_t length, int timeout_ms) override
@@ -163,17 +159,11 @@ public:
         std::string reply;
         if (!ask("READ " + std::to_string(max) + " " + std::to_string(timeout_ms), reply, wait))
             return -1;
-        if (reply == "DATA")
-            return 0;
-        if (reply == "GONE")
+        const std::optional<std::vector<uint8_t>> bytes = device_server_data_reply(reply, max);
+        if (!bytes)
             return lost();
-        std::vector<uint8_t> bytes;
-        if (reply.rfind("DATA ", 0) != 0 ||
-            !device_server_parse_hex(std::string_view(reply).substr(5), bytes) || bytes.empty() ||
-            bytes.size() > max)
-            return lost();
-        std::memcpy(data, bytes.data(), bytes.size());
-        return static_cast<int>(bytes.size());
+        std::memcpy(data, bytes->data(), bytes->size());
+        return static_cast<int>(bytes->size());
     }
 
     int read(uint8_t* data, size_t length) override
@@ -297,15 +287,40 @@ std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t produ
     std::string reply;
     if (!connection->request("OPEN " + hex4(vendor) + " " + hex4(product), reply, reply_grace_ms))
         return nullptr;
-    std::string name;
-    if (reply == "OK")
-        name.clear();
-    else if (reply.rfind("OK ", 0) == 0)
-        name = reply.substr(3);
-    else
+    std::optional<std::string> name = device_server_open_reply(reply);
+    if (!name)
         return nullptr;
-    return std::make_unique<DeviceServerDevice>(std::move(connection), std::move(name),
+    return std::make_unique<DeviceServerDevice>(std::move(connection), std::move(*name),
                                                 reply_grace_ms);
+}
+
+std::optional<std::string> device_server_open_reply(std::string_view reply)
+{
+    if (reply == "OK")
+        return std::string();
+    if (reply.substr(0, 3) == "OK ")
+        return std::string(reply.substr(3));
+    return std::nullopt;
+}
+
+std::optional<size_t> device_server_wrote_reply(std::string_view reply, size_t length)
+{
+    long long n = 0;
+    if (reply.substr(0, 6) != "WROTE " ||
+        !device_server_parse_int(reply.substr(6), -1, static_cast<long long>(length), n) || n < 0)
+        return std::nullopt;
+    return static_cast<size_t>(n);
+}
+
+std::optional<std::vector<uint8_t>> device_server_data_reply(std::string_view reply, size_t max)
+{
+    if (reply == "DATA")
+        return std::vector<uint8_t>();
+    std::vector<uint8_t> bytes;
+    if (reply.substr(0, 5) != "DATA " || !device_server_parse_hex(reply.substr(5), bytes) ||
+        bytes.empty() || bytes.size() > max)
+        return std::nullopt;
+    return bytes;
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +57,19 @@ bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out);
 // A decimal integer from min to max (a leading "-" allowed when min < 0);
 // false on anything else.
 bool device_server_parse_int(std::string_view text, long long min, long long max, long long& out);
+
+// The server's reply lines as the client reads them ("\n" and a "\r"
+// before it already removed). Each returns nothing for a line the protocol
+// does not allow there, after which the device counts as gone.
+//
+// OPEN: "OK" or "OK <product string>" -> the product string ("" for none).
+// ("NONE" and everything else: nothing; the caller opens no device.)
+std::optional<std::string> device_server_open_reply(std::string_view reply);
+// WRITE of `length` bytes: "WROTE <n>" with n from 0 to length -> n; a
+// written count of -1 or anything else: nothing.
+std::optional<size_t> device_server_wrote_reply(std::string_view reply, size_t length);
+// READ of at most `max` bytes: "DATA" (time-out) -> no bytes; "DATA <hex>"
+// with 1 to max bytes -> those bytes; "GONE" and anything else: nothing.
+std::optional<std::vector<uint8_t>> device_server_data_reply(std::string_view reply, size_t max);
 
 }  // namespace qv
