@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,41 +357,96 @@ TEST(WrittenBytes, NoSelectionIsStoredAsFF) {
 
 // ---------------------------------------------------------- field table
 
-TEST(FieldTable, AddressesWidthsAndKeys) {
-    struct Case {
-        ConfigField field;
-        const char* key;
-        uint16_t address;
-        int width;
-        FieldKind kind;
-    };
+// The unit's memory as encode_config writes it: address -> byte.
+std::map<uint16_t, uint8_t> written_memory(const ConfigValues& controls, uint32_t fw) {
+    const auto image = encode_config(controls, fw);
+    EXPECT_TRUE(image.has_value());
+    std::map<uint16_t, uint8_t> memory;
+    if (!image) return memory;
+    for (int b = 0; b < CONFIG_BLOCK_COUNT; ++b)
+        for (size_t i = 0; i < CONFIG_BLOCKS[b].length; ++i)
+            memory[static_cast<uint16_t>(CONFIG_BLOCKS[b].address + i)] = image->block(b)[i];
+    memory[CAN_LEVEL_EXT_HIGH] = image->level_ext_high;
+    return memory;
+}
+
+// Change one field's value in the controls, to another value that the
+// field can hold.
+void change(ConfigValues& c, ConfigField field) {
     using F = ConfigField;
-    using K = FieldKind;
-    const Case cases[] = {
-        {F::operatingmode, "operatingmode", 0x200, 1, K::option},
-        {F::canlevel, "canlevel", 0x201, 1, K::level},
-        {F::antihijackfunction, "antihijackfunction", 0x207, 1, K::option},
-        {F::rearming, "rearming", 0x20C, 1, K::option},
-        {F::canbusignorecode, "canbusignorecode", 0x20E, 1, K::number},
-        {F::greywiresignalminlength, "greywiresignalminlength", 0x20F, 1, K::option},
-        {F::immobiliser, "immobiliser", 0x211, 1, K::option},
-        {F::prealarm_3x, "3xprealarm", 0x216, 1, K::radio},
-        {F::smspowersupplystatus, "smspowersupplystatus", 0x21C, 1, K::option},
-        {F::batteryvoltdropthreshold, "batteryvoltdropthreshold", 0x21F, 1, K::threshold},
-        {F::supply_voltage, "batteryvoltdropthreshold", 0x2C6, 1, K::option},
-        {F::carnumber, "carnumber", 0x2C8, 2, K::vehicle},
-        {F::doorsunlockwithtrunk, "doorsunlockwithtrunk", 0x3DE, 1, K::radio},
-        {F::wej_dod, "wej_dod", 0x3DF, 1, K::option},
-        {F::autorizepa, "autorizepa", 0x3E0, 1, K::radio},
+    auto flip = [](int& v) { v = v == 1 ? 0 : 1; };
+    switch (field) {
+    case F::operatingmode: flip(c.operatingmode); break;
+    case F::carnumber: c.vehicle_id = static_cast<uint16_t>(c.vehicle_id == 0x0102 ? 0x0304 : 0x0102); break;
+    case F::canlevel: c.canlevel = c.canlevel == 100 ? 101 : 100; break;
+    case F::greywireactivesignal: flip(c.greywireactivesignal); break;
+    case F::greywiresignalminlength: flip(c.greywiresignalminlength); break;
+    case F::hazardlightsmode: flip(c.hazardlightsmode); break;
+    case F::canbuscontrol: flip(c.canbuscontrol); break;
+    case F::audibleconfirmation: flip(c.audibleconfirmation); break;
+    case F::powerwindows: flip(c.powerwindows); break;
+    case F::rearming: flip(c.rearming); break;
+    case F::disarmingorvikremotesonly: flip(c.disarmingorvikremotesonly); break;
+    case F::antihijackfunction: flip(c.antihijackfunction); break;
+    case F::canbusignorecode: c.canbusignorecode = c.canbusignorecode == 17 ? 18 : 17; break;
+    case F::immobiliser: flip(c.immobiliser); break;
+    case F::siren: flip(c.siren); break;
+    case F::smspowersupplystatus: flip(c.smspowersupplystatus); break;
+    case F::batteryvoltdropthreshold: c.voltage_text = c.voltage_text == "11.5" ? "12.5" : "11.5"; break;
+    case F::inhibitarm: flip(c.inhibitarm); break;
+    case F::hazardblink: flip(c.hazardblink); break;
+    case F::dtrunkcheck: flip(c.dtrunkcheck); break;
+    case F::prealarm_3x: flip(c.prealarm_3x); break;
+    case F::wej_dod: flip(c.wej_dod); break;
+    case F::autorizepa: flip(c.autorizepa); break;
+    case F::doorsunlockwithtrunk: flip(c.doorsunlockwithtrunk); break;
+    case F::supply_voltage: c.supply_voltage = c.supply_voltage == SUPPLY_12V ? SUPPLY_24V : SUPPLY_12V; break;
+    }
+}
+
+TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays) {
+    // The table is checked against what encode_config writes: changing one
+    // field changes the bytes at its address, and no byte that belongs to
+    // another field.
+    const ConfigValues base = shown_controls(decode_config(default_config_image(), FW_CURRENT), FW_CURRENT);
+    const std::map<uint16_t, uint8_t> before = written_memory(base, FW_CURRENT);
+    // Bytes a field writes beside its own: the unit keeps copies of two
+    // fields, and the supply selector gives the threshold its voltage.
+    const std::map<ConfigField, std::set<uint16_t>> copies = {
+        {ConfigField::disarmingorvikremotesonly, {0x21D}},
+        {ConfigField::canbusignorecode, {0x21E}},
+        {ConfigField::supply_voltage, {0x21F}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const FieldInfo& info = field_info(c.field);
-        EXPECT_EQ(info.field, c.field);
-        EXPECT_STREQ(info.key, c.key);
-        EXPECT_EQ(info.address, c.address);
-        EXPECT_EQ(info.width, c.width);
-        EXPECT_EQ(info.kind, c.kind);
+    std::map<uint16_t, ConfigField> owner;
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
+        const FieldInfo& info = field_info(static_cast<ConfigField>(i));
+        for (int k = 0; k < info.width; ++k) {
+            const uint16_t at = static_cast<uint16_t>(info.address + k);
+            EXPECT_FALSE(owner.count(at)) << "two fields at " << std::hex << at;
+            owner[at] = info.field;
+        }
+    }
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
+        const ConfigField field = static_cast<ConfigField>(i);
+        const FieldInfo& info = field_info(field);
+        SCOPED_TRACE(info.key);
+        EXPECT_EQ(info.field, field);
+        ConfigValues changed = base;
+        change(changed, field);
+        const std::map<uint16_t, uint8_t> after = written_memory(changed, FW_CURRENT);
+        std::set<uint16_t> moved;
+        for (const auto& [address, byte] : after)
+            if (before.at(address) != byte) moved.insert(address);
+        bool own_byte_moved = false;
+        for (int k = 0; k < info.width; ++k)
+            own_byte_moved = own_byte_moved || moved.count(static_cast<uint16_t>(info.address + k));
+        EXPECT_TRUE(own_byte_moved) << "nothing changed at " << std::hex << info.address;
+        for (uint16_t address : moved) {
+            const bool own = address >= info.address && address < info.address + info.width;
+            const bool copy = copies.count(field) && copies.at(field).count(address);
+            EXPECT_TRUE(own || copy) << "also changed " << std::hex << address
+                                     << (owner.count(address) ? ", another field's byte" : "");
+        }
     }
     // The 24 keys of a .cfg file, each once and in file order.
     const char* keys[CONFIG_FILE_KEY_COUNT] = {
