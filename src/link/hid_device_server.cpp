@@ -162,6 +162,8 @@ public:
         const std::optional<std::vector<uint8_t>> bytes = device_server_data_reply(reply, max);
         if (!bytes)
             return lost();
+        if (bytes->empty())
+            return 0;  // nothing came within the time-out
         std::memcpy(data, bytes->data(), bytes->size());
         return static_cast<int>(bytes->size());
     }
