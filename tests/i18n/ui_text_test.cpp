@@ -29,9 +29,9 @@ TEST(TextTables, EveryLanguageFileParsesCleanly)
     }
 }
 
-TEST(TextTables, EnglishAndPolishListEveryNumber)
+TEST(TextTables, EveryLanguageListsEveryNumber)
 {
-    for (int l : {0, 1}) {
+    for (int l = 0; l < LANGUAGE_COUNT; ++l) {
         ParsedTextTable t = parsed(l);
         for (int n = 0; n < UI_TEXT_COUNT; ++n) {
             EXPECT_TRUE(t.present[n]) << lang_table[l].code << " lacks text " << n;
@@ -286,9 +286,9 @@ TEST_F(UiText, ReadsTheCurrentLanguage)
         {4, TXT_LANGUAGE, "Език"},
         {5, TXT_TOOLS, "Nástroje"},
         {6, TXT_YES, "Ναι"},
-        // Not translated in German: the English text.
+        // A product name reads as in English; the volt takes a space in German.
         {2, TXT_HW_ORVIK_GPS_ALARM, "ORVIK GPS ALARM"},
-        {2, TXT_SUPPLY_12V, "12V"},
+        {2, TXT_SUPPLY_12V, "12 V"},
     };
     for (const Case& c : cases) {
         set_language(c.lang);
