@@ -8,6 +8,7 @@ packages=(
   libgtk2.0-dev libhidapi-dev
   libgtest-dev libgmock-dev
   xvfb xauth
+  fonts-dejavu-core libfontconfig-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

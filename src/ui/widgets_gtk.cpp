@@ -167,10 +167,50 @@ GdkColor colour_from_rgb(unsigned rgb)
 
 // ---- WidgetKit ----
 
+namespace {
+
+// A caption wider than its column in the font it is shown in wraps onto
+// more lines and takes the height they need, and so does the fixed-height
+// row around it, rather than running under the control beside it; one that
+// fits keeps its standard size. Decided again whenever the caption's font,
+// text or place changes.
+void fit_caption(GtkWidget* l)
+{
+    const int width = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l), "qv-caption-width"));
+    const int height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l), "qv-caption-height"));
+    PangoLayout* layout = gtk_widget_create_pango_layout(l, gtk_label_get_text(GTK_LABEL(l)));
+    int text_width = 0;
+    pango_layout_get_pixel_size(layout, &text_width, nullptr);
+    g_object_unref(layout);
+    const bool wraps = width > 0 && text_width > width;
+    gtk_label_set_line_wrap(GTK_LABEL(l), wraps);
+    gtk_widget_set_size_request(l, width, wraps ? -1 : height);
+    if (!wraps)
+        return;
+    for (GtkWidget* p = gtk_widget_get_parent(l); p && (GTK_IS_HBOX(p) || GTK_IS_EVENT_BOX(p));
+         p = gtk_widget_get_parent(p)) {
+        gint w = 0, h = 0;
+        gtk_widget_get_size_request(p, &w, &h);
+        if (h > 0)
+            gtk_widget_set_size_request(p, w, -1);
+    }
+}
+
+}  // namespace
+
 GtkWidget* WidgetKit::plain_caption(const char* text) const
 {
     GtkWidget* l = sized_label(text, caption_width, caption_height);
     gtk_misc_set_alignment(GTK_MISC(l), 0.0f, 0.5f);
+    g_object_set_data(G_OBJECT(l), "qv-caption-width", GINT_TO_POINTER(caption_width));
+    g_object_set_data(G_OBJECT(l), "qv-caption-height", GINT_TO_POINTER(caption_height));
+    fit_caption(l);
+    g_signal_connect(l, "style-set", G_CALLBACK(+[](GtkWidget* w, GtkStyle*, gpointer) { fit_caption(w); }),
+                     nullptr);
+    g_signal_connect(l, "notify::label",
+                     G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer) { fit_caption(w); }), nullptr);
+    g_signal_connect(l, "hierarchy-changed",
+                     G_CALLBACK(+[](GtkWidget* w, GtkWidget*, gpointer) { fit_caption(w); }), nullptr);
     return l;
 }
 

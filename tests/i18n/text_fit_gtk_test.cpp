@@ -1,0 +1,449 @@
+// Every window in every language under Xvfb: each label's text, as Pango
+// lays it out, fits the space GTK gives the label. A text wider than its
+// label runs under the neighbouring widget or off the window's edge, which
+// the user sees as a cut word.
+#include <gtest/gtest.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/application_gtk.h"
+#include "app/bootloader_dialog_gtk.h"
+#include "config/settings_pages_gtk.h"
+#include "firmware/flash_progress_gtk.h"
+#include "firmware/version_dialog_gtk.h"
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "settings/temp_dir.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_event_memory.h"
+#include "support/gtk_helpers.h"
+#include "tools/event_memory.h"
+#include "tools/event_memory_window_gtk.h"
+
+namespace qv {
+namespace {
+
+// The font family that fontconfig gives for `name`.
+std::string resolved_family(const char* name)
+{
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::string family;
+    FcChar8* f = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &f) == FcResultMatch)
+        family = reinterpret_cast<const char*>(f);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+struct Rect {
+    int x, y, width, height;
+};
+
+bool inside(const Rect& r, const Rect& outer)
+{
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.width <= outer.x + outer.width &&
+           r.y + r.height <= outer.y + outer.height;
+}
+
+std::string describe(const Rect& r)
+{
+    std::ostringstream s;
+    s << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+    return s.str();
+}
+
+// Where a shown label's text does not fit: its laid-out text must lie
+// across the label's own width, and wholly inside every container up to the
+// nearest scrolled area or the window (above or below the label a taller
+// line may use its container's padding, as a button's label does).
+std::vector<std::string> clipped_labels(GtkWidget* root)
+{
+    std::vector<std::string> out;
+    for (GtkWidget* w : test::all_widgets(root)) {
+        if (!GTK_IS_LABEL(w) || !gtk_widget_get_mapped(w))
+            continue;
+        const char* text = gtk_label_get_text(GTK_LABEL(w));
+        if (!text || !*text)
+            continue;
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(w)), nullptr, &logical);
+        gint lx = 0, ly = 0;  // in the coordinates of the label's GdkWindow
+        gtk_label_get_layout_offsets(GTK_LABEL(w), &lx, &ly);
+        Rect textr{lx + logical.x, ly + logical.y, logical.width, logical.height};
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        std::string problem;
+        if (textr.x < a.x || textr.x + textr.width > a.x + a.width)
+            problem = "label " + describe({a.x, a.y, a.width, a.height});
+        for (GtkWidget* p = gtk_widget_get_parent(w); p && problem.empty(); p = gtk_widget_get_parent(p)) {
+            if (GTK_IS_VIEWPORT(p) || GTK_IS_LAYOUT(p) || GTK_IS_SCROLLED_WINDOW(p))
+                break;  // scrolled: the rest can be reached
+            GtkAllocation pa;
+            gtk_widget_get_allocation(p, &pa);
+            if (GTK_IS_WINDOW(p)) {
+                if (!inside(textr, {0, 0, pa.width, pa.height}))
+                    problem = std::string("window ") + describe({0, 0, pa.width, pa.height});
+                break;
+            }
+            if (gtk_widget_get_has_window(p)) {
+                // Its children are placed in its own window, at its origin.
+                if (!inside(textr, {0, 0, pa.width, pa.height}))
+                    problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " + describe({0, 0, pa.width, pa.height});
+                textr.x += pa.x;
+                textr.y += pa.y;
+            } else if (!inside(textr, {pa.x, pa.y, pa.width, pa.height})) {
+                problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " + describe({pa.x, pa.y, pa.width, pa.height});
+            }
+        }
+        if (!problem.empty())
+            out.push_back("\"" + std::string(text) + "\" (" + std::to_string(logical.width) + "x" +
+                          std::to_string(logical.height) + ") does not fit its " + problem);
+    }
+    return out;
+}
+
+// Where a shown read-only entry's text is wider than the entry's text area
+// (an editable entry scrolls under the user's cursor; a read-only one shows
+// its start and hides the rest).
+std::vector<std::string> clipped_entries(GtkWidget* root)
+{
+    std::vector<std::string> out;
+    for (GtkWidget* w : test::all_widgets(root)) {
+        if (!GTK_IS_ENTRY(w) || !gtk_widget_get_mapped(w) || gtk_editable_get_editable(GTK_EDITABLE(w)))
+            continue;
+        const char* text = gtk_entry_get_text(GTK_ENTRY(w));
+        if (!text || !*text)
+            continue;
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(gtk_entry_get_layout(GTK_ENTRY(w)), nullptr, &logical);
+        const GtkBorder* inner = gtk_entry_get_inner_border(GTK_ENTRY(w));
+        const int border = inner ? inner->left + inner->right : 4;  // GTK's default inner border: 2 + 2
+        const int area = gdk_window_get_width(gtk_entry_get_text_window(GTK_ENTRY(w))) - border;
+        if (logical.width > area)
+            out.push_back("\"" + std::string(text) + "\" (" + std::to_string(logical.width) +
+                          " wide) does not fit its read-only entry (" + std::to_string(area) + ")");
+    }
+    return out;
+}
+
+void pump_a_while()
+{
+    // Allocation and mapping happen in idle handlers; a few rounds settle them.
+    for (int i = 0; i < 5; ++i) {
+        test::pump_events();
+        gdk_window_process_all_updates();
+    }
+}
+
+void expect_fits(GtkWidget* root, const std::string& where)
+{
+    ASSERT_NE(root, nullptr) << where;
+    pump_a_while();
+    int mapped_labels = 0;
+    for (GtkWidget* w : test::all_widgets(root))
+        mapped_labels += GTK_IS_LABEL(w) && gtk_widget_get_mapped(w);
+    EXPECT_GT(mapped_labels, 0) << where << ": nothing shown to measure";
+    for (const std::string& p : clipped_labels(root))
+        ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": " << p;
+    for (const std::string& p : clipped_entries(root))
+        ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": " << p;
+}
+
+// Runs `check` on the shown window that has a button labelled `button`,
+// from a timer that fires while a blocking dialog handles events, then
+// presses that button. Gives up (and fails) after many tries.
+void check_then_click(const std::string& button, std::function<void(GtkWidget*)> check)
+{
+    struct Pending {
+        std::string button;
+        std::function<void(GtkWidget*)> check;
+        int tries = 0;
+    };
+    g_timeout_add(
+        5,
+        +[](gpointer d) -> gboolean {
+            auto* p = static_cast<Pending*>(d);
+            for (GtkWidget* top : test::visible_toplevels())
+                if (GtkWidget* b = test::find_button(top, p->button)) {
+                    p->check(top);
+                    gtk_button_clicked(GTK_BUTTON(b));
+                    delete p;
+                    return FALSE;
+                }
+            if (++p->tries > 2000) {
+                ADD_FAILURE() << "no window with the button \"" << p->button << "\"";
+                // Close whatever blocks, so the test ends instead of waiting.
+                for (GtkWidget* top : test::visible_toplevels()) {
+                    if (GTK_IS_DIALOG(top))
+                        gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_DELETE_EVENT);
+                    else if (gtk_window_get_modal(GTK_WINDOW(top)))
+                        gtk_widget_destroy(top);
+                }
+                delete p;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        new Pending{button, std::move(check)});
+}
+
+// The text number whose current-language text is `text`, or -1 (vehicle
+// names and other data are not texts).
+int text_number(const std::string& text)
+{
+    for (int n = 0; n < UI_TEXT_COUNT; ++n)
+        if (text == ui_text(TextId{n}))
+            return n;
+    return -1;
+}
+
+int text_width(GtkWidget* w, const char* text)
+{
+    PangoLayout* layout = gtk_widget_create_pango_layout(w, text);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
+// Every option of every shown combo box: the closed box shows the chosen one
+// in its own width. A few English options are longer than their box (the
+// English texts are fixed); a translation must not cut an option that the
+// English text shows whole.
+void expect_options_fit(GtkWidget* root, const std::string& where)
+{
+    int options = 0;
+    for (GtkWidget* w : test::all_widgets(root)) {
+        if (!GTK_IS_COMBO_BOX(w) || !gtk_widget_get_mapped(w))
+            continue;
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(w));
+        ASSERT_NE(view, nullptr);
+        GtkAllocation a;
+        gtk_widget_get_allocation(view, &a);
+        const int room = a.width - 4;  // the text cell's padding: 2 + 2
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+        GtkTreeIter it;
+        for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+            gchar* t = nullptr;
+            gtk_tree_model_get(model, &it, 0, &t, -1);
+            const std::string text = t ? t : "";
+            g_free(t);
+            ++options;
+            const int width = text_width(view, text.c_str());
+            if (width <= room)
+                continue;
+            const int n = text_number(text);
+            const char* english = n >= 0 ? ui_text_in(0, TextId{n}) : text.c_str();
+            if (text_width(view, english) > room)
+                continue;  // cut in English too
+            ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": option \"" << text << "\" ("
+                          << width << " wide) does not fit its box (" << room << ")";
+        }
+    }
+    EXPECT_GT(options, 0) << where << ": no options to measure";
+}
+
+class TextFit : public ::testing::TestWithParam<int> {
+protected:
+    VirtualClock clock;
+    SimBus bus{clock};
+    std::unique_ptr<Application> app;
+    test::TempDir home;
+    int saved_language = lang_index();
+    std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+    static inline gchar* saved_font = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        // The widest of the usual free sans fonts: what fits in it fits in
+        // the others too.
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &saved_font, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", "DejaVu Sans 10", nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", saved_font, nullptr);
+        g_free(saved_font);
+        saved_font = nullptr;
+    }
+    void SetUp() override
+    {
+        setenv("HOME", home.path().c_str(), 1);
+        set_language(GetParam());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        test::pump_events();
+        set_language(saved_language);
+        setenv("HOME", saved_home.c_str(), 1);
+    }
+    void start()
+    {
+        app = std::make_unique<Application>(bus, clock, AppOptions{});
+        app->build_window();
+    }
+    bool run_until(int state, int max_turns = 60)
+    {
+        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
+            app->turn();
+        return app->loop.session.session_state == state;
+    }
+    void check_running_unit(uint16_t firmware)
+    {
+        const std::string fw = "firmware " + std::to_string(firmware >> 8) + "." + std::to_string(firmware & 0xFF);
+        bus.unit().set_firmware_version(firmware);
+        sim_seed_events(bus.unit());
+        bus.plug_kind(SimKind::Wide);
+        start();
+        ASSERT_TRUE(run_until(RUNNING)) << fw;
+        SettingsPages* found = app->features.find<SettingsPages>();
+        EventMemoryWindow* event_memory = app->features.find<EventMemoryWindow>();
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(event_memory, nullptr);
+        SettingsPages& pages = *found;
+        ASSERT_NE(pages.settings_notebook, nullptr);
+        const int n = gtk_notebook_get_n_pages(GTK_NOTEBOOK(pages.settings_notebook));
+        for (int page = 0; page < n; ++page) {
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(pages.settings_notebook), page);
+            expect_fits(app->window.main_window, fw + ", main window, settings page " + std::to_string(page + 1));
+        }
+        // The rows that show only for some values of another row.
+        for (GtkWidget* w : test::all_widgets(pages.settings_notebook))
+            if (GTK_IS_COMBO_BOX(w)) {
+                GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+                const int options = model ? gtk_tree_model_iter_n_children(model, nullptr) : 0;
+                if (options > 0)
+                    gtk_combo_box_set_active(GTK_COMBO_BOX(w), options - 1);
+            }
+        for (int page = 0; page < n; ++page) {
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(pages.settings_notebook), page);
+            expect_fits(app->window.main_window,
+                        fw + ", main window, last option everywhere, page " + std::to_string(page + 1));
+        }
+        expect_options_fit(pages.settings_notebook, fw + ", settings pages");
+        event_memory->open();
+        ASSERT_TRUE(event_memory->is_open());
+        expect_fits(event_memory->event_memory_window, fw + ", event memory window");
+        // Every alarm cause the window can show, and a numbered alarm.
+        GtkWidget* entry = event_memory->entries[0];
+        for (unsigned code = 0; code <= EVENT_NAMED_CODES; ++code) {
+            gtk_entry_set_text(GTK_ENTRY(entry), event_text(code == EVENT_NAMED_CODES ? 200 : code).c_str());
+            expect_fits(event_memory->event_memory_window,
+                        fw + ", event memory window, cause " + std::to_string(code));
+        }
+    }
+};
+
+TEST(TextFitFonts, TheMeasuringFontsComeFromTheSystem)
+{
+    // The labels are measured in real fonts: the program's "Arial" and the
+    // theme's "Sans" must resolve to an installed sans font.
+    for (const char* name : {"Sans", "Arial", "DejaVu Sans"}) {
+        const std::string family = resolved_family(name);
+        EXPECT_FALSE(family.empty()) << name;
+        EXPECT_EQ(family.find("Mono"), std::string::npos) << name << " resolves to " << family;
+        EXPECT_EQ(family.find("Serif"), std::string::npos) << name << " resolves to " << family;
+    }
+    EXPECT_EQ(resolved_family("DejaVu Sans"), "DejaVu Sans") << "install fonts-dejavu-core";
+}
+
+TEST_P(TextFit, MainWindowPagesToolsAndEventMemoryOfNewFirmware)
+{
+    check_running_unit(0x041E);
+}
+
+TEST_P(TextFit, MainWindowPagesToolsAndEventMemoryOfOldFirmware)
+{
+    // The oldest firmware has rows that the newer ones do not.
+    check_running_unit(0x0300);
+}
+
+TEST_P(TextFit, BootloaderDialog)
+{
+    bus.plug_kind(SimKind::Bootloader);
+    start();
+    int checked = 0;
+    int flashes = 0;
+    app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
+    check_then_click(ui_text(TXT_PROGRAM), [&](GtkWidget* window) {
+        expect_fits(window, "bootloader dialog");
+        ++checked;
+    });
+    app->turn();
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(flashes, 1);
+}
+
+TEST_P(TextFit, FirmwareDialogOfARefusedUnit)
+{
+    bus.unit().hardware_version = 5;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    int checked = 0;
+    check_then_click(ui_text(TXT_TRY_AGAIN), [&](GtkWidget* window) {
+        expect_fits(window, "firmware dialog");
+        ++checked;
+    });
+    for (int i = 0; i < 10 && !checked; ++i)
+        app->turn();
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_P(TextFit, MessageAndQuestionWindows)
+{
+    start();
+    app->dialogs.show_message(ui_text(TXT_CONFIG_LOADED));
+    expect_fits(app->dialogs.message_window, "message window");
+    app->dialogs.destroy_message_window();
+    int checked = 0;
+    check_then_click(ui_text(TXT_NO), [&](GtkWidget* window) {
+        expect_fits(window, "question dialog");
+        ++checked;
+    });
+    EXPECT_FALSE(app->dialogs.ask_question(GTK_WINDOW(app->window.main_window), ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)));
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_P(TextFit, VersionDialogAndProgressWindow)
+{
+    start();
+    int checked = 0;
+    check_then_click(ui_text(TXT_CANCEL), [&](GtkWidget* window) {
+        expect_fits(window, "version dialog");
+        ++checked;
+    });
+    EXPECT_FALSE(run_version_dialog({0x0105, 0x0430}, app->events, clock).has_value());
+    EXPECT_EQ(checked, 1);
+
+    GtkFlashView view(app->services);
+    view.open_progress();
+    for (TextId text : {TXT_LOADING_FIRMWARE, TXT_SWITCHING_TO_FLASH_MODE, TXT_ERASING_FLASH, TXT_PROGRAMMED_OK}) {
+        view.set_progress_label(ui_text(text));
+        expect_fits(view.progress_window, "progress window, text " + std::to_string(text_number(text)));
+    }
+    view.close_progress();
+}
+
+std::string language_name(const ::testing::TestParamInfo<int>& info)
+{
+    return lang_table[info.param].code;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TextFit, ::testing::Range(0, LANGUAGE_COUNT), language_name);
+
+}  // namespace
+}  // namespace qv
