@@ -1,12 +1,11 @@
 // Every window in every language under Xvfb: each label's text, as Pango
 // lays it out, fits the space GTK gives the label. A text wider than its
 // label runs under the neighbouring widget or off the window's edge, which
-// the user sees as a cut word.
+// the user sees as a cut word. (Each test runs in a fresh HOME.)
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -20,7 +19,6 @@
 #include "firmware/version_dialog_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
 #include "support/gtk_helpers.h"
@@ -261,9 +259,7 @@ protected:
     VirtualClock clock;
     SimBus bus{clock};
     std::unique_ptr<Application> app;
-    test::TempDir home;
     int saved_language = lang_index();
-    std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
     static inline gchar* saved_font = nullptr;
 
     static void SetUpTestSuite()
@@ -281,7 +277,6 @@ protected:
     }
     void SetUp() override
     {
-        setenv("HOME", home.path().c_str(), 1);
         set_language(GetParam());
     }
     void TearDown() override
@@ -289,7 +284,6 @@ protected:
         app.reset();
         test::pump_events();
         set_language(saved_language);
-        setenv("HOME", saved_home.c_str(), 1);
     }
     void start()
     {
