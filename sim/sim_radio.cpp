@@ -1,0 +1,274 @@
+#include "sim/sim_radio.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link/commands.h"
+#include "modules/radio_protocol.h"
+#include "platform/crc.h"
+
+namespace qv {
+
+namespace {
+
+const std::vector<uint8_t> BUSY{0xFE, 0xFF};
+
+std::string hex4(unsigned v)
+{
+    return hex2(v >> 8) + hex2(v & 0xFF);
+}
+
+}  // namespace
+
+SimRadio::SimRadio(SimUnit& unit) : unit_(unit)
+{
+    unit_.set_handler(cmd::RADIO_CONTROL,
+                      [this](SimUnit& u, const SimFrame& f) { return on_control(u, f); });
+    unit_.set_handler(cmd::RADIO_AFTER_CONTROL, [](SimUnit&, const SimFrame&) { return true; });
+    unit_.set_handler(cmd::RADIO_SEND,
+                      [this](SimUnit& u, const SimFrame& f) { return on_write(u, f); });
+    unit_.set_handler(cmd::RADIO_RECEIVE,
+                      [this](SimUnit& u, const SimFrame& f) { return on_read(u, f); });
+}
+
+SimRadio::~SimRadio()
+{
+    for (uint8_t c : {cmd::RADIO_CONTROL, cmd::RADIO_AFTER_CONTROL, cmd::RADIO_SEND,
+                      cmd::RADIO_RECEIVE})
+        unit_.set_handler(c, nullptr);
+}
+
+bool SimRadio::on_control(SimUnit& unit, const SimFrame& frame)
+{
+    if (remote_commands) {
+        unit.reply(cmd::REPLY, BUSY);
+        return true;
+    }
+    if (!frame.payload.empty() && frame.payload[0] == 0x00) {
+        ++suspends;
+        suspended = true;
+    } else if (!frame.payload.empty() && frame.payload[0] == 0x01) {
+        ++resumes;
+        suspended = false;
+    }
+    unit.reply(cmd::REPLY, {cmd::RADIO_CONTROL});
+    return true;
+}
+
+bool SimRadio::on_write(SimUnit& unit, const SimFrame& frame)
+{
+    const std::vector<uint8_t>& p = frame.payload;
+    if (p.size() < 4 || p.size() != 4u + p[2]) {
+        ++bad_requests;
+        return true;
+    }
+    if (remote_commands) {
+        unit.reply(cmd::REPLY, BUSY);
+        return true;
+    }
+    if (ignore_writes > 0) {
+        --ignore_writes;
+        return true;
+    }
+    if (p[1] == RADIO_CHANNEL_RESET) {
+        ++resets;
+        pending_.clear();
+    } else if (p[1] == RADIO_CHANNEL_TEXT_IN) {
+        take_text(std::string(p.begin() + 4, p.end()));
+    }
+    unit.reply(cmd::REPLY, {p[0], p[1], p[2], RADIO_STATUS_OK});
+    return true;
+}
+
+bool SimRadio::on_read(SimUnit& unit, const SimFrame& frame)
+{
+    const std::vector<uint8_t>& p = frame.payload;
+    if (p.size() != 3) {
+        ++unit.malformed_requests;
+        return true;
+    }
+    std::vector<uint8_t> reply{p[0], p[1], p[2]};
+    if (remote_commands) {
+        reply.push_back(RADIO_STATUS_REFUSED);
+        reply.push_back(0);
+        unit.reply(cmd::REPLY, reply);
+        return true;
+    }
+    reply.push_back(RADIO_STATUS_OK);
+    std::string data;
+    if (p[1] == RADIO_CHANNEL_VERSION) {
+        data = onewire_version.substr(0, 15);
+        data.resize(16, '\0');
+        data[15] = hardware_digit;
+    } else if (p[1] == RADIO_CHANNEL_TEXT_OUT) {
+        if (delay_left_ > 0) {
+            --delay_left_;
+        } else {
+            data = pending_.substr(0, std::min<size_t>(p[2], SIM_MAX_PAYLOAD - 5));
+            pending_.erase(0, data.size());
+        }
+    }
+    reply.push_back(static_cast<uint8_t>(data.size()));
+    reply.insert(reply.end(), data.begin(), data.end());
+    unit.reply(cmd::REPLY, reply);
+    return true;
+}
+
+void SimRadio::take_text(const std::string& text)
+{
+    // CC argument KK LF
+    if (text.size() < 5 || text.back() != '\n') {
+        ++bad_requests;
+        return;
+    }
+    const std::string body = text.substr(0, text.size() - 3);
+    const std::optional<unsigned> crc = hex_field(text, text.size() - 3, 2);
+    const std::optional<unsigned> code = hex_field(body, 0, 2);
+    if (!crc || *crc != crc8(body) || !code) {
+        ++bad_requests;
+        return;
+    }
+    texts.push_back(body);
+    if (busy_after_requests == 0)
+        remote_commands = true;
+    if (busy_after_requests >= 0)
+        --busy_after_requests;
+
+    char status = '0';
+    const std::string fields = answer(static_cast<uint8_t>(*code), body.substr(2), status);
+    if (status != 0)
+        set_answer(static_cast<uint8_t>(*code), status, fields);
+}
+
+void SimRadio::set_answer(uint8_t code, char status, const std::string& fields)
+{
+    if (refuse_answers > 0) {
+        --refuse_answers;
+        status = '6';
+    }
+    uint8_t echo = code;
+    if (wrong_echo_answers > 0) {
+        --wrong_echo_answers;
+        echo = static_cast<uint8_t>(code + 1);
+    }
+    std::string text = radio_answer_text(echo, status, fields);
+    if (corrupt_answers > 0) {
+        --corrupt_answers;
+        text[text.size() - 2] = text[text.size() - 2] == '0' ? '1' : '0';
+    }
+    if (two_line_answers > 0) {
+        --two_line_answers;
+        text = radio_answer_text(0x7F, '0', "STALE") + text;
+    }
+    pending_ = text;
+    delay_left_ = answer_delay_reads;
+}
+
+std::string SimRadio::event_text(const SimRadioEvent& e) const
+{
+    std::string t = hex2(e.buttons) + hex2(e.alternate) + hex2(e.index) + "00" + hex4(e.level_a) +
+                    hex4(e.level_b) + hex2(e.rssi);
+    if (e.long_form)
+        t += hex2(e.fw_major) + hex2(e.fw_minor) + hex2(e.fw_patch);
+    return t;
+}
+
+// The answer fields of a text command; status 0 means the command has no
+// answer to fetch.
+std::string SimRadio::answer(uint8_t code, const std::string& argument, char& status)
+{
+    status = '0';
+    const std::optional<unsigned> index = hex_field(argument, 0, 2);
+    switch (code) {
+    case radio_cmd::VERSION:
+        return version;
+    case radio_cmd::DEVICE_LIST: {
+        std::string t;
+        for (size_t i = 0; i < active.size() && i < 8; ++i)
+            t += hex4(active[i]);
+        return t;
+    }
+    case radio_cmd::MAC:
+        return mac;
+    case radio_cmd::ID_WORDS: {
+        char t[20];
+        if (id_one_word)
+            std::snprintf(t, sizeof t, "%08X", static_cast<unsigned>(id_low));
+        else
+            std::snprintf(t, sizeof t, "%08X%08X", static_cast<unsigned>(id_low),
+                          static_cast<unsigned>(id_high));
+        return t;
+    }
+    case radio_cmd::NAME_LENGTH:
+        return hex2(max_name_length);
+    case radio_cmd::NAME: {
+        std::string t = name;
+        if (t.size() < max_name_length)
+            t.resize(max_name_length, ' ');
+        return t;
+    }
+    case radio_cmd::DEVICE_RECORD:
+        if (!index || *index >= devices.size())
+            break;
+        return "00" + hex2(static_cast<unsigned>(devices[*index].subtype)) +
+               hex2(static_cast<unsigned>(devices[*index].type)) + "00000000" +
+               devices[*index].name;
+    case radio_cmd::PAIRING_STATE:
+        if (pairing_state == PAIRING_RUNNING && ++pairing_requests_ >= pairing_after_requests) {
+            if (devices.size() >= MAX_DEVICES) {
+                pairing_state = PAIRING_ENDED_FULL;
+            } else {
+                devices.push_back(pairing_candidate);
+                pairing_state = PAIRING_ENDED_OTHER;
+            }
+        }
+        return hex2(pairing_state) + hex2(static_cast<unsigned>(devices.size())) + "00";
+    case radio_cmd::SET_NAME: {
+        const std::optional<unsigned> length = hex_field(argument, 0, 2);
+        if (!length || argument.size() != 2 + *length || *length > max_name_length)
+            break;
+        name = *length == 0 ? default_name : argument.substr(2);
+        return "";
+    }
+    case radio_cmd::PAIRING_ON:
+        pairing_state = PAIRING_RUNNING;
+        pairing_requests_ = 0;
+        return "";
+    case radio_cmd::PAIRING_OFF:
+        pairing_state = PAIRING_ENDED;
+        return "";
+    case radio_cmd::REMOVE_ONE:
+        status = 0;
+        if (index && *index < devices.size())
+            devices.erase(devices.begin() + *index);
+        return "";
+    case radio_cmd::REMOVE_ALL:
+        status = 0;
+        devices.clear();
+        return "";
+    case radio_cmd::EVENT_RECORD:
+        if (events.empty())
+            return event_text(SimRadioEvent{});
+        {
+            const std::string t = event_text(events.front());
+            events.pop_front();
+            return t;
+        }
+    case radio_cmd::CONFIG_SLOT:
+        config_slots.push_back(argument);
+        return "";
+    case radio_cmd::SET_PASSWORD:
+        if (argument.size() != 6 || !hex_field(argument, 0, 6))
+            break;
+        password = argument;
+        return "";
+    case radio_cmd::CONFIG_REQUEST:
+        return hex2(config_slot) + hex4(config_kind);
+    default:
+        break;
+    }
+    status = '6';
+    return "";
+}
+
+}  // namespace qv
