@@ -66,6 +66,14 @@ bool SimRadio::on_write(SimUnit& unit, const SimFrame& frame)
         unit.reply(cmd::REPLY, BUSY);
         return true;
     }
+    if (busy_writes > 0) {
+        --busy_writes;
+        const unsigned saved = unit.reply_delay_polls;
+        unit.reply_delay_polls = busy_write_delay_polls;
+        unit.reply(cmd::REPLY, BUSY);
+        unit.reply_delay_polls = saved;
+        return true;
+    }
     if (ignore_writes > 0) {
         --ignore_writes;
         return true;
@@ -134,6 +142,13 @@ void SimRadio::take_text(const std::string& text)
     if (busy_after_requests >= 0)
         --busy_after_requests;
 
+    // A refused command is not carried out.
+    if (refuse_answers > 0 || refuse_code == static_cast<int>(*code)) {
+        if (refuse_answers > 0)
+            --refuse_answers;
+        set_answer(static_cast<uint8_t>(*code), '6', "");
+        return;
+    }
     char status = '0';
     const std::string fields = answer(static_cast<uint8_t>(*code), body.substr(2), status);
     if (status != 0)
@@ -142,10 +157,6 @@ void SimRadio::take_text(const std::string& text)
 
 void SimRadio::set_answer(uint8_t code, char status, const std::string& fields)
 {
-    if (refuse_answers > 0) {
-        --refuse_answers;
-        status = '6';
-    }
     uint8_t echo = code;
     if (wrong_echo_answers > 0) {
         --wrong_echo_answers;

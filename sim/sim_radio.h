@@ -92,9 +92,12 @@ public:
     unsigned answer_delay_reads = 0;     // reads that get count 0 before each answer
     unsigned corrupt_answers = 0;        // the next N answers carry a wrong CRC
     unsigned refuse_answers = 0;         // the next N answers carry status "6"
+    int refuse_code = -1;                // every answer to this command carries status "6"
     unsigned wrong_echo_answers = 0;     // the next N answers echo another command
     unsigned two_line_answers = 0;       // the next N answers follow a stale line
     unsigned ignore_writes = 0;          // the next N radio_writes are not acknowledged
+    unsigned busy_writes = 0;            // the next N radio_writes get FE FF instead
+    unsigned busy_write_delay_polls = 0; // ... handed out after this many polls
 
     // What happened.
     std::vector<std::string> texts;      // request texts taken, CRC and line feed removed

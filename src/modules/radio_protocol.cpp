@@ -170,8 +170,13 @@ std::string trim_radio_name(std::string_view entry)
     size_t start = 0;
     while (start < entry.size() && entry[start] == ' ')
         ++start;
-    std::string_view name = entry.substr(start, RADIO_NAME_KEPT);
-    return drop_trailing_spaces(name);
+    // Characters, not bytes: a cut never splits a UTF-8 sequence.
+    size_t end = start;
+    for (size_t kept = 0; end < entry.size(); ++end) {
+        if ((static_cast<unsigned char>(entry[end]) & 0xC0) != 0x80 && kept++ == RADIO_NAME_KEPT)
+            break;
+    }
+    return drop_trailing_spaces(entry.substr(start, end - start));
 }
 
 std::string drop_trailing_spaces(std::string_view text)

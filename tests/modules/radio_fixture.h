@@ -1,0 +1,166 @@
+// The simulated unit with its radio module and remote receiver behind a real
+// link and main loop on virtual time, and views that record what the radio
+// windows would show.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "i18n/ui_text.h"
+#include "link/identification.h"
+#include "modules/radio_module.h"
+#include "modules/remote_monitor.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_radio.h"
+#include "sim/sim_remote.h"
+
+namespace qv::test {
+
+struct RecordingRadioView : RadioModuleView {
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;  // empty: No
+    int builds = 0;
+    int destroys = 0;
+    int busy = 0;
+    std::string name_entry;
+    // Called on every refresh, so a test can act in the middle of an exchange.
+    std::function<void()> on_refresh;
+
+    void show_message(const std::string& text) override { messages.push_back(text); }
+    bool ask_question(const std::string& text) override
+    {
+        questions.push_back(text);
+        if (answers.empty())
+            return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void busy_on() override { ++busy; }
+    void busy_off() override { busy = 0; }
+    void build() override { ++builds; }
+    void destroy() override { ++destroys; }
+    void refresh() override
+    {
+        if (on_refresh)
+            on_refresh();
+    }
+    void set_name_entry(const std::string& text) override { name_entry = text; }
+};
+
+struct RecordingMonitorView : RemoteMonitorView {
+    std::vector<std::string> messages;
+    int builds = 0;
+    int destroys = 0;
+    void show_message(const std::string& text) override { messages.push_back(text); }
+    void busy_on() override {}
+    void busy_off() override {}
+    void build() override { ++builds; }
+    void destroy() override { ++destroys; }
+    void refresh() override {}
+};
+
+// Runs a hook when the code under test lets events run.
+struct HookPump final : EventPump {
+    std::function<void()> hook;
+    void pump() override
+    {
+        if (hook)
+            hook();
+    }
+};
+
+class RadioWorld : public ::testing::Test {
+protected:
+    struct Host final : LoopHost {
+        std::function<void()> on_tear_down;
+        int tear_downs = 0;
+        void tear_down() override
+        {
+            ++tear_downs;
+            if (on_tear_down)
+                on_tear_down();
+        }
+        void show_searching() override {}
+        void show_please_wait() override {}
+        void bootloader_dialog() override {}
+        bool ask_remove_can_analyzer() override { return false; }
+    };
+    struct QuietIdView final : IdentificationView {
+        void set_status(const std::string&) override {}
+        void set_serial(const std::string&) override {}
+        void set_hardware(const std::string&) override {}
+        void firmware_error_dialog(const std::string&) override {}
+        void unit_accepted() override {}
+    };
+
+    int saved_language = lang_index();
+    VirtualClock clock;
+    SimBus bus{clock};
+    SimRadio radio{bus.unit()};
+    SimRemoteReceiver receiver{bus.unit()};
+    Link link{bus, clock};
+    HookPump events;
+    Host host;
+    QuietIdView id_view;
+    UnitFacts facts;
+    bool skip_version_check = false;
+    UnitIdentification identification{link, facts, id_view, events, skip_version_check};
+    MainLoop loop{link, clock, events, host, identification, nullptr};
+    RadioShared shared;
+    RecordingRadioView view;
+    RadioModule module{link, clock, events, shared, view};
+    RecordingMonitorView monitor_view;
+    RemoteMonitor monitor{link, clock, events, shared, monitor_view};
+
+    void SetUp() override
+    {
+        set_language(0);
+        shared.radio_onewire_id = {0x1D, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
+        host.on_tear_down = [this] {
+            monitor.close_radio_monitor();
+            module.close_radio_window();
+        };
+        monitor.radio_window_open = [this] { return module.present(); };
+        monitor.close_radio_window = [this] { module.close_radio_window(); };
+        loop.add_poll_routine(2, "radio_monitor_poll", [this] { return monitor.is_open(); },
+                              [this] { monitor.radio_monitor_poll(); });
+        loop.add_poll_routine(5, "radio_window_poll", [this] { return module.is_open(); },
+                              [this] { module.radio_window_poll(); });
+        bus.plug_kind(SimKind::Wide);
+        for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+            loop.turn();
+        ASSERT_EQ(loop.session_state, RUNNING);
+    }
+    void TearDown() override { set_language(saved_language); }
+
+    void turns(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            loop.turn();
+    }
+
+    void add_devices(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            radio.devices.push_back({1 + i % 6, 2, "DEV " + std::to_string(i)});
+    }
+
+    // Payloads of the frames with this command that the unit received.
+    std::vector<std::vector<uint8_t>> received(uint8_t command)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const SimFrame& f : bus.unit().received)
+            if (f.command == command)
+                out.push_back(f.payload);
+        return out;
+    }
+    // Commands of every frame the unit received since `from`.
+    size_t received_count() { return bus.unit().received.size(); }
+};
+
+}  // namespace qv::test
