@@ -19,6 +19,11 @@ public:
         monitor_window.monitor.close_radio_window = [this] { module_window.close(); };
     }
 
+    // The exchanges with the radio module, for the console's radio mode and
+    // remote access; they run while the radio module window is open or
+    // remote access says it runs (module_window.module.remote_access_running).
+    RadioTunnel& tunnel() { return module_window.module.tunnel; }
+
     RadioShared shared;
     RadioModuleWindow module_window;
     RemoteMonitorWindow monitor_window;
