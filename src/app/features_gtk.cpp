@@ -2,6 +2,7 @@
 
 #include "config/config_feature_gtk.h"
 #include "firmware/firmware_install_gtk.h"
+#include "modules/radio_feature_gtk.h"
 #include "tools/tools_feature_gtk.h"
 
 namespace qv {
@@ -12,6 +13,7 @@ void register_features(Services& s, FeatureRegistry& r)
     register_settings_pages(s, r);
     register_tools_panel(s, r);
     register_event_memory(s, r);
+    register_radio(s, r);
 }
 
 }  // namespace qv

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "modules/module_texts.h"
 
 namespace qv {
 
@@ -119,11 +118,12 @@ void RadioModule::open_radio_window()
     display_id = radio_display_id(*id);
     full_id = radio_full_id(*id);
 
-    short_info = text_format(TXT_RADIO_ID_SHORT, display_id.c_str());
+    short_info = format_text(TXT_RADIO_ID_SHORT, {display_id});
     const auto& ow_id = shared.radio_onewire_id;
-    long_info = text_format(TXT_RADIO_ID_LONG, version.c_str(), mac.c_str(), display_id.c_str(),
-                            ow_id[0], ow_id[1], ow_id[2], ow_id[3], ow_id[4], ow_id[5], ow_id[6],
-                            ow_id[7]);
+    std::vector<TextArg> long_args{version, mac, display_id};
+    for (uint8_t b : ow_id)
+        long_args.emplace_back(static_cast<int>(b));
+    long_info = format_text(TXT_RADIO_ID_LONG, long_args);
     if (!onewire_version.empty())
         long_info += std::string(ui_text(TXT_OW_VER)) + onewire_version;
     view_.refresh();
@@ -352,8 +352,7 @@ void RadioModule::handle_event(const std::string& answer)
     if (e->buttons != 0) {
         RadioRow& row = rows[static_cast<size_t>(index)];
         if (e->fw_major != 0)
-            row.tooltip = text_format(TXT_DEVICE_FIRMWARE_VER, static_cast<int>(e->fw_major),
-                                      static_cast<int>(e->fw_minor), static_cast<int>(e->fw_patch));
+            row.tooltip = format_text(TXT_DEVICE_FIRMWARE_VER, {e->fw_major, e->fw_minor, e->fw_patch});
         else
             row.tooltip.clear();
         row.has_level = true;
@@ -451,11 +450,10 @@ void RadioModule::default_name()
 void RadioModule::set_password()
 {
     const uint32_t value = random32() & 0xFFFFFF;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(value));
+    const std::string digits = format_text("%06X", {value});
     std::string answer;
     if (request_or_fail(radio_cmd::SET_PASSWORD, digits, answer))
-        view_.show_message(text_format(TXT_NEW_PASSWORD, static_cast<unsigned>(value)));
+        view_.show_message(format_text(TXT_NEW_PASSWORD, {value}));
 }
 
 void RadioModule::reset_module()

@@ -2,9 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "modules/module_texts.h"
 #include "modules/radio_icons_gtk.h"
 #include "ui/widgets_gtk.h"
 
@@ -322,7 +322,7 @@ void RadioModuleWindow::refresh()
                        module.zelto_warning ? ui_text(TXT_ZELTO_WARNING) : "");
     if (module.name_row_visible) {
         gtk_label_set_text(GTK_LABEL(name_label),
-                           text_format(TXT_RADIO_NAME_MAX, module.max_name_length).c_str());
+                           format_text(TXT_RADIO_NAME_MAX, {module.max_name_length}).c_str());
         for (GtkWidget* w : {name_label, name_entry, change_button, default_button})
             gtk_widget_show(w);
         if (module.password_available)

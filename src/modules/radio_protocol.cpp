@@ -1,6 +1,6 @@
 #include "modules/radio_protocol.h"
 
-#include <cstdio>
+#include "i18n/text_format.h"
 
 #include "platform/crc.h"
 
@@ -142,17 +142,12 @@ std::optional<RadioIdWords> parse_id_words(std::string_view answer)
 
 std::string radio_display_id(const RadioIdWords& id)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "22%010u", static_cast<unsigned>(id.low));
-    return text;
+    return format_text("22%010u", {id.low});
 }
 
 std::string radio_full_id(const RadioIdWords& id)
 {
-    char text[20];
-    std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(id.high),
-                  static_cast<unsigned>(id.low));
-    return text;
+    return format_text("%08X%08X", {id.high, id.low});
 }
 
 OnewireVersion parse_onewire_version(const std::array<uint8_t, 16>& block)

@@ -32,18 +32,18 @@ void RadioTunnel::send(uint8_t command, const std::vector<uint8_t>& payload)
     link_.send_command(command, payload.data(), static_cast<unsigned>(payload.size()));
 }
 
-int RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payload)
+RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payload)
 {
     for (int turn = 1; turn <= RADIO_ACK_TURNS; ++turn) {
         if (!allowed())
-            return -1;
+            return Step::FAILED;
         if (link_.wait_turn() != 1)
             continue;
         const RxFrame& f = link_.rx_frame;
         if (is_radio_busy_reply(f)) {
             if (turn >= RADIO_BUSY_FATAL_TURN) {
                 radio_in_use = true;
-                return -1;
+                return Step::FAILED;
             }
             // The module may be free again in a moment: same text again.
             send(cmd::RADIO_SEND, payload);
@@ -51,27 +51,27 @@ int RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payload)
             continue;
         }
         if (is_reply(f, {payload[0], RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK}))
-            return 1;
+            return Step::DONE;
     }
-    return 0;
+    return Step::NOTHING;
 }
 
-int RadioTunnel::fetch_answer(std::string& data)
+RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
 {
     const std::vector<uint8_t> read{RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, RADIO_READ_MAX};
     for (int cycle = 0; cycle < RADIO_FETCH_CYCLES; ++cycle) {
         if (!allowed())
-            return -1;
+            return Step::FAILED;
         send(cmd::RADIO_RECEIVE, read);
         for (int turn = 0; turn < RADIO_FETCH_TURNS; ++turn) {
             if (!allowed())
-                return -1;
+                return Step::FAILED;
             if (link_.wait_turn() != 1)
                 continue;
             const RxFrame& f = link_.rx_frame;
             if (f.payload_len() > 3 && f.payload()[3] == RADIO_STATUS_REFUSED) {
                 radio_in_use = true;
-                return -1;
+                return Step::FAILED;
             }
             if (!is_reply(f, {RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, RADIO_READ_MAX,
                               RADIO_STATUS_OK}) ||
@@ -83,10 +83,10 @@ int RadioTunnel::fetch_answer(std::string& data)
                 break;  // nothing yet: the next cycle asks again
             data.assign(reinterpret_cast<const char*>(f.payload() + 5),
                         static_cast<size_t>(count));
-            return 1;
+            return Step::DONE;
         }
     }
-    return 0;
+    return Step::NOTHING;
 }
 
 bool RadioTunnel::radio_request(uint8_t code, std::string_view argument, std::string& answer)
@@ -106,16 +106,16 @@ bool RadioTunnel::radio_request(uint8_t code, std::string_view argument, std::st
         send(cmd::RADIO_SEND, payload);
         clock_.sleep_ms(RADIO_WRITE_WAIT_MS);
 
-        const int ack = wait_acknowledge(payload);
-        if (ack < 0)
+        const Step ack = wait_acknowledge(payload);
+        if (ack == Step::FAILED)
             return false;
-        if (ack == 0)
+        if (ack == Step::NOTHING)
             continue;
         std::string data;
-        const int fetched = fetch_answer(data);
-        if (fetched < 0)
+        const Step fetched = fetch_answer(data);
+        if (fetched == Step::FAILED)
             return false;
-        if (fetched == 0)
+        if (fetched == Step::NOTHING)
             continue;
         if (code == radio_cmd::RAW) {
             answer = std::move(data);

@@ -86,14 +86,19 @@ public:
     uint64_t attempts = 0;
 
 private:
+    // How a step of an exchange ended.
+    enum class Step {
+        FAILED,   // the whole request fails
+        NOTHING,  // no result: the next attempt
+        DONE,
+    };
     bool allowed() const;
     void send(uint8_t command, const std::vector<uint8_t>& payload);
-    // Up to RADIO_ACK_TURNS turns for the acknowledge of `payload`; -1 the
-    // request must fail, 0 no acknowledge, 1 acknowledged.
-    int wait_acknowledge(const std::vector<uint8_t>& payload);
-    // Up to RADIO_FETCH_CYCLES reads of the answer text; -1 fail, 0
-    // nothing, 1 data in `data`.
-    int fetch_answer(std::string& data);
+    // Up to RADIO_ACK_TURNS turns for the acknowledge of `payload`.
+    Step wait_acknowledge(const std::vector<uint8_t>& payload);
+    // Up to RADIO_FETCH_CYCLES reads of the answer text; DONE with the
+    // data in `data`.
+    Step fetch_answer(std::string& data);
 
     Link& link_;
     Clock& clock_;

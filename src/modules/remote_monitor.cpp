@@ -1,11 +1,10 @@
 #include "modules/remote_monitor.h"
 
-#include <cstdio>
 
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
-#include "modules/module_texts.h"
 #include "modules/radio_protocol.h"
 
 namespace qv {
@@ -55,11 +54,8 @@ RemoteMonitor::RemoteMonitor(Link& link, Clock& clock, EventPump& events, RadioS
 std::string RemoteMonitor::onewire_id_text() const
 {
     std::string text;
-    char hex[4];
-    for (uint8_t b : shared.radio_onewire_id) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        text += hex;
-    }
+    for (uint8_t b : shared.radio_onewire_id)
+        text += format_text("%02X", {static_cast<int>(b)});
     return text;
 }
 
@@ -134,7 +130,7 @@ void RemoteMonitor::set_remote_mode(int request)
         first_button = ui_text(request == REMOTE_PROGRAMMING ? TXT_END_OF_PROGRAMMING : TXT_CANCEL);
         if (request == REMOTE_PROGRAMMING) {
             next_remote = 1;
-            status_text = text_format(TXT_PRESS_REMOTE_N, next_remote);
+            status_text = format_text(TXT_PRESS_REMOTE_N, {next_remote});
         } else {
             status_text = ui_text(TXT_PRESS_REMOTE);
         }
@@ -143,7 +139,7 @@ void RemoteMonitor::set_remote_mode(int request)
         status_visible = false;
         first_button = ui_text(TXT_PROGRAM_REMOTES);
         if (next_remote != 0) {
-            view_.show_message(text_format(TXT_PROGRAMMED_REMOTES, next_remote - 1));
+            view_.show_message(format_text(TXT_PROGRAMMED_REMOTES, {next_remote - 1}));
             next_remote = 0;
         } else if (request == REMOTE_ERASE_FINISHED) {
             view_.show_message(ui_text(TXT_REMOTES_ERASED));
@@ -179,7 +175,7 @@ void RemoteMonitor::radio_monitor_poll()
                 set_remote_mode(REMOTE_TENTH_TAUGHT);
             } else {
                 ++next_remote;
-                status_text = text_format(TXT_PRESS_REMOTE_N, next_remote);
+                status_text = format_text(TXT_PRESS_REMOTE_N, {next_remote});
             }
             chosen = IndicatorColour::RED;
         }
@@ -193,7 +189,7 @@ void RemoteMonitor::radio_monitor_poll()
             text += ui_text(TXT_ZELTO);
             number = b[0] & 0x0F;
         } else {
-            text += text_format(TXT_REMOTE_NO, static_cast<int>(b[0]));
+            text += format_text(TXT_REMOTE_NO, {static_cast<int>(b[0])});
             number = b[0];
         }
         if (number <= HIGHEST_NUMBER) {

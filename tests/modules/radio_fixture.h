@@ -110,7 +110,8 @@ protected:
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, id_view, events, skip_version_check};
-    MainLoop loop{link, clock, events, host, identification, nullptr};
+    Session session;
+    MainLoop loop{link, session, clock, events, host, identification, nullptr};
     RadioShared shared;
     RecordingRadioView view;
     RadioModule module{link, clock, events, shared, view};
@@ -132,9 +133,9 @@ protected:
         loop.add_poll_routine(5, "radio_window_poll", [this] { return module.is_open(); },
                               [this] { module.radio_window_poll(); });
         bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+        for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
             loop.turn();
-        ASSERT_EQ(loop.session_state, RUNNING);
+        ASSERT_EQ(session.session_state, RUNNING);
     }
     void TearDown() override { set_language(saved_language); }
 

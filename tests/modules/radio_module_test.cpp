@@ -445,18 +445,18 @@ TEST_F(RadioPollTest, ProgrammerUnpluggedWhileOpen)
 {
     const int destroys = view.destroys;
     bus.unplug();
-    for (int i = 0; i < 20 && loop.session_state != SEARCHING; ++i)
+    for (int i = 0; i < 20 && session.session_state != SEARCHING; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SEARCHING);
     EXPECT_FALSE(module.present());
     EXPECT_EQ(view.destroys, destroys + 1);
     EXPECT_EQ(host.tear_downs, 1);
     // The loop searches again and finds the programmer once it is back.
     turns(5);
     bus.replug();
-    for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+    for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, RUNNING);
 }
 
 TEST_F(RadioPollTest, WindowClosedDuringAnExchange)

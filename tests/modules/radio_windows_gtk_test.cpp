@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/main_loop.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/identification.h"
 #include "modules/radio_windows_gtk.h"
@@ -65,7 +66,8 @@ protected:
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, id_view, events, skip_version_check};
-    MainLoop loop{link, clock, events, host, identification, nullptr};
+    Session session;
+    MainLoop loop{link, session, clock, events, host, identification, nullptr};
     Dialogs dialogs{events, clock};
     BusyCursor busy{clock, events};
     RadioWindows radio_windows{link, clock, events, dialogs, busy};
@@ -87,9 +89,9 @@ protected:
         loop.add_poll_routine(5, "radio_window_poll", [this] { return w.is_open(); },
                               [this] { w.poll(); });
         bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+        for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
             loop.turn();
-        ASSERT_EQ(loop.session_state, RUNNING);
+        ASSERT_EQ(session.session_state, RUNNING);
     }
     void TearDown() override
     {
@@ -194,7 +196,7 @@ TEST_F(RadioWindowsTest, LiveEventsAndButtons)
     EXPECT_EQ(label_of(w.pairing_button), "Enable pairing");
 
     // "Erase" on the second row, answered Yes.
-    click_later(ui_text(0));
+    click_later(ui_text(TXT_YES));
     gtk_button_clicked(GTK_BUTTON(w.rows[1].erase));
     EXPECT_EQ(radio.devices.size(), 1u);
     ASSERT_NE(w.radio_window, nullptr);
@@ -232,17 +234,17 @@ TEST_F(RadioWindowsTest, ProgrammerUnpluggedWhileOpen)
     w.open();
     ASSERT_NE(w.radio_window, nullptr);
     bus.unplug();
-    for (int i = 0; i < 20 && loop.session_state != SEARCHING; ++i)
+    for (int i = 0; i < 20 && session.session_state != SEARCHING; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SEARCHING);
     EXPECT_EQ(w.radio_window, nullptr);
     EXPECT_FALSE(w.module.present());
     for (GtkWidget* top : visible_toplevels())
         EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(top)), "radio module");
     bus.replug();
-    for (int i = 0; i < 50 && loop.session_state != RUNNING; ++i)
+    for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
         loop.turn();
-    EXPECT_EQ(loop.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, RUNNING);
 }
 
 TEST_F(RadioWindowsTest, CloseButtonResumesTheModule)
