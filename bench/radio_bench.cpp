@@ -60,7 +60,7 @@ bool run(uint32_t latency_ms)
         radio.devices.push_back({1 + i % 6, 2, "DEVICE " + std::to_string(i + 1)});
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != 1) {
+    if (link.open_programmer() != OpenResult::Programmer) {
         std::fprintf(stderr, "no simulated programmer\n");
         return false;
     }

@@ -32,6 +32,10 @@ void RadioTunnel::send(uint8_t command, const std::vector<uint8_t>& payload)
     link_.send_command(command, payload.data(), static_cast<unsigned>(payload.size()));
 }
 
+// The acknowledge and fetch waits look at every frame themselves rather than
+// through Link::wait_for: a busy reply of any command counts, and where in
+// the wait it comes decides what happens. Frames they pass over are routed
+// on, as wait_for does.
 RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payload)
 {
     for (int turn = 1; turn <= RADIO_ACK_TURNS; ++turn) {
@@ -52,6 +56,7 @@ RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payl
         }
         if (is_reply(f, {payload[0], RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK}))
             return Step::DONE;
+        link_.route_frame();
     }
     return Step::NOTHING;
 }
@@ -75,8 +80,10 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
             }
             if (!is_reply(f, {RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, RADIO_READ_MAX,
                               RADIO_STATUS_OK}) ||
-                f.payload_len() < 5)
+                f.payload_len() < 5) {
+                link_.route_frame();
                 continue;
+            }
             // Never read past what arrived, whatever the count says.
             const int count = std::min<int>(f.payload()[4], f.payload_len() - 5);
             if (count <= 0)
@@ -137,12 +144,14 @@ bool RadioTunnel::radio_send(uint8_t code, std::string_view argument)
     const std::vector<uint8_t> payload =
         radio_write_payload(RADIO_TAG_FIRST, radio_request_text(code, argument));
     send(cmd::RADIO_SEND, payload);
+    const Link::FrameTest acknowledge = [&payload](const RxFrame& f) {
+        return is_reply(f, {RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK});
+    };
+    // One turn at a time: the window may close meanwhile.
     for (int turn = 0; turn < RADIO_SEND_TURNS; ++turn) {
         if (!allowed())
             return false;
-        if (link_.wait_turn() == 1 &&
-            is_reply(link_.rx_frame,
-                     {RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK}))
+        if (link_.wait_for(cmd::REPLY, 1, acknowledge))
             return true;
     }
     return false;
@@ -158,6 +167,8 @@ bool RadioTunnel::radio_suspend_handshake()
         for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == 1; ++i) {
             if (link_.rx_frame.command() == cmd::REPLY && is_radio_busy_reply(link_.rx_frame))
                 busy = true;
+            else
+                link_.route_frame();
         }
         link_.send_command(cmd::RADIO_AFTER_CONTROL, aux, 2);
         if (busy) {
@@ -190,19 +201,18 @@ void RadioTunnel::reset_module()
 bool RadioTunnel::read_onewire_version(std::array<uint8_t, 16>& block)
 {
     for (int cycle = 0; cycle < RADIO_VERSION_CYCLES; ++cycle) {
+        if (!link_.is_open())
+            return false;
         send(cmd::RADIO_RECEIVE, {RADIO_TAG_REPEAT, RADIO_CHANNEL_VERSION, RADIO_VERSION_BLOCK});
-        for (int turn = 0; turn < RADIO_VERSION_TURNS; ++turn) {
-            if (!link_.is_open())
-                return false;
-            if (link_.wait_turn() != 1)
-                continue;
-            const RxFrame& f = link_.rx_frame;
-            if (is_reply(f, {RADIO_TAG_REPEAT, RADIO_CHANNEL_VERSION, RADIO_VERSION_BLOCK,
-                             RADIO_STATUS_OK}) &&
-                f.payload_len() >= 5 + 16) {
-                std::copy(f.payload() + 5, f.payload() + 5 + 16, block.begin());
-                return true;
-            }
+        const bool got = link_.wait_for(cmd::REPLY, RADIO_VERSION_TURNS, [](const RxFrame& f) {
+            return is_reply(f, {RADIO_TAG_REPEAT, RADIO_CHANNEL_VERSION, RADIO_VERSION_BLOCK,
+                                RADIO_STATUS_OK}) &&
+                   f.payload_len() >= 5 + 16;
+        });
+        if (got) {
+            const uint8_t* data = link_.rx_frame.payload() + 5;
+            std::copy(data, data + 16, block.begin());
+            return true;
         }
     }
     return false;

@@ -87,6 +87,7 @@ void RemoteMonitor::open_radio_monitor()
             view_.show_message(ui_text(TXT_RADIO_IN_USE));
             return;
         }
+        link_.route_frame();
     }
     const uint8_t aux[2] = {0x00, 0x00};
     link_.send_command(cmd::RADIO_AFTER_CONTROL, aux, 2);
