@@ -2,6 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+#include <string>
+
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
@@ -58,6 +61,32 @@ void put(GtkWidget* box, GtkWidget* child)
 {
     clear_box(box);
     gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
+}
+
+// The buttons are 200 x 30; one whose translated text is wider grows to
+// show it whole.
+void widen_to_label(GtkWidget* button)
+{
+    GtkRequisition label{};
+    gtk_widget_size_request(child_label(button), &label);
+    // The button's border, focus line and inner padding around its label.
+    constexpr int BUTTON_FRAME = 14;
+    if (label.width + BUTTON_FRAME > WIDE_BUTTON_WIDTH)
+        gtk_widget_set_size_request(button, label.width + BUTTON_FRAME, WIDE_BUTTON_HEIGHT);
+}
+
+// The status line is 900 x 50; a translation longer than its two lines
+// wraps within the width and the line grows to show it whole.
+void set_status_text(GtkWidget* label, const std::string& text)
+{
+    if (text == gtk_label_get_text(GTK_LABEL(label)))
+        return;
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label));
+    pango_layout_set_width(layout, STATUS_WIDTH * PANGO_SCALE);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    gtk_widget_set_size_request(label, STATUS_WIDTH, std::max(STATUS_HEIGHT, height));
 }
 
 template <void (RadioModule::*action)()>
@@ -151,9 +180,12 @@ void RadioModuleWindow::build()
     gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_BUTTONS),
                                                     RADIO_MAX_ICONS * RADIO_ICON_SIZE, -1),
                        FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_REMOTE_NAME), NAME_BUTTON_WIDTH, -1),
-                       FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header), sized_label("", 2 * RADIO_ICON_SIZE, -1), FALSE, FALSE, 0);
+    // The name heading may run on over the empty heading of the type and
+    // level icons: translations of it are longer than the name buttons.
+    GtkWidget* name_heading = sized_label(ui_text(TXT_COL_REMOTE_NAME),
+                                          NAME_BUTTON_WIDTH + 2 * RADIO_ICON_SIZE + 2 * 2, -1);
+    gtk_misc_set_alignment(GTK_MISC(name_heading), 0.0f, 0.5f);
+    gtk_box_pack_start(GTK_BOX(header), name_heading, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_RSSI), -1, -1), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), header, FALSE, FALSE, 0);
     gtk_widget_show(header);
@@ -167,13 +199,16 @@ void RadioModuleWindow::build()
     g_signal_connect(erase_all_button, "clicked", G_CALLBACK(call<&RadioModule::remove_all>), this);
     g_signal_connect(pairing_button, "clicked", G_CALLBACK(call<&RadioModule::toggle_pairing>), this);
     g_signal_connect(reset_button, "clicked", G_CALLBACK(call<&RadioModule::reset_module>), this);
-    for (GtkWidget* b : {erase_all_button, pairing_button, reset_button})
+    for (GtkWidget* b : {erase_all_button, pairing_button, reset_button}) {
+        widen_to_label(b);
         gtk_box_pack_start(GTK_BOX(buttons), b, FALSE, FALSE, 0);
+    }
     gtk_box_pack_start(GTK_BOX(column), buttons, FALSE, FALSE, 0);
     gtk_widget_show(buttons);
 
     status_label = sized_label("", STATUS_WIDTH, STATUS_HEIGHT);
     gtk_misc_set_alignment(GTK_MISC(status_label), 0.0f, 0.5f);
+    gtk_label_set_line_wrap(GTK_LABEL(status_label), TRUE);
     gtk_box_pack_start(GTK_BOX(column), status_label, FALSE, FALSE, 0);
     warning_label = new_label("");
     set_red(warning_label);
@@ -317,7 +352,8 @@ void RadioModuleWindow::refresh()
         draw_row(i);
     gtk_label_set_text(GTK_LABEL(child_label(pairing_button)),
                        ui_text(module.pairing ? TXT_STOP_PAIRING : TXT_ENABLE_PAIRING));
-    gtk_label_set_text(GTK_LABEL(status_label), module.status.c_str());
+    widen_to_label(pairing_button);
+    set_status_text(status_label, module.status);
     gtk_label_set_text(GTK_LABEL(warning_label),
                        module.zelto_warning ? ui_text(TXT_ZELTO_WARNING) : "");
     if (module.name_row_visible) {

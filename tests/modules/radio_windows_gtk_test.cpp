@@ -36,6 +36,38 @@ size_t child_count(GtkWidget* box)
     return n;
 }
 
+
+// Where a shown label's text is wider than the room GTK gave the label.
+std::vector<std::string> clipped_labels(GtkWidget* root)
+{
+    std::vector<std::string> out;
+    for (GtkWidget* w : all_widgets(root)) {
+        if (!GTK_IS_LABEL(w) || !gtk_widget_get_mapped(w))
+            continue;
+        const char* text = gtk_label_get_text(GTK_LABEL(w));
+        if (!text || !*text)
+            continue;
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(w)), nullptr, &logical);
+        GtkAllocation a{};
+        gtk_widget_get_allocation(w, &a);
+        if (logical.width > a.width || logical.height > a.height)
+            out.push_back(std::string(text) + " (" + std::to_string(logical.width) + "x" +
+                          std::to_string(logical.height) + " in " + std::to_string(a.width) +
+                          "x" + std::to_string(a.height) + ")");
+    }
+    return out;
+}
+
+// Lets the windows be mapped and allocated.
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        pump_events();
+        g_usleep(2000);
+    }
+}
+
 class RadioWindowsTest : public ::testing::Test {
 protected:
     struct Host final : LoopHost {
@@ -318,6 +350,33 @@ TEST_F(RadioWindowsTest, RadioMonitorWindow)
     m.open();
     EXPECT_EQ(w.radio_window, nullptr) << "the monitor closes the radio module window";
     EXPECT_NE(m.monitor_window, nullptr);
+}
+
+TEST_F(RadioWindowsTest, TextsFitInEveryLanguage)
+{
+    radio.devices = {{1, 2, "REMOTE A"}, {2, 1, "TAG"}, {5, 0, "SENSOR"}, {4, 0, "DOOR"},
+                     {3, 0, "X"},        {6, 0, "Y"}};
+    for (int lang = 0; lang < LANGUAGE_COUNT; ++lang) {
+        set_language(lang);
+        SCOPED_TRACE(lang_table[lang].code);
+        w.open();
+        ASSERT_NE(w.radio_window, nullptr);
+        // The longest texts: the pairing instruction and "Stop pairing".
+        gtk_button_clicked(GTK_BUTTON(w.pairing_button));
+        settle();
+        for (const std::string& c : clipped_labels(w.radio_window))
+            ADD_FAILURE() << "radio module window: " << c;
+        w.close();
+
+        m.open();
+        ASSERT_NE(m.monitor_window, nullptr);
+        gtk_button_clicked(GTK_BUTTON(m.program_button));
+        settle();
+        for (const std::string& c : clipped_labels(m.monitor_window))
+            ADD_FAILURE() << "radio monitor: " << c;
+        m.close();
+        dialogs.destroy_message_window();
+    }
 }
 
 }  // namespace
