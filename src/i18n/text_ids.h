@@ -380,7 +380,10 @@ constexpr int text_number(TextId id) { return static_cast<int>(id); }
     X(TXT_NO_USB_DEVICE, 361) \
     X(TXT_REMOTE_ACCESS_ACTIVE, 362) \
     X(TXT_TRY_AGAIN, 375) \
-    X(TXT_RADIO_FIRMWARE_UPDATE_OTA, 379)
+    X(TXT_RADIO_FIRMWARE_UPDATE_OTA, 379) \
+    X(TXT_VOLTAGE_NOT_A_NUMBER, 391) \
+    X(TXT_NO_FIRMWARE_IN_FOLDER, 392) \
+    X(TXT_PROGRAMMER_NO_PERMISSION, 393)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

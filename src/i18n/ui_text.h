@@ -12,9 +12,9 @@
 
 namespace qv {
 
-constexpr int UI_TEXT_COUNT = 391;
+constexpr int UI_TEXT_COUNT = 394;
 
-// The current language's text `id`; "" for a number outside 0..390. The
+// The current language's text `id`; "" for a number outside 0..UI_TEXT_COUNT - 1. The
 // pointer stays valid for the life of the program.
 const char* ui_text(TextId id);
 

@@ -40,7 +40,7 @@ TEST(TextTables, EveryLanguageListsEveryNumber)
     }
 }
 
-TEST(TextTables, EveryLanguageHas391TextsAtRunTime)
+TEST(TextTables, EveryLanguageHasEveryTextAtRunTime)
 {
     for (int l = 0; l < LANGUAGE_COUNT; ++l) {
         for (int n = 0; n < UI_TEXT_COUNT; ++n) {
