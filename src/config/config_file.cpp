@@ -24,6 +24,12 @@ int file_position(F field, int64_t value, uint32_t fw) {
     return value >= 0 && value < count ? static_cast<int>(value) : -1;
 }
 
+// Whether a file's number can stand in an option control: a position of
+// the firmware's list, or -1, which the program writes for no selection.
+bool option_value_fits(F field, int64_t value, uint32_t fw) {
+    return value == -1 || file_position(field, value, fw) >= 0;
+}
+
 // The voltage text as the threshold line carries it: one line, and short
 // enough that the whole line stays within CONFIG_LINE_MAX.
 std::string line_safe_voltage(const std::string& text, size_t room) {
@@ -142,11 +148,14 @@ int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& cont
         for (const ConfigKey& candidate : config_key_table)
             if (line.key == candidate.key) entry = &candidate;
         if (!entry) continue;
-        ++applied;
+        // A value that is not clean text cannot come from the program: a cut
+        // value would be applied as something nobody chose.
+        if (entry_safe_text(line.value).size() != line.value.size()) continue;
         const F field = entry->field;
         const int64_t number = read_decimal(line.value);
         switch (field_info(field).kind) {
         case FieldKind::option:
+            if (!option_value_fits(field, number, fw)) continue;
             controls.load_option(field, clamp_int(number), file_position(field, number, fw));
             break;
         case FieldKind::radio: {
@@ -168,15 +177,17 @@ int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& cont
         case FieldKind::threshold: {
             const size_t semicolon = line.value.find(';');
             int64_t selector = number;
-            if (semicolon != std::string::npos) {
-                controls.load_voltage_text(entry_safe_text(line.value.substr(semicolon + 1)));
+            if (semicolon != std::string::npos)
                 selector = read_decimal(std::string_view(line.value).substr(0, semicolon));
-            }
+            if (!option_value_fits(F::supply_voltage, selector, fw)) continue;
+            if (semicolon != std::string::npos)
+                controls.load_voltage_text(line.value.substr(semicolon + 1));
             controls.load_option(F::supply_voltage, clamp_int(selector),
                                  file_position(F::supply_voltage, selector, fw));
             break;
         }
         }
+        ++applied;
     }
     // The identifier picks the model among those sharing the level, as a
     // load from the unit does; otherwise the next save would store the first

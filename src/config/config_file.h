@@ -58,9 +58,13 @@ std::string config_file_text(ConfigControls& controls);
 
 // Apply a file's lines to the controls through the load handlers; unknown
 // keys are ignored, a repeated key is applied again (the last one wins).
+// A line whose value is not valid UTF-8 text, or whose option number is
+// neither a position of the control's list nor -1 (no selection), is
+// skipped as an unknown key is: its control keeps its value.
 // Each value becomes the loaded value together with its control. A
 // carnumber line selects that model for the file's CAN level once all
-// lines are in. Returns the number of lines that named a known key.
+// lines are in. Returns the number of lines applied; 0 means nothing
+// changed.
 int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& controls,
                       uint32_t firmware_version);
 

@@ -89,7 +89,11 @@ bool SettingsPages::load_configuration_file_from(const std::string& path)
     // A file that could not be opened has been reported; an empty one ends quietly.
     if (!bytes || bytes->empty())
         return false;
-    apply_config_file(parse_config_file(*bytes), *this, firmware_version_);
+    // A file without a single usable line (any other file renamed) changed nothing.
+    if (apply_config_file(parse_config_file(*bytes), *this, firmware_version_) == 0) {
+        dialogs_.show_message(ui_text(TXT_FILE_CORRUPTED));
+        return false;
+    }
     dialogs_.show_message(ui_text(TXT_CONFIG_LOADED));
     return true;
 }

@@ -226,7 +226,9 @@ TEST_F(ConfigFileTest, ThresholdLineSetsTheSelectorAndVoltage)
         {"batteryvoltdropthreshold=1", 1, "11.0"},      // the field as it was
         {"batteryvoltdropthreshold=0;14", 0, "14"},     // text taken whatever the selector
         {"batteryvoltdropthreshold=2;", 2, ""},
-        {"batteryvoltdropthreshold=7;12", -1, "12"},    // outside the list: none
+        {"batteryvoltdropthreshold=7;12", -1, "11.0"},  // outside the list: skipped
+        {"batteryvoltdropthreshold=-5", -1, "11.0"},
+        {"batteryvoltdropthreshold=2;1\xFF" "3", -1, "11.0"},  // not text: skipped
         {"batteryvoltdropthreshold=-1", -1, "11.0"},
         {"batteryvoltdropthreshold=x;1;2", 0, "1;2"},   // no number: 0
     };
@@ -247,6 +249,7 @@ struct ValueCase {
     F field;
     int loaded;
     int position;
+    int applied = 1;  // 0: the line is skipped and the control keeps position 1, loaded 0
 };
 
 TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
@@ -254,10 +257,14 @@ TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
     const ValueCase cases[] = {
         {"operatingmode=4", F::operatingmode, 4, 4},
         {"operatingmode= +4x", F::operatingmode, 4, 4},
-        {"operatingmode=7", F::operatingmode, 7, -1},
+        {"operatingmode=7", F::operatingmode, 0, 1, 0},
+        {"operatingmode=99", F::operatingmode, 0, 1, 0},
+        {"siren=-5", F::siren, 0, 1, 0},
+        {"operatingmode=\xC0\xAF" "1", F::operatingmode, 0, 1, 0},
+        {"operatingmode=1\xFF", F::operatingmode, 0, 1, 0},
         {"operatingmode=-1", F::operatingmode, -1, -1},
         {"operatingmode=", F::operatingmode, 0, 0},
-        {"operatingmode=99999999999", F::operatingmode, 2147483647, -1},
+        {"operatingmode=99999999999", F::operatingmode, 0, 1, 0},
         {"antihijackfunction=4", F::antihijackfunction, 4, 4},
         {"siren=2", F::siren, 2, 2},
         {"3xprealarm=1", F::prealarm_3x, 1, 1},
@@ -269,10 +276,51 @@ TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
         SCOPED_TRACE(c.line);
         ValueControls v(FW, vehicle_table());
         v.choose(c.field, 1);
-        EXPECT_EQ(apply_config_file(parse_config_file(c.line), v, FW), 1);
+        EXPECT_EQ(apply_config_file(parse_config_file(c.line), v, FW), c.applied);
         EXPECT_EQ(v.loaded(c.field), c.loaded);
         EXPECT_EQ(v.position(c.field), c.position);
     }
+}
+
+TEST_F(ConfigFileTest, EntryValuesThatAreNotTextAreSkipped)
+{
+    const char* lines[] = {"canlevel=\xFF" "42", "canlevel=4\xFF", "canbusignorecode=\xC0\xAF" "1"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        ValueControls v(FW, vehicle_table());
+        v.load_entry_text(F::canlevel, "29");
+        v.load_entry_text(F::canbusignorecode, "5");
+        v.refresh_change_marks();
+        EXPECT_EQ(apply_config_file(parse_config_file(line), v, FW), 0);
+        EXPECT_EQ(v.entry_text(F::canlevel), "29");
+        EXPECT_EQ(v.loaded(F::canlevel), 29);
+        EXPECT_EQ(v.entry_text(F::canbusignorecode), "5");
+        EXPECT_FALSE(v.save_marked());
+    }
+}
+
+TEST_F(ConfigFileTest, FilesWithoutAUsableLineApplyNothing)
+{
+    set_up_controls();
+    ValueControls before = controls;
+    const std::string binary("\x7F" "ELF\x02\x01\x01\0\0=\xFF\xFE\n\x90=\x00\n", 16);
+    const char* files[] = {
+        "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon=x:/usr/sbin\n",
+        "operatingmode=99\nsiren=\xFF\n",
+        "",
+    };
+    EXPECT_EQ(apply_config_file(parse_config_file(binary), controls, FW), 0);
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(apply_config_file(parse_config_file(file), controls, FW), 0);
+    }
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
+        const auto field = static_cast<F>(i);
+        EXPECT_EQ(controls.position(field), before.position(field)) << i;
+        EXPECT_EQ(controls.loaded(field), before.loaded(field)) << i;
+    }
+    EXPECT_EQ(controls.entry_text(F::canlevel), "3");
+    EXPECT_EQ(controls.voltage_text(), "13.5");
 }
 
 TEST_F(ConfigFileTest, UnknownKeysAreIgnoredAndTheLastLineWins)
