@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "ui/text_utils.h"
+
 namespace qv {
 
 namespace {
@@ -46,11 +48,10 @@ uint32_t decode_can_level(uint8_t code, uint8_t ext_high, uint8_t ext_low) {
 float threshold_volts(int supply_voltage, std::string_view voltage_text) {
     if (supply_voltage == SUPPLY_12V) return 11.0f;
     if (supply_voltage == SUPPLY_24V) return 22.0f;
-    const std::string text(voltage_text);
-    char* end = nullptr;
-    const float volts = std::strtof(text.c_str(), &end);
-    if (end == text.c_str()) return 11.0f;
-    return volts;
+    // "12,5" is what a German, Polish or Russian installer types for 12.5.
+    double volts = 0;
+    if (!parse_decimal(voltage_text, volts)) return 11.0f;
+    return static_cast<float>(volts);
 }
 
 uint8_t encode_threshold(float volts, uint32_t firmware_version) {

@@ -126,8 +126,8 @@ constexpr bool writes_can_level_extension(uint32_t firmware_version) {
 // --- Low-battery threshold -------------------------------------------------
 
 // The voltage the selector stands for: 11.0 for 12V, 22.0 for 24V, else the
-// number typed in the voltage field (read as "%f" reads it, in the current
-// locale), 11.0 when none can be read.
+// number typed in the voltage field ("." or "," as decimal separator),
+// 11.0 when none can be read (the Save button refuses such a text first).
 float threshold_volts(int supply_voltage, std::string_view voltage_text);
 // The threshold byte, computed in single precision and rounded to the
 // nearest step, limited to 0-255.

@@ -120,8 +120,10 @@ TEST(Threshold, TypedVoltsOnBothSidesOf300) {
         {"11.0", FW_OLD_STEPS, 92, "11.0"},  {"22.0", FW_OLD_STEPS, 183, "22.0"},
         {"12.3", FW_OLD_STEPS, 103, "12.4"}, {"12.7", FW_OLD_STEPS, 106, "12.7"},
         {"3", FW_OLD_STEPS, 25, "3.0"},      {"31", FW_OLD_STEPS, 255, "30.6"},
-        {"-5", FW_OLD_STEPS, 0, "0.0"},      {"nan", FW_NEW_STEPS, 0, "4.0"},
-        {"inf", FW_NEW_STEPS, 255, "29.5"},
+        {"-5", FW_OLD_STEPS, 0, "0.0"},      {"12,3", FW_NEW_STEPS, 83, "12.3"},
+        {"12,7", FW_OLD_STEPS, 106, "12.7"},
+        // Not numbers: the 11.0 V default (the Save button refuses them first).
+        {"nan", FW_NEW_STEPS, 70, "11.0"},   {"inf", FW_NEW_STEPS, 70, "11.0"},
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " fw " + std::to_string(c.fw));
@@ -140,7 +142,7 @@ TEST(Threshold, SelectorGivesTheVoltage) {
     const Case cases[] = {
         {SUPPLY_12V, "13.5", 11.0f}, {SUPPLY_24V, "13.5", 22.0f}, {SUPPLY_OTHER, "13.5", 13.5f},
         {-1, "13.5", 13.5f},         {SUPPLY_OTHER, "", 11.0f},    {SUPPLY_OTHER, "abc", 11.0f},
-        {SUPPLY_OTHER, " 9.5V", 9.5f},
+        {SUPPLY_OTHER, " 9.5V", 9.5f},      {SUPPLY_OTHER, "12,5", 12.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selector) + " " + c.text);
