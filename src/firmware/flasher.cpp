@@ -148,16 +148,23 @@ FlashOutcome Flasher::program_with(HidDevice& device, const std::vector<uint8_t>
     const uint8_t* image = firmware_image_data(file);
     const size_t size = firmware_image_size(file);
 
+    // Until the erase the unit's application is untouched: a run that stops
+    // before it resets the bootloader, so the unit starts that application
+    // again instead of waiting in its bootloader for a file.
+    const auto stop_before_erase = [&device](FlashOutcome outcome) {
+        bl_reset(device);
+        return outcome;
+    };
     BlAnswer answer;
     if (!bl_query(device, answer))
-        return FlashOutcome::WriteError;
+        return stop_before_erase(FlashOutcome::WriteError);
     const BlQueryInfo query = bl_parse_query(answer);
     const uint32_t start = query.start;
     if (static_cast<uint64_t>(start) + size > FLASH_LAST_ADDRESS)
-        return FlashOutcome::TooLarge;
+        return stop_before_erase(FlashOutcome::TooLarge);
     view_.set_progress_label(bootloader_version_text(query.version_major(), query.version_minor()));
     if (query.hardware_id != FIRMWARE_HARDWARE_ID)
-        return FlashOutcome::Incompatible;
+        return stop_before_erase(FlashOutcome::Incompatible);
 
     view_.empty_unit_labels();
     view_.set_progress_text(ui_text(TXT_ERASING_FLASH));

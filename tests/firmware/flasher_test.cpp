@@ -262,7 +262,8 @@ TEST_F(FlasherTest, ImageMustFitBelowTheEndOfFlashFromTheReportedStart)
         if (c.outcome == FlashOutcome::TooLarge) {
             EXPECT_EQ(view.messages, std::vector<std::string>{"Firmware too large."});
             EXPECT_EQ(bootloader->erases, 0u);
-            EXPECT_EQ(bootloader->resets, 0u);
+            EXPECT_EQ(bootloader->resets, 1u) << "stopped before the erase: back to the application";
+            EXPECT_NE(bus.programmer(), nullptr) << "the unit runs its untouched firmware";
             EXPECT_EQ(view.label, "") << "the version is shown only after the size check";
         } else {
             EXPECT_EQ(bootloader->erases, 1u);
@@ -288,14 +289,11 @@ TEST_F(FlasherTest, WrongHardwareIdIsRefusedBeforeTheErase)
     EXPECT_EQ(bootloader->unlocks, 0u);
     EXPECT_TRUE(bootloader->flash.app_valid());
     EXPECT_FALSE(link.is_open());
-    // The unit still sits in its bootloader (no reset); the main loop finds
-    // it there and the user is offered "Program" again.
-    bootloader->hardware_id = 5;
-    view = {};
-    ASSERT_EQ(host.bootloader_dialogs, 0);
-    for (int i = 0; i < 5 && host.bootloader_dialogs == 0; ++i)
-        loop.turn();
-    EXPECT_EQ(host.bootloader_dialogs, 1);
+    // Nothing was erased: the bootloader was reset and the unit comes back
+    // with its own firmware, not as a bootloader asking for a file.
+    EXPECT_EQ(bootloader->resets, 1u);
+    EXPECT_TRUE(unit_comes_back());
+    EXPECT_EQ(host.bootloader_dialogs, 0);
 }
 
 // A fault in the run: how to cause it, and what the unit comes back as.
