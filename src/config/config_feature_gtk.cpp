@@ -15,7 +15,9 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
 
     FirmwareFeature* firmware = r.find<FirmwareFeature>();
     pages.on_change_firmware = [&s, firmware](int64_t level) {
-        change_firmware(s, CATALOGUE_MATCH_UNIT, level, firmware ? firmware->folder : std::string());
+        return change_firmware(s, CATALOGUE_MATCH_UNIT, level,
+                               firmware ? firmware->folder : std::string()) ==
+               FirmwareChangeResult::flash_started;
     };
     if (firmware)
         firmware->can_level = [&pages] { return pages.current_can_level(); };

@@ -61,6 +61,12 @@ int* field_slot(ConfigValues& v, F field) {
     return nullptr;
 }
 
+// 12V and 24V stand for fixed thresholds; "other" and no selection take
+// the voltage field.
+bool voltage_selector_fixed(int supply_voltage) {
+    return supply_voltage == SUPPLY_12V || supply_voltage == SUPPLY_24V;
+}
+
 int value_of(const ConfigValues& v, F field) {
     const int* slot = field_slot(const_cast<ConfigValues&>(v), field);
     return slot ? *slot : 0;
@@ -222,7 +228,9 @@ void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c) {
         break;
     case BLOCK_POWER:
         take(F::smspowersupplystatus);
-        controls_.set_loaded_voltage_text(c.voltage_text);
+        // The field's text was written only when the threshold came from it.
+        if (!voltage_selector_fixed(c.supply_voltage))
+            controls_.set_loaded_voltage_text(c.voltage_text);
         break;
     case BLOCK_VEHICLE:
         take(F::supply_voltage);
@@ -243,12 +251,24 @@ WriteResult ConfigIo::write_configuration() {
         message(TXT_CAN_LEVEL_RANGE);
         return WriteResult::bad_level;
     }
-    controls_.set_loaded(F::canlevel, *level);
     const auto ignore_code = typed_number(controls_.entry_text(F::canbusignorecode));
     if (!ignore_code || *ignore_code > 255) {
         message(TXT_IGNORE_CODE_RANGE);
         return WriteResult::bad_ignore_code;
     }
+    // With "other" the threshold is computed from the voltage field the
+    // installer sees; a text without a number would store a threshold nobody
+    // typed. (With no selection the field is hidden and not looked at here.)
+    if (controls_.position(F::supply_voltage) == SUPPLY_OTHER) {
+        double volts = 0;
+        if (!parse_decimal(controls_.voltage_text(), volts)) {
+            message(TXT_VOLTAGE_NOT_A_NUMBER);
+            return WriteResult::bad_voltage;
+        }
+    }
+    // Only a Save that goes ahead takes the level as loaded: a refused one
+    // leaves every mark as it was.
+    controls_.set_loaded(F::canlevel, *level);
 
     ConfigValues c;
     for (F field : MAIN_FIELDS) *field_slot(c, field) = controls_.position(field);
@@ -285,6 +305,12 @@ WriteResult ConfigIo::write_configuration() {
 
     controls_.refresh_change_marks();
     link_.send_command(cmd::CONFIG_APPLY, nullptr, 0);
+    // A failed write closes the link: the unit never heard that its
+    // configuration changed.
+    if (!link_.is_open()) {
+        message(TXT_WRITE_ERROR);
+        return WriteResult::write_error;
+    }
 
     switch (can_level_matches_firmware(*level, true)) {
     case LevelMatch::compatible:
@@ -293,7 +319,9 @@ WriteResult ConfigIo::write_configuration() {
     case LevelMatch::declined:
         return WriteResult::declined;
     case LevelMatch::change:
-        if (change_firmware) change_firmware(*level);
+        // The unit keeps a level its firmware does not serve until the
+        // change happens: the Save button stays marked.
+        if (!change_firmware || !change_firmware(*level)) controls_.mark_save_button();
         return WriteResult::change_firmware;
     }
     return WriteResult::saved;

@@ -56,6 +56,8 @@ public:
     virtual void select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text) = 0;
     // Run every control's change test, then clear the Save button's mark.
     virtual void refresh_change_marks() = 0;
+    // Mark the Save button: what the unit holds still needs a Save.
+    virtual void mark_save_button() = 0;
 
     // --- Reading the controls.
     // Option fields and the selector: the active position, -1 for none.
@@ -81,6 +83,7 @@ enum class LevelMatch { compatible, declined, change };
 enum class WriteResult {
     bad_level,        // the CAN level text was refused; nothing written
     bad_ignore_code,  // the ignore code text was refused; nothing written
+    bad_voltage,      // the voltage field holds no number; nothing written
     write_error,      // a block failed; the ones before it stay written
     saved,            // written, firmware suits the level
     declined,         // written, firmware does not suit and was not changed
@@ -108,8 +111,9 @@ public:
     std::function<bool(const std::string& text)> ask_question;
     std::function<void()> busy_off;
     // The firmware change by the catalogue (CATALOGUE_MATCH_UNIT) for the
-    // level just written, after the user agreed to it.
-    std::function<void(int64_t can_level)> change_firmware;
+    // level just written, after the user agreed to it. True when a flash
+    // was started; otherwise the change has said why it could not happen.
+    std::function<bool(int64_t can_level)> change_firmware;
     // Sets the AUX summary label after a load (it reads the unit itself).
     std::function<void()> update_aux_summary;
 
@@ -140,6 +144,7 @@ public:
     void load_voltage_text(const std::string& text) override;
     void select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text) override;
     void refresh_change_marks() override;
+    void mark_save_button() override { save_mark_ = true; }
     int position(ConfigField field) override;
     std::string entry_text(ConfigField field) override;
     std::string voltage_text() override { return voltage_; }

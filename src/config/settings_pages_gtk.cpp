@@ -388,6 +388,11 @@ void SettingsPages::refresh_change_marks()
     save_mark.clear();
 }
 
+void SettingsPages::mark_save_button()
+{
+    save_mark.mark();
+}
+
 // ------------------------------------------------------ ConfigControls
 
 void SettingsPages::load_option(ConfigField field, int loaded_value, int pos)
@@ -507,8 +512,7 @@ ConfigIo SettingsPages::config_io()
         // The flashing shows its own progress; the watch cursor goes first.
         if (busy_off)
             busy_off();
-        if (on_change_firmware)
-            on_change_firmware(level);
+        return on_change_firmware && on_change_firmware(level);
     };
     io.update_aux_summary = [this] {
         if (update_aux_summary)

@@ -86,6 +86,7 @@ public:
     void select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text) override;
     // Every control's change test, then the Save button's mark is cleared.
     void refresh_change_marks() override;
+    void mark_save_button() override;
     int position(ConfigField field) override;
     std::string entry_text(ConfigField field) override;
     std::string voltage_text() override;
@@ -104,7 +105,8 @@ public:
     std::function<void()> busy_on;
     std::function<void()> busy_off;
     // change_firmware with CATALOGUE_MATCH_UNIT for the level just written.
-    std::function<void(int64_t can_level)> on_change_firmware;
+    // True when a flash was started.
+    std::function<bool(int64_t can_level)> on_change_firmware;
     // Sets aux_summary_label from the unit after each load.
     std::function<void()> update_aux_summary;
 

@@ -3,33 +3,50 @@
 #include "firmware/can_level_groups.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/text_utils.h"
 
 namespace qv {
 
-int change_firmware(const FirmwareChangeRequest& request, FirmwareChangeView& view)
+namespace {
+
+// A missing folder and one without a usable file look the same to the
+// installer: the folder that was searched holds no firmware for the unit.
+FirmwareChangeResult none_found(const std::string& folder, FirmwareChangeView& view)
 {
+    view.show_message(format_with_text(ui_text(TXT_NO_FIRMWARE_IN_FOLDER), folder));
+    return FirmwareChangeResult::none_found;
+}
+
+}  // namespace
+
+FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request,
+                                     FirmwareChangeView& view)
+{
+    using R = FirmwareChangeResult;
     std::string folder = request.folder;
     if (!folder.empty() && folder.back() != '/')
         folder.push_back('/');
     const std::optional<std::vector<std::string>> first = list_firmware_folder(folder);
     if (!first)
-        return 1;
+        return none_found(folder, view);
     FirmwareCatalogue catalogue;
     for (const std::string& name : *first)
         catalogue.add_name(name);
+    if (catalogue.versions().empty())
+        return none_found(folder, view);
 
     std::optional<int> version;
     if (request.mode == CATALOGUE_ASK) {
         const std::vector<int> versions = catalogue.versions();
         const std::optional<int> row = view.choose_version_row(versions);
         if (!row || *row < 0 || *row >= static_cast<int>(versions.size()))
-            return 1;
+            return R::stopped;
         version = versions[static_cast<size_t>(*row)];
     } else {
         version = catalogue.match_unit(unit_catalogue_version(request.unit_firmware));
     }
     if (!version)
-        return 1;
+        return none_found(folder, view);
 
     char letter = 'A';
     if (catalogue.has_variants(*version)) {
@@ -37,7 +54,7 @@ int change_firmware(const FirmwareChangeRequest& request, FirmwareChangeView& vi
                                                 : can_level_group_letter(request.can_level);
         if (group == '-') {
             view.show_message(ui_text(TXT_NO_FIRMWARE_FOR_LEVEL));
-            return 1;
+            return R::stopped;
         }
         if (group != ' ')
             letter = group;
@@ -45,12 +62,12 @@ int change_firmware(const FirmwareChangeRequest& request, FirmwareChangeView& vi
 
     const std::optional<std::vector<std::string>> second = list_firmware_folder(folder);
     if (!second)
-        return 1;
+        return none_found(folder, view);
     const std::optional<std::string> name = pick_firmware_file(*second, *version, letter);
     if (!name)
-        return 1;
+        return none_found(folder, view);
     view.flash_given_file(folder + *name);
-    return 1;
+    return R::flash_started;
 }
 
 }  // namespace qv

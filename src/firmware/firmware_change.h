@@ -33,8 +33,15 @@ struct FirmwareChangeRequest {
     std::function<char(int64_t level)> group_letter;
 };
 
+enum class FirmwareChangeResult {
+    flash_started,  // a file was handed to the flashing
+    none_found,     // the folder is missing or holds no file for the unit; said so
+    stopped,        // cancelled, or no file for the level's group (with its message)
+};
+
 // "Change firmware" from the folder listing to the flashing; the caller
-// checks that a unit is identified. Always returns 1.
-int change_firmware(const FirmwareChangeRequest& request, FirmwareChangeView& view);
+// checks that a unit is identified.
+FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request,
+                                     FirmwareChangeView& view);
 
 }  // namespace qv

@@ -42,10 +42,11 @@ FlashResult flash_firmware(Services& s, FlashMode mode, const std::string& firmw
     return flasher.flash_firmware(mode, firmware_file_name);
 }
 
-int change_firmware(Services& s, CatalogueMode mode, int64_t can_level, const std::string& folder)
+FirmwareChangeResult change_firmware(Services& s, CatalogueMode mode, int64_t can_level,
+                                     const std::string& folder)
 {
     if (!s.session.unit_identified())
-        return 1;
+        return FirmwareChangeResult::stopped;
     FirmwareChangeRequest request;
     request.mode = mode;
     request.can_level = can_level;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "firmware/firmware_catalogue.h"
+#include "firmware/firmware_change.h"
 #include "firmware/flasher.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
@@ -34,9 +35,9 @@ FlashResult flash_firmware(Services& s, FlashMode mode, const std::string& firmw
 // "Change firmware"; does nothing unless a unit is identified. The
 // configuration save calls it with CATALOGUE_MATCH_UNIT after the user
 // agreed to "CAN level change require firmware change.\nContinue?". An
-// empty folder means the installation's. Returns 1.
-int change_firmware(Services& s, CatalogueMode mode, int64_t can_level,
-                    const std::string& folder = {});
+// empty folder means the installation's.
+FirmwareChangeResult change_firmware(Services& s, CatalogueMode mode, int64_t can_level,
+                                     const std::string& folder = {});
 
 // "Firmware update from file": the test-firmware question, then the file
 // chooser's flashing. Nothing happens on "No".

@@ -9,6 +9,7 @@
 
 #include "config/config_io.h"
 #include "config/vehicle_table.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 #include "link/link.h"
@@ -34,6 +35,7 @@ protected:
     bool answer_yes = false;
     int busy_offs = 0;
     std::vector<int64_t> firmware_changes;
+    bool flash_starts = true;  // what the firmware change answers
 
     // variant: 'A', 'B' or 0, as identification found it.
     void start(uint16_t firmware, char variant)
@@ -55,7 +57,10 @@ protected:
             return answer_yes;
         };
         io->busy_off = [this] { ++busy_offs; };
-        io->change_firmware = [this](int64_t level) { firmware_changes.push_back(level); };
+        io->change_firmware = [this](int64_t level) {
+            firmware_changes.push_back(level);
+            return flash_starts;
+        };
     }
 
     SimUnit& unit() { return bus.unit(); }
@@ -500,6 +505,93 @@ TEST_F(ConfigIoTest, SaveThenLoadGivesBackTheSameControls)
     EXPECT_EQ(again.selected_vehicle_id(), 19);
     EXPECT_EQ(again.entry_text(F::canlevel), "3");
     EXPECT_EQ(unit().memory[0x212], 3) << "digital siren stored as 3";
+}
+
+struct VoltageCase {
+    int selector;
+    const char* text;
+    WriteResult result;
+    uint8_t threshold;  // byte 3 of block 0x21C when written (firmware above 3.53)
+    bool text_taken;    // the text becomes the loaded text
+};
+
+TEST_F(ConfigIoTest, VoltageFieldReadsEitherSeparatorAndRefusesNonNumbers)
+{
+    const VoltageCase cases[] = {
+        {SUPPLY_OTHER, "12.5", WriteResult::saved, 85, true},
+        {SUPPLY_OTHER, "12,5", WriteResult::saved, 85, true},
+        {SUPPLY_OTHER, " 13,0V", WriteResult::saved, 90, true},
+        {SUPPLY_OTHER, "abc", WriteResult::bad_voltage, 0, false},
+        {SUPPLY_OTHER, "", WriteResult::bad_voltage, 0, false},
+        {SUPPLY_OTHER, ",", WriteResult::bad_voltage, 0, false},
+        {SUPPLY_12V, "abc", WriteResult::saved, 70, false},   // 11.0 V, the field not used
+        {SUPPLY_24V, "12,5", WriteResult::saved, 180, false},  // 22.0 V
+        {-1, "14,2", WriteResult::saved, 102, true},
+    };
+    for (const VoltageCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selector) + " " + c.text);
+        bus.unplug();
+        messages.clear();
+        fill_pattern();
+        start(0x041E, 0);
+        controls->load_voltage_text("11.7");
+        controls->load_option(F::supply_voltage, 0, 0);
+        controls->type_entry(F::canlevel, "29");  // a change waiting for Save
+        controls->choose(F::supply_voltage, c.selector);
+        controls->type_voltage(c.text);
+        const Bytes before = memory(0x200, 0x200);
+        const uint64_t frames = unit().frames_received;
+        EXPECT_EQ(io->write_configuration(), c.result);
+        if (c.result == WriteResult::bad_voltage) {
+            EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_VOLTAGE_NOT_A_NUMBER)});
+            EXPECT_EQ(memory(0x200, 0x200), before);
+            EXPECT_EQ(unit().frames_received, frames) << "nothing reaches the unit";
+            EXPECT_TRUE(controls->marked(F::canlevel)) << "a refused Save clears no mark";
+            EXPECT_TRUE(controls->voltage_marked());
+            EXPECT_TRUE(controls->save_marked());
+            continue;
+        }
+        EXPECT_EQ(unit().memory[0x21F], c.threshold);
+        EXPECT_EQ(controls->loaded_voltage_text(), c.text_taken ? c.text : "11.7");
+        EXPECT_EQ(controls->voltage_marked(), !c.text_taken && std::string(c.text) != "11.7");
+    }
+}
+
+TEST_F(ConfigIoTest, RefusedSaveLeavesEveryMarkAsItWas)
+{
+    start(0x041E, 0);
+    controls->load_entry_text(F::canlevel, "3");
+    controls->load_entry_text(F::canbusignorecode, "0");
+    controls->refresh_change_marks();
+    controls->type_entry(F::canlevel, "29");
+    controls->type_entry(F::canbusignorecode, "300");
+    controls->choose(F::siren, 1);
+    ASSERT_TRUE(controls->marked(F::canlevel));
+    EXPECT_EQ(io->write_configuration(), WriteResult::bad_ignore_code);
+    EXPECT_TRUE(controls->marked(F::canlevel)) << "the level was never written";
+    EXPECT_EQ(controls->loaded(F::canlevel), 3);
+    EXPECT_TRUE(controls->marked(F::canbusignorecode));
+    EXPECT_TRUE(controls->marked(F::siren));
+    EXPECT_TRUE(controls->save_marked());
+}
+
+TEST_F(ConfigIoTest, FirmwareChangeThatCannotHappenKeepsTheSaveMark)
+{
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        bus.unplug();
+        firmware_changes.clear();
+        answer_yes = true;
+        flash_starts = started;
+        start(0x041E, 'B');
+        controls->type_entry(F::canlevel, "29");  // an "A" level
+        EXPECT_EQ(io->write_configuration(), WriteResult::change_firmware);
+        EXPECT_EQ(firmware_changes, std::vector<int64_t>{29});
+        EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
+        // Everything was written, but the unit's firmware does not serve
+        // the level until the change happens.
+        EXPECT_EQ(controls->save_marked(), !started);
+    }
 }
 
 TEST(ConfigRows, RowsFollowTheFirmwareVersion)

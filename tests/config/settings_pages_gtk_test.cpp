@@ -61,6 +61,7 @@ struct Rig {
     std::unique_ptr<SettingsPages> pages;
     int pin_visible = -1;
     std::vector<int64_t> firmware_changes;
+    bool flash_starts = true;  // what the firmware change answers
 
     Rig() { bus.unit().memory.fill(0xFF); }
     ~Rig()
@@ -95,7 +96,10 @@ struct Rig {
         gtk_container_add(GTK_CONTAINER(window), box);
         pages = std::make_unique<SettingsPages>(link, facts, dialogs, settings, kit, save_mark);
         pages->set_pin_item_visible = [this](bool v) { pin_visible = v; };
-        pages->on_change_firmware = [this](int64_t level) { firmware_changes.push_back(level); };
+        pages->on_change_firmware = [this](int64_t level) {
+            firmware_changes.push_back(level);
+            return flash_starts;
+        };
         pages->build(box);
         save_button = new_button("Save");
         gtk_box_pack_start(GTK_BOX(box), save_button, FALSE, FALSE, 0);

@@ -12,6 +12,7 @@
 #include "firmware/firmware_change.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/text_utils.h"
 #include "settings/temp_dir.h"
 
 namespace qv {
@@ -180,6 +181,7 @@ struct RecordingChangeView final : FirmwareChangeView {
 
 TEST(FirmwareCatalogueTest, ChangeFirmware)
 {
+    using R = FirmwareChangeResult;
     struct Case {
         const char* name;
         std::vector<std::string> files;
@@ -189,16 +191,21 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         std::optional<int> row;           // the user's row (-2 the preselected one)
         std::vector<int> listed;          // what the dialog lists
         std::optional<std::string> file;  // what is flashed
+        R result = R::flash_started;
+        int dialogs = -1;                 // -1: one in CATALOGUE_ASK mode, else none
     };
     const std::vector<Case> cases = {
         {"versions 104 and 210", {plain_name(104), plain_name(210)}, CATALOGUE_ASK, 1, 0, -2,
          {104, 210}, plain_name(210)},
         {"first row", {plain_name(210), plain_name(104)}, CATALOGUE_ASK, 1, 0, 0, {104, 210},
          plain_name(104)},
-        {"cancel", {plain_name(104)}, CATALOGUE_ASK, 1, 0, std::nullopt, {104}, std::nullopt},
-        {"no files", {}, CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt},
+        {"cancel", {plain_name(104)}, CATALOGUE_ASK, 1, 0, std::nullopt, {104}, std::nullopt,
+         R::stopped},
+        {"no files", {}, CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt, R::none_found, 0},
+        {"no files, matching the unit", {}, CATALOGUE_MATCH_UNIT, 3, 0x0300, std::nullopt, {},
+         std::nullopt, R::none_found},
         {"other files only", {"readme.txt", ".RU612_v_0105.bin", "KQ612_v_0105.bin"},
-         CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt},
+         CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt, R::none_found, 0},
         {"unit at 1.01", {plain_name(101), plain_name(102)}, CATALOGUE_MATCH_UNIT, 1, 0x0101,
          std::nullopt, {}, plain_name(102)},
         {"level 136 takes B",
@@ -211,7 +218,9 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         {"level 137 takes A", {variant_name(300, 'B'), variant_name(300, 'A')}, CATALOGUE_ASK,
          137, 0, -2, {300}, variant_name(300, 'A')},
         {"no variant of the group", {variant_name(300, 'A')}, CATALOGUE_ASK, 136, 0, -2, {300},
-         std::nullopt},
+         std::nullopt, R::none_found},
+        {"no variant of the group, matching the unit", {variant_name(300, 'A')},
+         CATALOGUE_MATCH_UNIT, 136, 0x0300, std::nullopt, {}, std::nullopt, R::none_found},
         {"a short name whatever its letter", {variant_name(105, 'A'), "RU612_v_0105.bin"},
          CATALOGUE_ASK, 136, 0, -2, {105}, "RU612_v_0105.bin"},
         {"without variants the letter is A",
@@ -230,15 +239,23 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         request.can_level = c.can_level;
         request.unit_firmware = c.unit_firmware;
         request.folder = dir.path();  // without the final "/"
-        EXPECT_EQ(change_firmware(request, view), 1);
-        EXPECT_EQ(view.dialogs, c.mode == CATALOGUE_ASK ? 1 : 0);
+        EXPECT_EQ(change_firmware(request, view), c.result);
+        EXPECT_EQ(view.dialogs, c.dialogs >= 0 ? c.dialogs : c.mode == CATALOGUE_ASK ? 1 : 0);
         EXPECT_EQ(view.listed, c.listed);
         if (c.file) {
             EXPECT_EQ(view.flashed, std::vector<std::string>{dir.path() + "/" + *c.file});
         } else {
             EXPECT_TRUE(view.flashed.empty());
         }
-        EXPECT_TRUE(view.messages.empty());
+        if (c.result == R::none_found) {
+            // The installer learns where the program looked.
+            EXPECT_EQ(view.messages,
+                      std::vector<std::string>{format_with_text(
+                          ui_text(TXT_NO_FIRMWARE_IN_FOLDER), dir.path() + "/")});
+            EXPECT_NE(ui_text(TXT_NO_FIRMWARE_IN_FOLDER), std::string());
+        } else {
+            EXPECT_TRUE(view.messages.empty());
+        }
     }
 }
 
@@ -268,7 +285,8 @@ TEST(FirmwareCatalogueTest, LevelWithoutFirmwareSaysSoForVariantVersionsOnly)
             asked = static_cast<int>(level);
             return '-';
         };
-        EXPECT_EQ(change_firmware(request, view), 1);
+        EXPECT_EQ(change_firmware(request, view),
+                  c.flashed ? FirmwareChangeResult::flash_started : FirmwareChangeResult::stopped);
         EXPECT_EQ(view.messages.empty(), !c.message);
         if (c.message) {
             EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_NO_FIRMWARE_FOR_LEVEL)});
@@ -278,16 +296,19 @@ TEST(FirmwareCatalogueTest, LevelWithoutFirmwareSaysSoForVariantVersionsOnly)
     }
 }
 
-TEST(FirmwareCatalogueTest, MissingFolderDoesNothing)
+TEST(FirmwareCatalogueTest, MissingFolderSaysWhereItLooked)
 {
-    RecordingChangeView view;
-    FirmwareChangeRequest request;
-    request.folder = "/nonexistent/firmware/";
-    EXPECT_EQ(change_firmware(request, view), 1);
-    request.folder = "";
-    EXPECT_EQ(change_firmware(request, view), 1);
-    EXPECT_EQ(view.dialogs, 0);
-    EXPECT_TRUE(view.flashed.empty());
+    for (CatalogueMode mode : {CATALOGUE_ASK, CATALOGUE_MATCH_UNIT}) {
+        RecordingChangeView view;
+        FirmwareChangeRequest request;
+        request.mode = mode;
+        request.folder = "/nonexistent/firmware/";
+        EXPECT_EQ(change_firmware(request, view), FirmwareChangeResult::none_found);
+        EXPECT_EQ(view.dialogs, 0);
+        EXPECT_TRUE(view.flashed.empty());
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_NE(view.messages[0].find("/nonexistent/firmware/"), std::string::npos);
+    }
 }
 
 }  // namespace
