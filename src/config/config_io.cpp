@@ -308,6 +308,7 @@ WriteResult ConfigIo::write_configuration() {
     // A failed write closes the link: the unit never heard that its
     // configuration changed.
     if (!link_.is_open()) {
+        controls_.mark_save_button();
         message(TXT_WRITE_ERROR);
         return WriteResult::write_error;
     }
