@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/sim_firmware.h"
+
 namespace qv {
 
 namespace {
@@ -75,9 +77,15 @@ void SimBootloader::on_plugged()
 
 std::shared_ptr<SimDevice> SimBootloader::power_up() const
 {
-    if (state_->flash.app_valid())
+    if (state_->flash.app_valid()) {
+        // A recognised image brings its own version and CAN level group.
+        if (const std::optional<SimFirmwareIdentity> id = sim_firmware_identity(state_->flash)) {
+            bus_.unit().set_firmware_version(id->version);
+            bus_.unit().variant = id->variant;
+        }
         return std::make_shared<SimProgrammer>(bus_.shared_unit(), programmer_product_,
                                                programmer_name_);
+    }
     return std::make_shared<SimBootloader>(bus_, state_, programmer_product_, programmer_name_);
 }
 

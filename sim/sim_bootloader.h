@@ -25,7 +25,9 @@
 // hardware through restarts. On reset, and when plugged in again, the unit
 // starts its application (the programmer with the unit comes back) only
 // when the application-valid marker sits in the last 8 bytes of flash;
-// otherwise it comes back as the bootloader.
+// otherwise it comes back as the bootloader. An application flashed from
+// one of the simulator's own images (sim_firmware.h) sets the unit's
+// firmware version and variant.
 #pragma once
 #include <array>
 #include <cstddef>

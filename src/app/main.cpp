@@ -9,6 +9,7 @@
 #include "app/application_gtk.h"
 #include "app/command_line.h"
 #include "app/startup_gtk.h"
+#include "firmware/firmware_install_gtk.h"
 #include "i18n/ui_text.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
@@ -18,6 +19,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
 #include "platform/fatal_error.h"
+#include "sim/sim_firmware.h"
 
 int main(int argc, char** argv)
 {
@@ -42,12 +44,15 @@ int main(int argc, char** argv)
     if (server.empty())
         if (const char* s = std::getenv("QUORVELIX_DEVICE_SERVER"))
             server = s;
+    std::string firmware_folder;  // empty: the installation's
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
         install_sim_bootloader(*sim);
         sim->plug_kind(SimKind::Wide);
         sim_seed_events(sim->unit());
         sim_seed_config(sim->unit());
+        // Firmware the simulated unit can be changed to, in both CAN level groups.
+        firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());
         bus = std::move(sim);
     } else if (!server.empty()) {
         bus = std::make_unique<DeviceServerBus>(server);
@@ -61,6 +66,9 @@ int main(int argc, char** argv)
     options.skip_version_check = cl.skip_version_check;
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
+    // The simulator's firmware folder, for the changes of firmware.
+    if (FirmwareFeature* firmware = app.features.find<FirmwareFeature>())
+        firmware->folder = firmware_folder;
     build_shell(app);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))
