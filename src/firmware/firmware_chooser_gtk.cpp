@@ -37,8 +37,12 @@ std::optional<std::string> choose_file(const std::vector<std::string>& patterns,
         ui_text(TXT_CANCEL), GTK_RESPONSE_CANCEL, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();
-    for (const std::string& p : patterns)
+    std::string filter_name;  // the patterns, as the .cfg chooser names its one
+    for (const std::string& p : patterns) {
         gtk_file_filter_add_pattern(filter, p.c_str());
+        filter_name += (filter_name.empty() ? "" : " ") + p;
+    }
+    gtk_file_filter_set_name(filter, filter_name.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     if (!settings.last_folder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), settings.last_folder.c_str());

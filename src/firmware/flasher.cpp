@@ -33,6 +33,13 @@ void Flasher::settle(uint32_t ms)
 std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::string& given,
                                         std::vector<uint8_t>& file)
 {
+    // A message about a chosen file stays until OK: the chooser, or the
+    // bootloader dialog the caller shows next, would otherwise cover it.
+    const auto tell = [&](const std::string& text) {
+        view_.show_message(text);
+        if (mode != FLASH_GIVEN_FILE)
+            view_.wait_message_closed();
+    };
     for (;;) {
         std::string path;
         if (mode == FLASH_GIVEN_FILE) {
@@ -44,7 +51,7 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
             path = *chosen;
         }
         if (!read_firmware_file(path, file))
-            view_.show_message(error_opening_file_text(path));
+            tell(error_opening_file_text(path));
 
         switch (check_firmware(file)) {
         case FirmwareCheck::Good:
@@ -56,12 +63,12 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
         case FirmwareCheck::TooShort:
             if (mode == FLASH_GIVEN_FILE)
                 return FlashResult::FileUnusable;
-            view_.show_message(ui_text(TXT_FILE_CORRUPTED));
+            tell(ui_text(TXT_FILE_CORRUPTED));
             continue;
         case FirmwareCheck::Corrupted:
             if (mode == FLASH_GIVEN_FILE)
                 return FlashResult::FileUnusable;
-            view_.show_message(ui_text(TXT_FILE_CORRUPTED));
+            tell(ui_text(TXT_FILE_CORRUPTED));
             return FlashResult::Finished;
         }
     }

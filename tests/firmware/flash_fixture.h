@@ -35,8 +35,14 @@ struct RecordingFlashView final : FlashView {
     std::vector<std::string> texts;
     std::vector<double> fractions;
 
+    // Times the chooser opened, or the run ended, over a message that had
+    // not been waited for (the user could not read it).
+    int unread_messages = 0;
+
     std::optional<std::string> choose_file() override
     {
+        if (messages.size() > static_cast<size_t>(message_waits))
+            ++unread_messages;
         ++chooser_calls;
         if (files_to_choose.empty())
             return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/application_gtk.h"
+#include "firmware/firmware_chooser_gtk.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_install_gtk.h"
 #include "firmware/flash_progress_gtk.h"
@@ -87,6 +88,92 @@ TEST_F(FlashWindowsTest, ProgressWindowIsModalFixedAndCannotBeClosed)
     EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(view.progress_bar)), 0.421);
     view.close_progress();
     EXPECT_EQ(view.progress_window, nullptr);
+}
+
+// The user's side of a refused file chosen from the bootloader dialog:
+// "Program", the file in the chooser, then what shows next.
+struct BadFileSteps {
+    Application* app = nullptr;
+    std::string file;
+    int step = 0;
+    int ticks = 0;
+    bool filename_set = false;
+    std::string filter_name;
+    bool message_alone = false;  // the message showed with no chooser and no bootloader dialog
+    std::vector<std::string> message;
+};
+
+TEST_F(FlashWindowsTest, RefusedFileFromTheBootloaderDialogStaysUntilOk)
+{
+    std::vector<uint8_t> bad = make_firmware_file(std::vector<uint8_t>(20000, 0x11));
+    bad[14] ^= 0xFF;  // CRC
+    test::write_bytes(dir.file("bad.bin"), std::string(bad.begin(), bad.end()));
+    bus.plug_kind(SimKind::Bootloader);
+    start();
+
+    BadFileSteps steps;
+    steps.app = app.get();
+    steps.file = dir.file("bad.bin");
+    const guint timer = g_timeout_add(
+        5,
+        +[](gpointer d) -> gboolean {
+            auto* st = static_cast<BadFileSteps*>(d);
+            if (++st->ticks > 2000)  // ten seconds: give up, the test fails
+                return FALSE;
+            if (st->step == 0) {
+                for (GtkWidget* top : test::visible_toplevels())
+                    if (GtkWidget* b = test::find_button(top, ui_text(TXT_PROGRAM))) {
+                        gtk_button_clicked(GTK_BUTTON(b));
+                        st->step = 1;
+                    }
+            } else if (st->step == 1) {
+                GtkWidget* chooser = open_file_chooser();
+                if (!chooser)
+                    return TRUE;
+                if (!st->filename_set) {
+                    if (GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser)))
+                        if (const gchar* name = gtk_file_filter_get_name(f))
+                            st->filter_name = name;
+                    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), st->file.c_str());
+                    st->filename_set = true;
+                }
+                gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+                const bool ready = chosen && st->file == chosen;
+                g_free(chosen);
+                if (ready) {
+                    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+                    st->step = 2;
+                }
+            } else if (st->step == 2) {
+                GtkWidget* w = st->app->dialogs.message_window;
+                if (!w)
+                    return TRUE;
+                st->message = test::label_texts(w);
+                bool program_shown = false;
+                for (GtkWidget* top : test::visible_toplevels())
+                    if (test::find_button(top, ui_text(TXT_PROGRAM)))
+                        program_shown = true;
+                st->message_alone = !program_shown && open_file_chooser() == nullptr;
+                if (GtkWidget* ok = test::find_button(w, "OK"))
+                    gtk_button_clicked(GTK_BUTTON(ok));
+                st->step = 3;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        &steps);
+
+    app->turn();  // the bootloader dialog, "Program", the chooser, the refusal
+    if (steps.step != 3 && steps.ticks <= 2000)
+        g_source_remove(timer);
+
+    ASSERT_EQ(steps.step, 3) << "the run ended before the message was answered";
+    EXPECT_EQ(steps.filter_name, "*.bin") << "the chooser names its filter";
+    EXPECT_TRUE(steps.message_alone);
+    EXPECT_NE(std::find(steps.message.begin(), steps.message.end(), ui_text(TXT_FILE_CORRUPTED)),
+              steps.message.end());
+    EXPECT_EQ(app->dialogs.message_window, nullptr);
+    EXPECT_EQ(bootloader->erases, 0u);
 }
 
 TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)

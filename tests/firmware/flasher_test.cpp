@@ -195,6 +195,12 @@ TEST_F(FlasherTest, FileChecks)
         EXPECT_EQ(flasher.flash_firmware(c.mode, path), c.result);
 
         EXPECT_EQ(view.chooser_calls, c.chooser_calls);
+        if (c.mode != FLASH_GIVEN_FILE) {
+            // Each message waited for OK before the chooser came back or the
+            // run ended (the bootloader dialog would replace it).
+            EXPECT_EQ(view.unread_messages, 0);
+            EXPECT_EQ(view.message_waits, static_cast<int>(view.messages.size()));
+        }
         std::vector<std::string> before_flashing = view.messages;
         if (c.flashed) {
             ASSERT_FALSE(before_flashing.empty());
