@@ -27,6 +27,9 @@ std::optional<std::string> choose_config_file(GtkWidget* parent, Settings& setti
     gtk_file_filter_add_pattern(filter, "*.cfg");
     gtk_file_filter_set_name(filter, "*.cfg");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    // Replacing an existing file is asked first.
+    if (save)
+        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     if (!settings.config_folder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
                                             settings.config_folder.c_str());
@@ -73,7 +76,7 @@ bool SettingsPages::save_configuration_file_to(const std::string& chosen)
 {
     if (!settings_notebook)
         return false;
-    // An existing file is replaced without asking.
+    // The chooser has asked before an existing file is replaced.
     const std::string text = config_file_text(*this);
     if (write_file(dialogs_, config_file_name(chosen), text) != FileResult::Ok)
         return false;  // the writer has shown its message

@@ -10,6 +10,7 @@
 
 #include "config/config_file.h"
 #include "config/settings_pages_gtk.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 #include "sim/sim_bus.h"
@@ -644,6 +645,87 @@ TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
     }
 }
 
+TEST_F(SettingsPagesTest, FirmwareChangeThatCannotHappenLeavesTheSaveButtonRed)
+{
+    for (bool starts : {false, true}) {
+        SCOPED_TRACE(starts);
+        Rig rig;
+        rig.flash_starts = starts;
+        rig.start(0x041E, 'A');
+        SettingsPages& p = *rig.pages;
+        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        rig.type(p.can_level_field, "136");
+        ASSERT_TRUE(rig.save_red());
+        answer_dialog_later(ui_text(0));
+        EXPECT_EQ(p.write_configuration(), WriteResult::change_firmware);
+        EXPECT_EQ(rig.save_red(), !starts) << "the unit still needs other firmware for its level";
+    }
+}
+
+TEST_F(SettingsPagesTest, RefusedSaveKeepsEveryRedMark)
+{
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    rig.type(p.can_level_field, "30");
+    rig.choose(F::siren, 0);
+    rig.type(p.ignore_code_field, "300");
+    ASSERT_TRUE(rig.entry_red(p.can_level_field));
+    EXPECT_EQ(p.write_configuration(), WriteResult::bad_ignore_code);
+    EXPECT_TRUE(rig.message_shows(62));
+    EXPECT_TRUE(rig.entry_red(p.can_level_field)) << "the level was not written";
+    EXPECT_TRUE(rig.entry_red(p.ignore_code_field));
+    EXPECT_TRUE(rig.combo_red(F::siren));
+    EXPECT_TRUE(rig.save_red());
+
+    // "other" with a voltage that is no number: refused the same way.
+    rig.type(p.ignore_code_field, "3");
+    rig.choose(F::supply_voltage, SUPPLY_OTHER);
+    rig.type(p.voltage_field, "abc");
+    const Bytes memory = rig.window_bytes();
+    EXPECT_EQ(p.write_configuration(), WriteResult::bad_voltage);
+    EXPECT_TRUE(rig.message_shows(TXT_VOLTAGE_NOT_A_NUMBER));
+    EXPECT_EQ(rig.window_bytes(), memory);
+    EXPECT_TRUE(rig.entry_red(p.voltage_field));
+    EXPECT_TRUE(rig.entry_red(p.can_level_field));
+    EXPECT_TRUE(rig.save_red());
+    // The decimal comma is a number.
+    rig.type(p.voltage_field, "12,5");
+    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(rig.unit().memory[0x21F], 85) << "12.5 V";
+    EXPECT_FALSE(rig.entry_red(p.voltage_field));
+}
+
+TEST_F(SettingsPagesTest, FileWithoutAUsableLineIsCorruptedAndChangesNothing)
+{
+    test::TempDir dir;
+    Rig rig;
+    put_configuration(rig);
+    rig.start(0x041E, 'A');
+    SettingsPages& p = *rig.pages;
+    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    const int mode = rig.active(F::operatingmode);
+    const std::string level = rig.text(p.can_level_field);
+    test::write_bytes(dir.file("passwd.cfg"), "root:x:0:0:root:/root:/bin/bash\nsiren=9\ncanlevel=\xFF" "42\n");
+    rig.dialogs.destroy_message_window();
+    EXPECT_FALSE(p.load_configuration_file_from(dir.file("passwd.cfg")));
+    EXPECT_TRUE(rig.message_shows(TXT_FILE_CORRUPTED));
+    EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED));
+    EXPECT_EQ(rig.active(F::operatingmode), mode);
+    EXPECT_EQ(rig.text(p.can_level_field), level);
+    EXPECT_FALSE(rig.save_red());
+
+    // One good line among bad ones loads that line alone.
+    test::write_bytes(dir.file("mixed.cfg"), "operatingmode=99\noperatingmode=1\nsiren=-5\n");
+    rig.dialogs.destroy_message_window();
+    EXPECT_TRUE(p.load_configuration_file_from(dir.file("mixed.cfg")));
+    EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
+    EXPECT_EQ(rig.active(F::operatingmode), 1);
+    EXPECT_NE(rig.active(F::siren), -1) << "the siren keeps its value";
+}
+
 TEST_F(SettingsPagesTest, DestroyForgetsTheControlsAndTheSaveButton)
 {
     Rig rig;
@@ -804,6 +886,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
     struct Script {
         int step = 0;
         std::string start_folder, title, target;
+        bool asks_before_overwriting = false;
     } script;
     script.target = dir.path();
     test::repeat_until("save the configuration file in the chooser", [&script] {
@@ -819,6 +902,8 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
             if (script.step == 0) {
                 script.start_folder = current;
                 script.title = gtk_window_get_title(GTK_WINDOW(top));
+                script.asks_before_overwriting =
+                    gtk_file_chooser_get_do_overwrite_confirmation(chooser);
                 gtk_file_chooser_set_current_folder(chooser, script.target.c_str());
                 script.step = 1;
             } else if (script.step == 1 && current == script.target) {
@@ -833,6 +918,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
     p.save_configuration_file();
     EXPECT_EQ(script.start_folder, rig.dir.path());
     EXPECT_EQ(script.title, ui_text(TextId{26}));
+    EXPECT_TRUE(script.asks_before_overwriting);
     EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
     EXPECT_EQ(rig.settings.config_folder, dir.path());
     Settings saved(rig.settings.path);
