@@ -211,8 +211,9 @@ void MainWindow::set_pin_item_visible(bool visible)
 
 void MainWindow::set_content_height(int height)
 {
-    if (!maximized)
-        gtk_widget_set_size_request(scrolled, MAIN_WIDTH, height);
+    // Also when maximised: a window the user restores from maximised would
+    // otherwise shrink the content to a sliver.
+    gtk_widget_set_size_request(scrolled, MAIN_WIDTH, height);
 }
 
 }  // namespace qv

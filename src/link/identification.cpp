@@ -86,7 +86,8 @@ IdentifyResult UnitIdentification::identify_unit()
         refused = true;
 
     if (!refused)
-        view_.set_status(format("KQ%d firmware %02d%02d", facts_.device_type, major, minor));
+        // The product's name, as the window title and the logo show it.
+        view_.set_status(format("RU612 firmware %02d%02d", major, minor));
     if (refused) {
         view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type, major, minor,
                                            facts_.hardware_family, facts_.hardware_version));

@@ -51,7 +51,7 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     app->turn();
     EXPECT_EQ(label(app->window.status_label), ui_text(TextId{3}));
     ASSERT_TRUE(run_until(RUNNING));
-    EXPECT_EQ(label(app->window.status_label), "KQ612 firmware 0430");
+    EXPECT_EQ(label(app->window.status_label), "RU612 firmware 0430");
     EXPECT_EQ(label(app->window.serial_label), "Device serial number 220000001234");
     EXPECT_EQ(label(app->window.hardware_label), std::string("(") + ui_text(TextId{183}) + ")  ");
     gint w = 0, h = 0;
@@ -59,6 +59,18 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     EXPECT_EQ(w, 1010);
     EXPECT_EQ(h, 705);
     EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(app->window.main_window)));
+}
+
+TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
+{
+    options.start_maximized = true;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(app->window.scrolled, &w, &h);
+    EXPECT_EQ(w, 1010);
+    EXPECT_EQ(h, 705) << "restored from maximised, the content keeps its size";
 }
 
 TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)

@@ -125,7 +125,7 @@ TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
     EXPECT_EQ(session.session_state, IDENTIFYING);
     EXPECT_EQ(host.please_wait_shown, 1);
     ASSERT_TRUE(run_until(RUNNING));
-    EXPECT_EQ(view.status, "KQ612 firmware 0430");
+    EXPECT_EQ(view.status, "RU612 firmware 0430");
     EXPECT_EQ(view.serial, "Device serial number 220000001234");
     EXPECT_EQ(view.hardware, std::string("(") + ui_text(TextId{183}) + ")  ");
     EXPECT_EQ(view.accepted, 1);

@@ -104,7 +104,7 @@ TEST(Identification, VerdictsAndLabels)
             EXPECT_EQ(r.view.accepted, 0);
         } else {
             EXPECT_TRUE(r.view.dialog.empty());
-            EXPECT_EQ(r.view.status, "KQ612 firmware 0448");
+            EXPECT_EQ(r.view.status, "RU612 firmware 0448");
             EXPECT_EQ(r.view.accepted, 1);
         }
     }
