@@ -48,8 +48,12 @@ void EventMemoryWindow::open()
     // "delete-event"); on_destroyed then forgets it.
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
 
+    // The columns keep a margin at the sides; the row one above and below.
+    GtkWidget* outer = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), outer);
+    gtk_widget_show(outer);
     GtkWidget* row = gtk_hbox_new(FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window), row);
+    gtk_box_pack_start(GTK_BOX(outer), row, FALSE, FALSE, COLUMN_PADDING);
     gtk_widget_show(row);
 
     GtkWidget* column = new_column(row);

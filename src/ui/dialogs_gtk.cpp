@@ -75,8 +75,10 @@ bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
                                                GTK_RESPONSE_REJECT, nullptr);
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
+    // The text keeps a margin from the edges, as in the message window.
+    gtk_container_set_border_width(GTK_CONTAINER(d), SPACER_SIZE);
     GtkWidget* label = new_label(text.c_str());
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), label, TRUE, TRUE, SPACER_SIZE);
     question_dialog = d;
     gint response = gtk_dialog_run(GTK_DIALOG(d));
     question_dialog = nullptr;

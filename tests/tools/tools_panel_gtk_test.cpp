@@ -241,6 +241,16 @@ TEST_F(ToolsPanelTest, EventMemoryWindowShowsTheUnitsEventsAndErases)
     EXPECT_EQ(shown(), (std::array<std::string, 3>{"", "", ""})) << "empty until the first reply";
     const std::vector<std::string> labels = test::label_texts(window);
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Event memory"), labels.end());
+    // Every widget keeps a margin of 10 from the window's edges.
+    test::pump_events();
+    for (GtkWidget* w : test::all_widgets(window)) {
+        if (w == window || !GTK_IS_LABEL(w) && !GTK_IS_ENTRY(w) && !GTK_IS_BUTTON(w))
+            continue;
+        EXPECT_GE(w->allocation.x, 10);
+        EXPECT_GE(w->allocation.y, 10);
+        EXPECT_LE(w->allocation.x + w->allocation.width, window->allocation.width - 10);
+        EXPECT_LE(w->allocation.y + w->allocation.height, window->allocation.height - 10);
+    }
 
     turns(2);  // the first poll asks, the next turn brings the reply
     EXPECT_EQ(shown(), (std::array<std::string, 3>{"FL door", "ignition", "---"}));
