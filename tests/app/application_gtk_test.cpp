@@ -8,6 +8,7 @@
 #include "tools/tools_panel_gtk.h"
 #include "i18n/ui_text.h"
 #include "qv_version.h"
+#include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
 
@@ -71,6 +72,122 @@ TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
     gtk_widget_get_size_request(app->window.scrolled, &w, &h);
     EXPECT_EQ(w, 1010);
     EXPECT_EQ(h, 705) << "restored from maximised, the content keeps its size";
+}
+
+// The Tools menu item whose label reads `text`.
+GtkWidget* tools_menu_item(Application& app, const std::string& text)
+{
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app.window.tools_item));
+    for (GtkWidget* w : test::all_widgets(menu))
+        if (GTK_IS_MENU_ITEM(w) && gtk_bin_get_child(GTK_BIN(w)) &&
+            GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))) &&
+            text == gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w)))))
+            return w;
+    return nullptr;
+}
+
+// What the user does in the .cfg choosers and the message: save under a
+// name, OK the message, then cancel the load chooser.
+struct FileSteps {
+    std::string folder;
+    int step = 0;
+    int ticks = 0;
+    bool saved_message = false;
+    bool loaded_message = false;
+};
+
+TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
+{
+    test::TempDir dir;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    gtk_widget_show_all(app->window.main_window);
+    test::pump_events();
+    GtkWidget* save = tools_menu_item(*app, ui_text(195));
+    GtkWidget* load = tools_menu_item(*app, ui_text(196));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(load, nullptr);
+
+    FileSteps steps;
+    steps.folder = dir.path();
+    g_timeout_add(
+        5,
+        +[](gpointer d) -> gboolean {
+            auto* st = static_cast<FileSteps*>(d);
+            if (++st->ticks > 2000)  // ten seconds: give up, the test fails
+                return FALSE;
+            for (GtkWidget* top : test::visible_toplevels()) {
+                if (st->step == 0 && GTK_IS_FILE_CHOOSER_DIALOG(top)) {
+                    GtkFileChooser* chooser = GTK_FILE_CHOOSER(top);
+                    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+                    const bool there = folder && st->folder == folder;
+                    g_free(folder);
+                    if (!there) {
+                        gtk_file_chooser_set_current_folder(chooser, st->folder.c_str());
+                        return TRUE;
+                    }
+                    gtk_file_chooser_set_current_name(chooser, "garage");
+                    gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
+                    st->step = 1;
+                    return TRUE;
+                }
+                if (st->step == 1) {
+                    if (GtkWidget* ok = test::find_button(top, "OK")) {
+                        const auto texts = test::label_texts(top);
+                        st->saved_message =
+                            std::find(texts.begin(), texts.end(), ui_text(25)) != texts.end();
+                        gtk_button_clicked(GTK_BUTTON(ok));
+                        st->step = 2;
+                        return TRUE;
+                    }
+                }
+                if (st->step == 3 && GTK_IS_FILE_CHOOSER_DIALOG(top)) {
+                    GtkFileChooser* chooser = GTK_FILE_CHOOSER(top);
+                    const std::string file = st->folder + "/garage.cfg";
+                    gchar* chosen = gtk_file_chooser_get_filename(chooser);
+                    const bool ready = chosen && file == chosen;
+                    g_free(chosen);
+                    if (!ready) {
+                        gtk_file_chooser_set_filename(chooser, file.c_str());
+                        return TRUE;
+                    }
+                    gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
+                    st->step = 4;
+                    return TRUE;
+                }
+                if (st->step == 4) {
+                    if (GtkWidget* ok = test::find_button(top, "OK")) {
+                        const auto texts = test::label_texts(top);
+                        st->loaded_message =
+                            std::find(texts.begin(), texts.end(), ui_text(24)) != texts.end();
+                        gtk_button_clicked(GTK_BUTTON(ok));
+                        st->step = 5;
+                        return FALSE;
+                    }
+                }
+            }
+            return TRUE;
+        },
+        &steps);
+    gtk_menu_item_activate(GTK_MENU_ITEM(save));
+    for (int i = 0; i < 2000 && steps.step < 2; ++i) {
+        test::pump_events();
+        g_usleep(1000);
+    }
+    ASSERT_EQ(steps.step, 2);
+    EXPECT_TRUE(steps.saved_message);
+    steps.step = 3;
+    gtk_menu_item_activate(GTK_MENU_ITEM(load));
+    for (int i = 0; i < 2000 && steps.step < 5; ++i) {
+        test::pump_events();
+        g_usleep(1000);
+    }
+    EXPECT_EQ(steps.step, 5);
+    EXPECT_TRUE(steps.loaded_message);
+    for (int i = 0; i < 20; ++i)
+        app->turn();
+    EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
 }
 
 TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
