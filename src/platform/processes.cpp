@@ -3,6 +3,7 @@
 #include <linux/close_range.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,30 +20,30 @@ std::string program_file_name(const std::string& program_path)
 
 namespace {
 
-// The base name of a process's executable: the target of exe when it can be
-// read (our own user's processes), else the kernel's command name.
-bool process_base_name(const std::string& dir, std::string& out)
+// The base name of a process's executable, when the process belongs to
+// `uid` and its exe link can be read. Other users' programs never count:
+// on a shared machine one user's running copy must not refuse another's.
+bool process_base_name(const std::string& dir, uid_t uid, std::string& out)
 {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
+        return false;
     char buf[4096];
     ssize_t n = readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string target(buf, static_cast<size_t>(n));
-        const std::string deleted = " (deleted)";
-        if (target.size() > deleted.size() &&
-            target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
-            target.resize(target.size() - deleted.size());
-        out = program_file_name(target);
-        return true;
-    }
-    std::ifstream comm(dir + "/comm");
-    if (!comm || !std::getline(comm, out))
+    if (n <= 0)
         return false;
+    std::string target(buf, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+        target.resize(target.size() - deleted.size());
+    out = program_file_name(target);
     return true;
 }
 
 }  // namespace
 
-int count_processes_named(const std::string& name, const std::string& proc_root)
+int count_processes_named(const std::string& name, const std::string& proc_root, uid_t uid)
 {
     if (name.empty())
         return 0;
@@ -57,7 +58,7 @@ int count_processes_named(const std::string& name, const std::string& proc_root)
         if (!numeric)
             continue;
         std::string base;
-        if (process_base_name(proc_root + "/" + e->d_name, base) &&
+        if (process_base_name(proc_root + "/" + e->d_name, uid, base) &&
             base.find(name) != std::string::npos)
             ++count;
     }

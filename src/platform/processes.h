@@ -1,6 +1,8 @@
 // Running processes, for the single-instance test, and starting this
 // program again (another language, another theme).
 #pragma once
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +13,12 @@ namespace qv {
 // The file-name part of a program path (after the last "/").
 std::string program_file_name(const std::string& program_path);
 
-// How many running processes have an executable whose base name contains
-// `name` as a substring. proc_root is "/proc" except in tests. Processes
-// that cannot be read are skipped.
-int count_processes_named(const std::string& name, const std::string& proc_root = "/proc");
+// How many running processes of user `uid` have an executable whose base
+// name contains `name` as a substring. proc_root is "/proc" except in
+// tests. Processes of other users, and those whose executable cannot be
+// read, are skipped.
+int count_processes_named(const std::string& name, const std::string& proc_root = "/proc",
+                          uid_t uid = ::geteuid());
 
 // Keeps argv[0] as the program path for restarts.
 void set_program_path(std::string_view argv0);

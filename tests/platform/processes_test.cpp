@@ -51,15 +51,25 @@ TEST(Processes, CountsEveryExecutableWhoseNameContainsTheProgramName)
     proc.with_exe(100, "/opt/x/bin/quorvelix");
     proc.with_exe(101, "/usr/bin/bash");
     proc.with_exe(102, "/home/u/quorvelix-old (deleted)");  // contains the name
-    proc.with_comm(103, "quorvelix");
+    proc.with_comm(103, "quorvelix");  // exe unreadable: skipped
     proc.with_comm(104, "unitsim");
     mkdir((proc.root + "/self").c_str(), 0755);   // not a process number
     mkdir((proc.root + "/105").c_str(), 0755);    // vanished: nothing readable
-    EXPECT_EQ(count_processes_named("quorvelix", proc.root), 3);
+    EXPECT_EQ(count_processes_named("quorvelix", proc.root), 2);
     EXPECT_EQ(count_processes_named("bash", proc.root), 1);
     EXPECT_EQ(count_processes_named("nothing", proc.root), 0);
     EXPECT_EQ(count_processes_named("", proc.root), 0);
     EXPECT_EQ(count_processes_named("quorvelix", proc.root + "/missing"), 0);
+}
+
+TEST(Processes, OtherUsersProcessesNeverCount)
+{
+    FakeProc proc;
+    proc.with_exe(100, "/opt/x/bin/quorvelix");
+    proc.with_exe(101, "/usr/bin/quorvelix");
+    EXPECT_EQ(count_processes_named("quorvelix", proc.root, ::geteuid()), 2);
+    // The same processes seen by another user: theirs are not ours.
+    EXPECT_EQ(count_processes_named("quorvelix", proc.root, ::geteuid() + 1), 0);
 }
 
 TEST(Processes, FindsThisTestProgramInTheRealProcTable)
