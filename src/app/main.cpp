@@ -24,16 +24,17 @@
 int main(int argc, char** argv)
 {
     using namespace qv;
-    // The words are read once, before GTK takes its own options out.
+    // The words are read once, before GTK takes its own options out. The
+    // help needs no display, no settings and no GTK.
     const CommandLine cl = parse_command_line(argc, argv);
-    StartupEnvironment env = prepare_startup(cl);
-
-    gtk_init(&argc, &argv);
-
     if (cl.help) {
         std::fputs(command_line_help(argv[0]).c_str(), stdout);
         return 0;
     }
+
+    StartupEnvironment env = prepare_startup(cl);
+
+    gtk_init(&argc, &argv);
 
     RealClock clock;
     GtkEventPump events;

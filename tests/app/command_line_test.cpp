@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/command_line.h"
+#include "settings/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -54,6 +60,60 @@ TEST(CommandLine, HelpNamesEveryWord)
         EXPECT_NE(help.find(w), std::string::npos) << w;
     // The language codes come from the one language list.
     EXPECT_NE(help.find("(en, pl, de, ru, bg, cs, el)"), std::string::npos) << help;
+}
+
+// The program itself with "--help", without a display: the help on
+// standard output and exit status 0, before GTK would need an X server.
+TEST(CommandLine, HelpWorksWithoutADisplay)
+{
+    const std::string program = std::string(QV_BINARY_DIR) + "/quorvelix";
+    if (::access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the GUI program is not built in this configuration";
+    test::TempDir home;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        const std::string home_var = "HOME=" + home.path();
+        char* const env[] = {const_cast<char*>(home_var.c_str()), const_cast<char*>("LANG=C"),
+                             nullptr};
+        char* const args[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--help"),
+                              nullptr};
+        ::execve(program.c_str(), args, env);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[512];
+    // A deadline on the child: it must end, not wait for a display.
+    pollfd p{out[0], POLLIN, 0};
+    for (int waited = 0; waited < 200; ++waited) {
+        if (::poll(&p, 1, 100) > 0) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 200 && done == 0; ++waited) {
+        done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+            ::usleep(100 * 1000);
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the program did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, command_line_help(program.c_str()));
 }
 
 }  // namespace
