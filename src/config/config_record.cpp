@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "ui/text_utils.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include "firmware/can_level_groups.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "ui/text_utils.h"
+#include "i18n/text_format.h"
 
 namespace qv {
 
@@ -13,7 +13,7 @@ namespace {
 // installer: the folder that was searched holds no firmware for the unit.
 FirmwareChangeResult none_found(const std::string& folder, FirmwareChangeView& view)
 {
-    view.show_message(format_with_text(ui_text(TXT_NO_FIRMWARE_IN_FOLDER), folder));
+    view.show_message(format_text(TXT_NO_FIRMWARE_IN_FOLDER, {folder}));
     return FirmwareChangeResult::none_found;
 }
 

@@ -1,6 +1,10 @@
 #include "platform/decimal_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace qv {
 
@@ -16,6 +20,77 @@ int64_t read_decimal(std::string_view text) {
         value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool parse_decimal(std::string_view text, double& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && is_space(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // The longest prefix that is a number, rewritten with "." so that the
+    // conversion below does not depend on the locale.
+    std::string number;
+    std::size_t mantissa_digits = 0;
+    while (i < text.size() && is_digit(text[i])) {
+        number.push_back(text[i++]);
+        ++mantissa_digits;
+    }
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        std::size_t j = i + 1;
+        std::string fraction;
+        while (j < text.size() && is_digit(text[j]))
+            fraction.push_back(text[j++]);
+        if (mantissa_digits > 0 || !fraction.empty()) {
+            number.push_back('.');
+            number += fraction;
+            mantissa_digits += fraction.size();
+            i = j;
+        }
+    }
+    if (mantissa_digits == 0)
+        return false;
+    // An exponent counts only when digits follow it, as with "%f".
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent.push_back(text[j++]);
+        std::size_t exp_digits = 0;
+        while (j < text.size() && is_digit(text[j])) {
+            exponent.push_back(text[j++]);
+            ++exp_digits;
+        }
+        if (exp_digits > 0)
+            number += exponent;
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v,
+                                     std::chars_format::general);
+    // Out of range (too large, or too small to be told from zero) is no
+    // usable number; the rest of the text was already cut off above.
+    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(v))
+        return false;
+    value = negative ? -v : v;
+    return true;
 }
 
 }  // namespace qv

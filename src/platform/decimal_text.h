@@ -10,4 +10,14 @@ namespace qv {
 
 int64_t read_decimal(std::string_view text);
 
+// Reads one decimal number from the start of `text` the way "%f" does
+// (leading white space, optional sign, digits with one decimal separator,
+// optional exponent), where the separator may be "." or "," whatever the
+// locale says: installers type either. The rest of the text is ignored
+// ("12a" reads 12). Returns true and sets `value` when a number was read;
+// false, leaving `value` alone, for a text without one ("", "abc", ",",
+// "-") and for a number that double cannot hold (1e999), which no caller
+// could use. "inf", "nan" and hexadecimal forms are not numbers here.
+bool parse_decimal(std::string_view text, double& value);
+
 }  // namespace qv

@@ -104,8 +104,8 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
     ASSERT_TRUE(run_until(RUNNING));
     gtk_widget_show_all(app->window.main_window);
     test::pump_events();
-    GtkWidget* save = tools_menu_item(*app, ui_text(195));
-    GtkWidget* load = tools_menu_item(*app, ui_text(196));
+    GtkWidget* save = tools_menu_item(*app, ui_text(TextId{195}));
+    GtkWidget* load = tools_menu_item(*app, ui_text(TextId{196}));
     ASSERT_NE(save, nullptr);
     ASSERT_NE(load, nullptr);
 
@@ -136,7 +136,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
                         st->saved_message =
-                            std::find(texts.begin(), texts.end(), ui_text(25)) != texts.end();
+                            std::find(texts.begin(), texts.end(), ui_text(TextId{25})) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 2;
                         return TRUE;
@@ -160,7 +160,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
                         st->loaded_message =
-                            std::find(texts.begin(), texts.end(), ui_text(24)) != texts.end();
+                            std::find(texts.begin(), texts.end(), ui_text(TextId{24})) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 5;
                         return FALSE;

@@ -129,10 +129,11 @@ struct Rig {
     bool save_red() { return painted_red(child_label(save_button), GTK_RC_FG, GTK_STATE_NORMAL); }
     // The texts shown in the message window, none when it is closed.
     std::vector<std::string> message() { return test::label_texts(dialogs.message_window); }
-    bool message_shows(int text_id)
+    bool message_shows(int text_id) { return message_shows(TextId{text_id}); }
+    bool message_shows(TextId text_id)
     {
         const auto texts = message();
-        return std::find(texts.begin(), texts.end(), ui_text(TextId{text_id})) != texts.end();
+        return std::find(texts.begin(), texts.end(), ui_text(text_id)) != texts.end();
     }
     // The numbered row captions of a page, in order.
     std::vector<std::string> captions(GtkWidget* page)
@@ -656,7 +657,7 @@ TEST_F(SettingsPagesTest, FirmwareChangeThatCannotHappenLeavesTheSaveButtonRed)
         ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
         rig.type(p.can_level_field, "136");
         ASSERT_TRUE(rig.save_red());
-        answer_dialog_later(ui_text(0));
+        answer_dialog_later(ui_text(TXT_YES));
         EXPECT_EQ(p.write_configuration(), WriteResult::change_firmware);
         EXPECT_EQ(rig.save_red(), !starts) << "the unit still needs other firmware for its level";
     }

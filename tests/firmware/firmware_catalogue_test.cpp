@@ -12,7 +12,7 @@
 #include "firmware/firmware_change.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "ui/text_utils.h"
+#include "i18n/text_format.h"
 #include "settings/temp_dir.h"
 
 namespace qv {
@@ -249,9 +249,8 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         }
         if (c.result == R::none_found) {
             // The installer learns where the program looked.
-            EXPECT_EQ(view.messages,
-                      std::vector<std::string>{format_with_text(
-                          ui_text(TXT_NO_FIRMWARE_IN_FOLDER), dir.path() + "/")});
+            EXPECT_EQ(view.messages, std::vector<std::string>{format_text(
+                                         TXT_NO_FIRMWARE_IN_FOLDER, {dir.path() + "/"})});
             EXPECT_NE(ui_text(TXT_NO_FIRMWARE_IN_FOLDER), std::string());
         } else {
             EXPECT_TRUE(view.messages.empty());

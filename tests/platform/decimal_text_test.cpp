@@ -27,5 +27,56 @@ TEST(DecimalText, ReadsTheLeadingNumber) {
     }
 }
 
+struct DecimalCase {
+    const char* text;
+    bool read;
+    double value;
+};
+
+const DecimalCase DECIMAL_CASES[] = {
+    {"11.5", true, 11.5},
+    {"11,5", true, 11.5},
+    {"12", true, 12.0},
+    {"12a", true, 12.0},
+    {"12.5V", true, 12.5},
+    {"  -3,25", true, -3.25},
+    {"+7", true, 7.0},
+    {".5", true, 0.5},
+    {",5", true, 0.5},
+    {"5.", true, 5.0},
+    {"1,5.3", true, 1.5},
+    {"1e2", true, 100.0},
+    {"2,5E-1", true, 0.25},
+    {"3e", true, 3.0},
+    {"3e+", true, 3.0},
+    {"0x1A", true, 0.0},
+    {"", false, 0},
+    {"abc", false, 0},
+    {",", false, 0},
+    {".", false, 0},
+    {"-", false, 0},
+    {"- 1", false, 0},
+    {"inf", false, 0},
+    {"nan", false, 0},
+    {"1e999", false, 0},
+};
+
+void expect_decimal_cases()
+{
+    for (const auto& c : DECIMAL_CASES) {
+        double v = -999.0;
+        EXPECT_EQ(parse_decimal(c.text, v), c.read) << c.text;
+        if (c.read)
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        else
+            EXPECT_EQ(v, -999.0) << c.text << ": value changed without a number";
+    }
+}
+
+TEST(DecimalText, ParseAcceptsPointAndComma)
+{
+    expect_decimal_cases();
+}
+
 }  // namespace
 }  // namespace qv

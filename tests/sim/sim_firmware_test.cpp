@@ -47,9 +47,9 @@ struct FlashingChangeView final : FirmwareChangeView {
     explicit FlashingChangeView(Flasher& f) : flasher(f) {}
     std::optional<int> choose_version_row(const std::vector<int>&) override { return std::nullopt; }
     void show_message(const std::string& text) override { messages.push_back(text); }
-    int flash_given_file(const std::string& path) override
+    void flash_given_file(const std::string& path) override
     {
-        return flasher.flash_firmware(FLASH_GIVEN_FILE, path);
+        flasher.flash_firmware(FLASH_GIVEN_FILE, path);
     }
 };
 

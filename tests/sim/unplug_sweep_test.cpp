@@ -68,7 +68,7 @@ struct ConfigRig {
         io.show_message = [this](const std::string& t) { messages.push_back(t); };
     }
     bool open() { return link.open_programmer() == 1; }
-    bool shown(int text_id) const
+    bool shown(TextId text_id) const
     {
         return std::find(messages.begin(), messages.end(), ui_text(text_id)) != messages.end();
     }
@@ -203,7 +203,7 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
     // One whole run from the running unit, to count its reports.
     start_running();
     const uint64_t start = bus.reports_written + bus.reports_read;
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), 1);
+    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
     ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     const uint64_t reports = bus.reports_written + bus.reports_read - start;
     ASSERT_TRUE(unit_comes_back());
@@ -227,7 +227,7 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
         start_running();
         bus.unplug_after_reports(n);
 
-        EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), 1);
+        EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
         EXPECT_FALSE(link.is_open());
         const bool told_success =
             std::find(view.messages.begin(), view.messages.end(), ui_text(TXT_PROGRAMMED_OK)) !=
@@ -247,9 +247,9 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
         view = {};
         if (bus.programmer()) {
             ASSERT_TRUE(unit_comes_back());
-            EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), 1);
+            EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
         } else {
-            EXPECT_EQ(flash_in_bootloader(path), 1);
+            EXPECT_EQ(flash_in_bootloader(path), FlashResult::Finished);
         }
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_TRUE(flash_holds(image));
