@@ -51,7 +51,7 @@ Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Set
     busy.set_main_window(window.main_window);
 
     features.add_tool_window_closer(ToolWindow::Message, [this] { dialogs.destroy_message_window(); });
-    features.set_menu_action(MenuItem::DeviceReset, [this] { device_reset(); });
+    features.set_menu_action(MenuItem::DeviceReset, [this] { device_reset(); }, true);
     features.set_menu_action(MenuItem::UpdateCheck, [this] { toggle_update_check(); });
     register_features(services, features);
 

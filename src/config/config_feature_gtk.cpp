@@ -25,8 +25,11 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     r.set_tool_button(ToolButton::DefaultSettings, [&pages] { pages.restore_defaults(); });
     r.set_tool_button(ToolButton::Load, [&pages] { pages.load_configuration(LOAD_FROM_UNIT); });
     r.set_tool_button(ToolButton::Save, [&pages] { pages.write_configuration(); });
-    r.set_menu_action(MenuItem::LoadConfigurationFile, [&pages] { pages.load_configuration_file(); });
-    r.set_menu_action(MenuItem::SaveConfigurationFile, [&pages] { pages.save_configuration_file(); });
+    // Both work on the pages, which exist only while a unit is identified.
+    r.set_menu_action(
+        MenuItem::LoadConfigurationFile, [&pages] { pages.load_configuration_file(); }, true);
+    r.set_menu_action(
+        MenuItem::SaveConfigurationFile, [&pages] { pages.save_configuration_file(); }, true);
 
     // The pages show the PIN item for firmware that has a service PIN.
     r.on_unit_accepted([&s, &pages] { pages.build(s.shell.content_box()); });

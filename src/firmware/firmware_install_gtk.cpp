@@ -68,11 +68,16 @@ void register_firmware(Services& s, FeatureRegistry& r)
     FirmwareFeature& fw = r.keep(std::make_unique<FirmwareFeature>());
     r.set_flow(Flow::ProgramInBootloader, [&s] { flash_firmware(s, FLASH_IN_BOOTLOADER); });
     r.set_flow(Flow::ProgramFromFile, [&s] { flash_firmware(s, FLASH_CHOOSE_FILE); });
-    r.set_menu_action(MenuItem::ChangeFirmware, [&s, &fw] {
-        const int64_t level = fw.can_level ? fw.can_level() : 1;
-        change_firmware(s, CATALOGUE_ASK, level, fw.folder);
-    });
-    r.set_menu_action(MenuItem::FirmwareFromFile, [&s] { test_firmware_update(s); });
+    // Both talk to an identified unit; without one they could only ask a
+    // question and then do nothing.
+    r.set_menu_action(
+        MenuItem::ChangeFirmware,
+        [&s, &fw] {
+            const int64_t level = fw.can_level ? fw.can_level() : 1;
+            change_firmware(s, CATALOGUE_ASK, level, fw.folder);
+        },
+        true);
+    r.set_menu_action(MenuItem::FirmwareFromFile, [&s] { test_firmware_update(s); }, true);
 }
 
 }  // namespace qv

@@ -190,6 +190,32 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
     EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
 }
 
+TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
+{
+    start();
+    app->turn();
+    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+    const int needs_unit[] = {207, 206, 187, 196, 195};  // firmware x2, reset, .cfg x2
+    const int always[] = {212, 213};                      // the update check item
+    const auto sensitive = [&](int text) {
+        GtkWidget* item = tools_menu_item(*app, ui_text(TextId{text}));
+        return item && gtk_widget_is_sensitive(item);
+    };
+    for (int text : needs_unit)
+        EXPECT_FALSE(sensitive(text)) << ui_text(TextId{text});
+    EXPECT_TRUE(sensitive(always[0]) || sensitive(always[1]));
+
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING));
+    for (int text : needs_unit)
+        EXPECT_TRUE(sensitive(text)) << ui_text(TextId{text});
+
+    bus.unplug();
+    ASSERT_TRUE(run_until(SEARCHING));
+    for (int text : needs_unit)
+        EXPECT_FALSE(sensitive(text)) << ui_text(TextId{text});
+}
+
 TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
 {
     struct Case {
