@@ -43,6 +43,18 @@ std::string language_codes()
 
 }  // namespace
 
+std::vector<std::string> transport_words(const CommandLine& cl)
+{
+    std::vector<std::string> words;
+    if (cl.simulate)
+        words.emplace_back("--simulate");
+    if (!cl.device_server.empty()) {
+        words.emplace_back("--device-server");
+        words.push_back(cl.device_server);
+    }
+    return words;
+}
+
 std::string command_line_help(const char* program)
 {
     std::string p = program ? program : "quorvelix";

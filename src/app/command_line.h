@@ -6,6 +6,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -20,6 +21,11 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The words a restart (another language or theme) passes on so that the
+// new instance talks to the same devices: "--simulate", and
+// "--device-server" with its path.
+std::vector<std::string> transport_words(const CommandLine& cl);
 
 // The text printed for "--help".
 std::string command_line_help(const char* program);

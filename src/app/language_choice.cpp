@@ -9,6 +9,7 @@ int choose_language(const CommandLine& cl, Settings& settings, const EnvReader& 
 {
     set_program_path(cl.program);
     set_restart_skip_version_check(cl.skip_version_check);
+    set_restart_kept_words(transport_words(cl));
 
     std::string code;
     const bool from_command_line = cl.lang.has_value();

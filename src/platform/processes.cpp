@@ -75,7 +75,17 @@ std::string& kept_program_path()
 
 bool skip_version_check_flag = false;
 
+std::vector<std::string>& kept_words()
+{
+    static std::vector<std::string> words;
+    return words;
+}
+
 }  // namespace
+
+void set_restart_kept_words(std::vector<std::string> words) { kept_words() = std::move(words); }
+
+const std::vector<std::string>& restart_kept_words() { return kept_words(); }
 
 void set_program_path(std::string_view argv0) { kept_program_path() = std::string(argv0); }
 
@@ -107,12 +117,14 @@ void set_restart_skip_version_check(bool on) { skip_version_check_flag = on; }
 bool restart_skip_version_check() { return skip_version_check_flag; }
 
 std::vector<std::string> build_restart_command(std::string_view program, bool skip_version_check,
-                                               std::optional<std::string_view> code)
+                                               std::optional<std::string_view> code,
+                                               const std::vector<std::string>& kept)
 {
     std::vector<std::string> args;
     args.emplace_back(program);
     if (skip_version_check)
         args.emplace_back("tavisk");
+    args.insert(args.end(), kept.begin(), kept.end());
     if (code) {
         args.emplace_back("--lang");
         args.emplace_back(*code);
@@ -139,7 +151,8 @@ void exec_or_exit(const std::vector<std::string>& args)
 
 void restart_program(std::optional<std::string_view> code)
 {
-    exec_or_exit(build_restart_command(executable_path(), restart_skip_version_check(), code));
+    exec_or_exit(build_restart_command(executable_path(), restart_skip_version_check(), code,
+                                       restart_kept_words()));
 }
 
 }  // namespace qv

@@ -36,12 +36,18 @@ std::string executable_path();
 void set_restart_skip_version_check(bool on);
 bool restart_skip_version_check();
 
+// Words every restart passes on as they stand (the start-up keeps the
+// words that choose the devices: a simulated session stays simulated).
+void set_restart_kept_words(std::vector<std::string> words);
+const std::vector<std::string>& restart_kept_words();
+
 // The argument vector of a restart: the program path, "tavisk" when
-// skip_version_check is set, then "--lang" and the code when one is given.
-// "maximized" is never passed on.
+// skip_version_check is set, the kept words, then "--lang" and the code
+// when one is given. "maximized" is never passed on.
 std::vector<std::string> build_restart_command(std::string_view program,
                                                bool skip_version_check,
-                                               std::optional<std::string_view> code);
+                                               std::optional<std::string_view> code,
+                                               const std::vector<std::string>& kept = {});
 
 // Replaces the process with `args` (args[0] is the program) through execv,
 // never a shell, so no path or code can change what runs. Descriptors other

@@ -37,6 +37,7 @@ protected:
     {
         set_language(0);
         set_restart_skip_version_check(false);
+        set_restart_kept_words({});
     }
     TempDir dir;
 };
@@ -215,6 +216,7 @@ protected:
     {
         set_language(0);
         set_restart_skip_version_check(false);
+        set_restart_kept_words({});
     }
 
     // Runs `body` in a child process and returns its exit status (-1 when it
@@ -278,6 +280,33 @@ TEST_F(RestartExec, SelectingAnotherLanguageRestartsWithItKeepingTavisk)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(test::read_bytes(out), "[tavisk]\n[--lang]\n[de]\n");
+}
+
+TEST_F(RestartExec, RestartKeepsTheSimulatedOrServedDevices)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"--simulate", "--lang", "pl"}, "[--simulate]\n[--lang]\n[de]\n"},
+        {{"--device-server", "/run/u s/sock", "tavisk"},
+         "[tavisk]\n[--device-server]\n[/run/u s/sock]\n[--lang]\n[de]\n"},
+        {{"maximized"}, "[--lang]\n[de]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        int status = in_child([&] {
+            Settings s(dir.file("settings"));
+            std::vector<const char*> argv{script.c_str()};
+            argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+            choose_language(parse_command_line(static_cast<int>(argv.size()), argv.data()), s,
+                            env_of({}));
+            select_language("de");
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(test::read_bytes(out), c.expected);
+    }
 }
 
 TEST_F(RestartExec, SelectingTheCurrentLanguageDoesNothing)
