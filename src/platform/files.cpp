@@ -101,6 +101,31 @@ FileResult write_to(UniqueFd fd, std::string_view bytes)
     return ok ? FileResult::Ok : FileResult::WriteError;
 }
 
+// The file a path finally names, following symlinks (at most 40, as the
+// kernel does); the path itself when it is no symlink. A link to a file
+// that does not exist yet names that file.
+std::string symlink_target(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            return current;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/') {
+            const size_t slash = current.rfind('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
+                     target;
+        }
+        current = target;
+    }
+    return current;
+}
+
 }  // namespace
 
 FileResult write_whole_file(const std::string& path, std::string_view bytes)
@@ -113,14 +138,19 @@ FileResult write_whole_file(const std::string& path, std::string_view bytes)
                     bytes);
 }
 
-FileResult replace_file(const std::string& path, std::string_view bytes)
+FileResult replace_file(const std::string& path_given, std::string_view bytes)
 {
-    if (path.empty())
+    if (path_given.empty())
         return FileResult::CannotOpen;
+    // A symlinked file stays a symlink: the file it names is replaced.
+    const std::string path = symlink_target(path_given);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    FileResult r = write_to(
-        UniqueFd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666)),
-        bytes);
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    // The new copy keeps the permissions the user gave the old file.
+    struct stat old {};
+    if (fd && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
+    FileResult r = write_to(std::move(fd), bytes);
     if (r == FileResult::Ok && std::rename(tmp.c_str(), path.c_str()) != 0)
         r = FileResult::WriteError;
     if (r != FileResult::Ok)

@@ -79,7 +79,8 @@ bool write_theme_file(const std::string& path, std::string_view name)
 {
     if (path.empty() || !theme_name_acceptable(name))
         return false;
-    return write_whole_file(path, theme_file_text(name)) == FileResult::Ok;
+    // Whole or not at all: GTK reads this file at every start.
+    return replace_file(path, theme_file_text(name)) == FileResult::Ok;
 }
 
 void apply_theme(std::string_view name)

@@ -1,7 +1,11 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,56 @@ TEST(Files, WritingTruncatesAndReplacingLeavesNoCopyBehind)
     // A folder in the way: nothing replaced, nothing left behind.
     EXPECT_EQ(replace_file(dir.path(), "x"), FileResult::WriteError);
     EXPECT_EQ(replace_file("", "x"), FileResult::CannotOpen);
+}
+
+TEST(Files, ReplacingWritesThroughASymlinkAndKeepsThePermissions)
+{
+    test::TempDir dir;
+    const std::string real = dir.file("real");
+    ASSERT_EQ(write_whole_file(real, "old"), FileResult::Ok);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real", dir.file("link").c_str()), 0);  // relative, as users make them
+    ASSERT_EQ(::symlink(dir.file("link").c_str(), dir.file("link2").c_str()), 0);
+
+    ASSERT_EQ(replace_file(dir.file("link2"), "new"), FileResult::Ok);
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("link2").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(contents(real), "new");
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the permissions stay";
+
+    // A link to a file not made yet: the file is made where it points.
+    ASSERT_EQ(::symlink("later", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(replace_file(dir.file("dangling"), "made"), FileResult::Ok);
+    EXPECT_EQ(contents(dir.file("later")), "made");
+    ASSERT_EQ(::lstat(dir.file("dangling").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A write that fails half-way (the file size limit stands in for a full
+// disk): replacing leaves the old file as it was.
+TEST(Files, AFailedReplaceLeavesTheOldFileWhole)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("s");
+    ASSERT_EQ(write_whole_file(path, std::string(100, 'a')), FileResult::Ok);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{50, 50};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(replace_file(path, std::string(200, 'b')) == FileResult::WriteError ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
+    EXPECT_EQ(contents(path), std::string(100, 'a'));
 }
 
 TEST(Files, UniqueFdClosesOnceAndMoves)

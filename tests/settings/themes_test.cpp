@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -102,6 +106,30 @@ TEST(ThemeFile, WritesTheWholeFile)
     test::write_bytes(path, std::string(500, 'x'));
     ASSERT_TRUE(write_theme_file(path, "Clearlooks Blue"));
     EXPECT_EQ(test::read_bytes(path), theme_file_text("Clearlooks Blue"));
+}
+
+// A write that fails half-way (the file size limit stands in for a full
+// disk) leaves the old theme file whole: GTK would read a cut one.
+TEST(ThemeFile, AFailedWriteLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir.file(".kqgrc-2.0");
+    const std::string old = theme_file_text("Raleigh");
+    test::write_bytes(path, old);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8, 8};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(write_theme_file(path, "Clearlooks Blue") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported";
+    EXPECT_EQ(test::read_bytes(path), old);
 }
 
 TEST(ThemeFile, RefusesUnsafeNamesAndLeavesTheFileAlone)
