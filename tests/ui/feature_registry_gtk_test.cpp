@@ -114,10 +114,11 @@ TEST(FeatureRegistry, MenuItemsThatNeedAUnitFollowIdentification)
         app.features.set_menu_action(MenuItem::ChangePin, [&] { ++pin_changes; }, true);
         app.build_window();
         GtkWidget* pin = app.window.menu_items[static_cast<std::size_t>(MenuItem::ChangePin)];
-        GtkWidget* reset = app.window.menu_items[static_cast<std::size_t>(MenuItem::DeviceReset)];
+        GtkWidget* update_check =
+            app.window.menu_items[static_cast<std::size_t>(MenuItem::UpdateCheck)];
         ASSERT_NE(pin, nullptr);
         EXPECT_FALSE(gtk_widget_get_sensitive(pin));
-        EXPECT_TRUE(gtk_widget_get_sensitive(reset));
+        EXPECT_TRUE(gtk_widget_get_sensitive(update_check));
 
         for (int i = 0; i < 60 && !app.session.unit_identified(); ++i)
             app.turn();
