@@ -121,6 +121,8 @@ std::unique_ptr<SimHandle> SimBus::open_handle(uint16_t vendor, uint16_t product
 
 std::unique_ptr<HidDevice> SimBus::open(uint16_t vendor, uint16_t product)
 {
+    if (deny_open)
+        return nullptr;
     return open_handle(vendor, product);
 }
 

@@ -71,6 +71,8 @@ public:
 
     int init() override { return 0; }
     std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) override;
+    // A plugged device that this user may not open (no udev rule).
+    bool open_denied() const override { return deny_open && device_ != nullptr; }
     // open() with the simulator's own handle type.
     std::unique_ptr<SimHandle> open_handle(uint16_t vendor, uint16_t product);
 
@@ -102,6 +104,9 @@ public:
     // as USB frames do, so a sleep that oversleeps does not delay the ones
     // after it.
     uint32_t report_latency_ms = 0;
+
+    // Opening fails as for a user without permission for the device.
+    bool deny_open = false;
 
     // When set, the unit's restart into its bootloader (command 0x10) takes
     // the programmer off the bus and plugs in the device this returns.

@@ -1,5 +1,8 @@
 #include "app/application_gtk.h"
 
+#include "i18n/text_format.h"
+#include "link/hid_hidapi.h"
+
 #include <cstdlib>
 
 #include "app/bootloader_dialog_gtk.h"
@@ -30,8 +33,9 @@ const char* poll_name(PollSlot slot)
 
 }  // namespace
 
-Application::Application(HidBus& bus, Clock& clock_, const AppOptions& opts, Settings settings_)
-    : options(opts), settings(std::move(settings_)), clock(clock_), link(bus, clock_), fonts(),
+Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Settings settings_)
+    : bus(bus_), options(opts), settings(std::move(settings_)), clock(clock_), link(bus_, clock_),
+      fonts(),
       dialogs(events, clock_), window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
       loop(link, session, clock_, events, *this, identification, nullptr), busy(clock_, events),
@@ -130,7 +134,10 @@ void Application::tear_down()
 
 void Application::show_searching()
 {
-    window.set_status(ui_text(TXT_SEARCHING));
+    // A programmer this user may not open: say what to install instead of
+    // searching for ever.
+    window.set_status(bus.open_denied() ? format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})
+                                        : std::string(ui_text(TXT_SEARCHING)));
     window.set_serial("");
     window.set_hardware("");
 }

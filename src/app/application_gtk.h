@@ -75,6 +75,7 @@ public:
     // Closes the message window and every tool window, in the fixed order.
     void close_tool_windows() override { features.close_tool_windows(); }
 
+    HidBus& bus;  // what the link opens; it also says why an open failed
     AppOptions options;
     Settings settings;
     Clock& clock;

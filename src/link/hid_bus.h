@@ -33,6 +33,9 @@ public:
     virtual int init() = 0;
     // hid_open(vendor, product, no serial): nullptr when no such device.
     virtual std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) = 0;
+    // Whether the last open of some product failed although such a device
+    // is there, because this user may not open it (no udev rule).
+    virtual bool open_denied() const { return false; }
 };
 
 }  // namespace qv

@@ -1,6 +1,10 @@
 #include "link/hid_hidapi.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace qv {
 namespace {
@@ -32,6 +36,18 @@ private:
     hid_device* dev_;
 };
 
+// Whether opening the device node fails for lack of permission, as
+// hid_open's own open would.
+bool permission_denied(const char* path)
+{
+    const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
 }  // namespace
 
 HidapiBus::~HidapiBus()
@@ -49,10 +65,29 @@ int HidapiBus::init()
 
 std::unique_ptr<HidDevice> HidapiBus::open(uint16_t vendor, uint16_t product)
 {
+    const uint32_t key = uint32_t{vendor} << 16 | product;
     hid_device* dev = hid_open(vendor, product, nullptr);
-    if (!dev)
+    if (!dev) {
+        // Why: a device that is there but cannot be opened by this user
+        // needs the udev rule, not more searching.
+        bool denied = false;
+        hid_device_info* list = hid_enumerate(vendor, product);
+        for (hid_device_info* d = list; d && !denied; d = d->next)
+            denied = d->path && permission_denied(d->path);
+        hid_free_enumeration(list);
+        denied_[key] = denied;
         return nullptr;
+    }
+    denied_[key] = false;
     return std::make_unique<HidapiDevice>(dev);
+}
+
+bool HidapiBus::open_denied() const
+{
+    for (const auto& [key, denied] : denied_)
+        if (denied)
+            return true;
+    return false;
 }
 
 }  // namespace qv

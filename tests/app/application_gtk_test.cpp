@@ -6,7 +6,9 @@
 #include "app/application_gtk.h"
 #include "config/settings_pages_gtk.h"
 #include "tools/tools_panel_gtk.h"
+#include "i18n/text_format.h"
 #include "i18n/ui_text.h"
+#include "link/hid_hidapi.h"
 #include "qv_version.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
@@ -214,6 +216,28 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     ASSERT_TRUE(run_until(SEARCHING));
     for (int text : needs_unit)
         EXPECT_FALSE(sensitive(text)) << ui_text(TextId{text});
+}
+
+TEST_F(ApplicationTest, ProgrammerWithoutPermissionNamesTheUdevRule)
+{
+    bus.deny_open = true;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    for (int i = 0; i < 5; ++i)
+        app->turn();
+    EXPECT_EQ(app->loop.session.session_state, SEARCHING);
+    const std::string status = label(app->window.status_label);
+    EXPECT_EQ(status, format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
+    EXPECT_NE(status.find("/lib/udev/rules.d/60-quorvelix.rules"), std::string::npos);
+
+    // With the rule in place the programmer opens and the unit is found.
+    bus.deny_open = false;
+    ASSERT_TRUE(run_until(RUNNING));
+    // Unplugged: plain searching again.
+    bus.unplug();
+    ASSERT_TRUE(run_until(SEARCHING));
+    app->turn();
+    EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
 }
 
 TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)

@@ -244,7 +244,7 @@ TEST_F(ToolsPanelTest, EventMemoryWindowShowsTheUnitsEventsAndErases)
     // Every widget keeps a margin of 10 from the window's edges.
     test::pump_events();
     for (GtkWidget* w : test::all_widgets(window)) {
-        if (w == window || !GTK_IS_LABEL(w) && !GTK_IS_ENTRY(w) && !GTK_IS_BUTTON(w))
+        if (w == window || (!GTK_IS_LABEL(w) && !GTK_IS_ENTRY(w) && !GTK_IS_BUTTON(w)))
             continue;
         EXPECT_GE(w->allocation.x, 10);
         EXPECT_GE(w->allocation.y, 10);
