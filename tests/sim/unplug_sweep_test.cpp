@@ -67,7 +67,7 @@ struct ConfigRig {
         facts.firmware_version = FIRMWARE;
         io.show_message = [this](const std::string& t) { messages.push_back(t); };
     }
-    bool open() { return link.open_programmer() == 1; }
+    bool open() { return link.open_programmer() == OpenResult::Programmer; }
     bool shown(TextId text_id) const
     {
         return std::find(messages.begin(), messages.end(), ui_text(text_id)) != messages.end();
