@@ -34,6 +34,19 @@ constexpr HardwareEntry HARDWARE_TABLE[24] = {
     {TEXT_ALARM, false},                                                     // 24
 };
 
+// Payload bytes each answer must carry; a shorter answer is passed over
+// like any other frame (its missing bytes would be read from the checksum
+// and beyond), so the wait goes on or the identification is asked again.
+constexpr int IDENTITY_BYTES = 4;             // device type LE16, major, minor
+constexpr int COMPATIBILITY_REPLY_BYTES = 2;  // hardware family, version
+constexpr int VARIANT_REPLY_BYTES = 1;
+constexpr int SERIAL_REPLY_BYTES = 4;
+
+Link::FrameTest long_enough(int bytes)
+{
+    return [bytes](const RxFrame& frame) { return frame.payload_len() >= bytes; };
+}
+
 std::string format(const char* fmt, auto... args)
 {
     char buf[512];
@@ -53,7 +66,7 @@ HardwareEntry hardware_entry(int version)
 CompatibilityResult UnitIdentification::check_compatibility()
 {
     link_.send_command(cmd::COMPATIBILITY, nullptr, 0);
-    if (!link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS))
+    if (!link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS, long_enough(COMPATIBILITY_REPLY_BYTES)))
         return CompatibilityResult::NoReply;
     const uint8_t* p = link_.rx_frame.payload();
     facts_.hardware_family = p[0];
@@ -72,6 +85,9 @@ CompatibilityResult UnitIdentification::check_compatibility()
 
 IdentifyResult UnitIdentification::identify_unit()
 {
+    // A short identity frame is no identity: the next turn asks again.
+    if (link_.rx_frame.payload_len() < IDENTITY_BYTES)
+        return IdentifyResult::NotFinished;
     const uint8_t* p = link_.rx_frame.payload();
     facts_.device_type = p[0] | (p[1] << 8);
     int major = p[2];
@@ -99,14 +115,14 @@ IdentifyResult UnitIdentification::identify_unit()
     facts_.firmware_variant = 0;
     if (facts_.firmware_version > 0x41D) {
         link_.send_frame(cmd::VARIANT, nullptr, 0);
-        if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS)) {
+        if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS, long_enough(VARIANT_REPLY_BYTES))) {
             uint8_t v = link_.rx_frame.payload()[0];
             facts_.firmware_variant = v == 1 ? 'A' : v == 2 ? 'B' : 0;
         }
     }
 
     link_.send_frame(cmd::SERIAL_NUMBER, nullptr, 0);
-    if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS)) {
+    if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS, long_enough(SERIAL_REPLY_BYTES))) {
         const uint8_t* s = link_.rx_frame.payload();
         uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
         view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(TXT_SERIAL_NUMBER), serial));

@@ -134,6 +134,47 @@ TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
     EXPECT_EQ(frames_with_command(cmd::IDENTIFY_ALT), 0);
 }
 
+TEST_F(MainLoopTest, ShortIdentificationAnswersAreIgnoredAndAskedAgain)
+{
+    // The unit answers the identity request and the compatibility request
+    // once each with too few bytes, then properly; the variant and serial
+    // number requests only ever get short answers.
+    int identities = 0, compatibilities = 0;
+    SimUnit& unit = bus.unit();
+    unit.hardware_version = 20;
+    unit.set_handler(cmd::IDENTIFY, [&](SimUnit& u, const SimFrame&) {
+        if (identities++ > 0)
+            return false;
+        u.reply(cmd::IDENTITY, {0x64, 0x02});  // the type alone
+        return true;
+    });
+    unit.set_handler(cmd::COMPATIBILITY, [&](SimUnit& u, const SimFrame&) {
+        if (compatibilities++ > 0)
+            return false;
+        u.reply(cmd::REPLY, {6});  // the family alone
+        return true;
+    });
+    unit.set_handler(cmd::VARIANT, [](SimUnit& u, const SimFrame&) {
+        u.reply(cmd::REPLY, {});
+        return true;
+    });
+    unit.set_handler(cmd::SERIAL_NUMBER, [](SimUnit& u, const SimFrame&) {
+        u.reply(cmd::REPLY, {0xD2, 0x04});
+        return true;
+    });
+    bus.plug_kind(SimKind::Wide);
+    ASSERT_TRUE(run_until(RUNNING, 100));
+    EXPECT_GE(identities, 2);
+    EXPECT_EQ(compatibilities, 2);
+    EXPECT_TRUE(view.dialog.empty()) << "a good unit is not refused: " << view.dialog;
+    EXPECT_EQ(facts.hardware_family, 6);
+    EXPECT_EQ(facts.hardware_version, 20);
+    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TextId{183}) + ")  ");
+    EXPECT_EQ(view.status, "RU612 firmware 0430");
+    EXPECT_EQ(facts.firmware_variant, 0) << "no variant read from a short answer";
+    EXPECT_EQ(view.serial, "") << "no serial number read from a short answer";
+}
+
 TEST_F(MainLoopTest, HintFrameSwitchesToTheAlternativeIdentityRequest)
 {
     bus.unit().identify_hint = true;
