@@ -10,6 +10,7 @@
 #include "i18n/ui_text.h"
 #include "modules/radio_icons_gtk.h"
 #include "ui/widgets_gtk.h"
+#include "ui/work_areas_gtk.h"
 
 namespace qv {
 
@@ -20,19 +21,6 @@ constexpr int STATUS_WIDTH = 900, STATUS_HEIGHT = 50;
 constexpr int SIGNAL_LABEL_WIDTH = 50;
 constexpr unsigned HEARD_GREEN = 0x00D000;  // red 0, green 0xD000, blue 0
 constexpr unsigned WARNING_RED = 0xFF0000;
-
-ScreenMinima monitor_minima()
-{
-    std::vector<WorkArea> areas;
-    if (GdkScreen* screen = gdk_screen_get_default()) {
-        for (int i = 0; i < gdk_screen_get_n_monitors(screen); ++i) {
-            GdkRectangle mon{};
-            gdk_screen_get_monitor_geometry(screen, i, &mon);
-            areas.push_back({mon.width, mon.height});
-        }
-    }
-    return screen_minima(areas);
-}
 
 void set_red(GtkWidget* label)
 {
@@ -149,7 +137,7 @@ void RadioModuleWindow::build()
                      }),
                      this);
     const bool maximized = program_maximized && program_maximized();
-    const ScreenMinima minima = screen ? screen() : monitor_minima();
+    const ScreenMinima minima = screen ? screen() : display_screen_minima();
     if (radio_window_fixed_size(maximized, minima)) {
         gtk_widget_set_size_request(scrolled, RADIO_CONTENT_WIDTH, RADIO_CONTENT_HEIGHT);
         gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

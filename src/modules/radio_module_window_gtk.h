@@ -36,7 +36,7 @@ public:
     void poll() { module.radio_window_poll(); }
 
     // Whether the program runs maximised, and the screen minima; the
-    // defaults read the monitors.
+    // defaults: not maximised, the displays' work areas.
     std::function<bool()> program_maximized;
     std::function<ScreenMinima()> screen;
 
