@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtk2.0-dev libhidapi-dev
+  libgtk2.0-dev libhidapi-dev libcanberra-dev
   libgtest-dev libgmock-dev
   xvfb xauth
   fonts-dejavu-core libfontconfig-dev
