@@ -129,9 +129,8 @@ void ConsoleLog::append_log(int direction, const uint8_t* text, std::size_t leng
 
 void ConsoleLog::clear()
 {
+    // Only the text goes: a line still open goes on where it stood.
     text_.clear();
-    at_line_start_ = true;
-    line_head_.clear();
 }
 
 bool ConsoleLog::open_log_file(const std::string& path)

@@ -65,7 +65,7 @@ public:
 
     // The whole log (console_log).
     const std::string& text() const { return text_; }
-    // Empties the log; the next text starts a new line.
+    // Empties the log (a line still open goes on without a new stamp).
     void clear();
 
     // Opens (creating it if missing) the file for writing at its end.

@@ -200,12 +200,13 @@ TEST_F(ConsoleLogTest, LogFileThatCannotBeOpenedLeavesLoggingOff)
     EXPECT_EQ(log.text(), IN + "still logged\r\n");
 }
 
-TEST_F(ConsoleLogTest, ClearEmptiesTheLogAndStartsANewLine)
+TEST_F(ConsoleLogTest, ClearEmptiesTheLogAndAnOpenLineGoesOn)
 {
     received("open");
     log.clear();
-    received("x\n");
-    EXPECT_EQ(log.text(), IN + "x\r\n");
+    EXPECT_EQ(log.text(), "");
+    received("x\ny");
+    EXPECT_EQ(log.text(), "x\r\n" + IN + "y");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "firmware/auto_flash_gtk.h"
+
+namespace qv {
+
+std::optional<std::string> run_watched_folder_dialog()
+{
+    GtkWidget* dialog = gtk_file_chooser_dialog_new("Wybierz katalog", nullptr,
+                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Cancel",
+                                                    GTK_RESPONSE_CANCEL, "Open", GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    std::optional<std::string> folder;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            folder = name;
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return folder;
+}
+
+void choose_watched_folder(AutoFlash& flash, Settings& settings,
+                           const std::function<void(const std::string&)>& set_mode,
+                           const std::function<std::optional<std::string>()>& choose)
+{
+    const std::optional<std::string> folder = choose ? choose() : std::nullopt;
+    if (!folder)
+        return;
+    flash.watch(*folder);
+    settings.last_folder = *folder;
+    settings.save_settings();
+    if (set_mode)
+        set_mode("AUTOFLASH");
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+// The watched-folder choice (Control+Alt+F on the main window): a folder
+// chooser titled "Wybierz katalog"; the chosen folder is watched from then
+// on and the main window's mode label shows "AUTOFLASH".
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "firmware/auto_flash.h"
+#include "settings/settings.h"
+
+namespace qv {
+
+// The folder chooser (no parent, "Cancel" and "Open"): the folder, or none.
+std::optional<std::string> run_watched_folder_dialog();
+
+// Opens the chooser (through `choose`); on "Open" the folder is watched and
+// becomes the firmware folder (saved with the settings), and `set_mode`
+// shows "AUTOFLASH". On "Cancel" nothing changes.
+void choose_watched_folder(AutoFlash& flash, Settings& settings,
+                           const std::function<void(const std::string&)>& set_mode,
+                           const std::function<std::optional<std::string>()>& choose =
+                               run_watched_folder_dialog);
+
+}  // namespace qv
