@@ -124,6 +124,8 @@ void SimProgrammer::take_text(const uint8_t* text, size_t n, uint8_t control)
 void SimProgrammer::answer_poll()
 {
     ++polls;
+    if (unit_->on_poll)
+        unit_->on_poll();
     std::string message;
     while (!outbox_.empty() && outbox_.front().delay_polls == 0) {
         const std::string& text = outbox_.front().text;

@@ -123,6 +123,9 @@ public:
     }
 
     std::function<void()> on_enter_bootloader;
+    // Called by the programmer at each poll request, before it hands out
+    // frames: the unit's own activity (a stream of text lines) runs here.
+    std::function<void()> on_poll;
 
     // What happened, for tests and benches.
     static constexpr size_t RECEIVED_KEPT = 4096;
