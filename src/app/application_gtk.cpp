@@ -39,7 +39,8 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
       dialogs(events, clock_), window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
       loop(link, session, clock_, events, *this, identification, nullptr), busy(clock_, events),
-      services{link,   clock_, events,     dialogs, facts,     settings,
+      console_log(clock_),
+      services{link,   clock_, events,     dialogs, facts,     settings, console_log,
                session, fonts, widget_kit, busy,    save_mark, *this,
                window.main_window},
       features([this](PollSlot slot, std::function<bool()> active, std::function<void()> poll) {

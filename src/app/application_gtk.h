@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "link/session.h"
 #include "link/unit_facts.h"
+#include "platform/console_log.h"
 #include "settings/settings.h"
 #include "ui/busy_cursor_gtk.h"
 #include "ui/change_marks_gtk.h"
@@ -93,6 +94,9 @@ public:
     WidgetKit widget_kit;
     BusyCursor busy;
     SaveMark save_mark;
+    // The console's log, filled from the start whether or not the console
+    // is open.
+    ConsoleLog console_log;
     Services services;
     // Last: the features' objects go before the services they use.
     FeatureRegistry features;

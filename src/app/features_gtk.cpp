@@ -1,6 +1,8 @@
 #include "app/features_gtk.h"
 
 #include "config/config_feature_gtk.h"
+#include "console/console_feature_gtk.h"
+#include "firmware/auto_flash_gtk.h"
 #include "firmware/firmware_install_gtk.h"
 #include "modules/radio_feature_gtk.h"
 #include "tools/tools_feature_gtk.h"
@@ -14,6 +16,8 @@ void register_features(Services& s, FeatureRegistry& r)
     register_tools_panel(s, r);
     register_event_memory(s, r);
     register_radio(s, r);
+    register_console(s, r);
+    register_auto_flash(s, r);
 }
 
 }  // namespace qv

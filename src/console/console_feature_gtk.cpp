@@ -26,4 +26,16 @@ void ConsoleFeature::close_windows()
     console.close_console();
 }
 
+void register_console(Services& s, FeatureRegistry& r)
+{
+    ConsoleFeature& f = r.keep(std::make_unique<ConsoleFeature>(
+        s.link, s.clock, s.dialogs, s.settings, s.fonts.courier10, s.console_log));
+    ConsoleLog* log = &s.console_log;
+    s.link.on_unit_text = [log](const uint8_t* text, size_t length) {
+        log->append_log(LOG_RECEIVED, text, length);
+    };
+    r.set_shortcut(Shortcut::Console, [&f] { f.console.open_console(); });
+    r.add_tool_window_closer(ToolWindow::Console, [&f] { f.console.close_console(); });
+}
+
 }  // namespace qv

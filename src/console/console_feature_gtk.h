@@ -10,6 +10,8 @@
 #include "sound/sound_notify.h"
 #include "sound/sound_player.h"
 #include "sound/sound_settings_window_gtk.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
@@ -35,5 +37,9 @@ public:
 private:
     ConsoleLog& log_;
 };
+
+// Keeps a ConsoleFeature, hands the unit's text to the console log, and
+// registers Control+S and the console's place in close_tool_windows.
+void register_console(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -88,7 +88,7 @@ void AutoFlash::auto_flash_poll()
         newest_file_time = p;  // looked at again on the next turn
         return;
     }
-    if (!flash_given_file || flash_given_file(firmware_file_name) == 0)
+    if (!flash_given_file || flash_given_file(firmware_file_name) == FlashResult::FileUnusable)
         newest_file_time = p;  // unusable (still being written?): tried again
 }
 

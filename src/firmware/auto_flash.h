@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "firmware/flasher.h"
+
 namespace qv {
 
 // A file must be this old (3 s) before it is flashed.
@@ -43,9 +45,10 @@ public:
     uint64_t newest_file_time = 0;
     std::string firmware_file_name;
 
-    // flash_firmware with FLASH_GIVEN_FILE: 0 the file could not be used
-    // (unreadable, marker or CRC wrong), 1 flashed or failed with a message.
-    std::function<int(const std::string& path)> flash_given_file;
+    // flash_firmware with FLASH_GIVEN_FILE: FileUnusable when the file could
+    // not be used (unreadable, marker or CRC wrong), else Finished (flashed
+    // or failed with a message).
+    std::function<FlashResult(const std::string& path)> flash_given_file;
     // Seams for tests: the clock and the listing.
     std::function<uint64_t()> now = system_file_time;
     std::function<std::vector<FolderEntry>(const std::string& folder)> list = list_firmware_files;

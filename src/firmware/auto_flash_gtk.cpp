@@ -1,5 +1,7 @@
 #include "firmware/auto_flash_gtk.h"
 
+#include "firmware/firmware_install_gtk.h"
+
 namespace qv {
 
 std::optional<std::string> run_watched_folder_dialog()
@@ -32,6 +34,20 @@ void choose_watched_folder(AutoFlash& flash, Settings& settings,
     settings.save_settings();
     if (set_mode)
         set_mode("AUTOFLASH");
+}
+
+void register_auto_flash(Services& s, FeatureRegistry& r)
+{
+    AutoFlash& a = r.keep(std::make_unique<AutoFlash>());
+    Services* services = &s;
+    a.flash_given_file = [services](const std::string& path) {
+        return flash_firmware(*services, FLASH_GIVEN_FILE, path);
+    };
+    r.set_shortcut(Shortcut::WatchedFolder, [services, &a] {
+        choose_watched_folder(a, services->settings,
+                              [services](const std::string& text) { services->shell.set_mode(text); });
+    });
+    r.add_poll(PollSlot::WatchedFolder, [&a] { return a.watching(); }, [&a] { a.auto_flash_poll(); });
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 
 #include "firmware/auto_flash.h"
 #include "settings/settings.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
@@ -23,5 +25,9 @@ void choose_watched_folder(AutoFlash& flash, Settings& settings,
                            const std::function<void(const std::string&)>& set_mode,
                            const std::function<std::optional<std::string>()>& choose =
                                run_watched_folder_dialog);
+
+// Keeps an AutoFlash, registers Control+Alt+F and the watched-folder poll;
+// the files are flashed through flash_firmware with FLASH_GIVEN_FILE.
+void register_auto_flash(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/fd_io.h"
+#include "platform/files.h"
 
 namespace qv {
 

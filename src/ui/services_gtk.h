@@ -18,6 +18,7 @@
 #include "link/session.h"
 #include "link/unit_facts.h"
 #include "platform/clock.h"
+#include "platform/console_log.h"
 #include "platform/event_pump.h"
 #include "settings/settings.h"
 #include "ui/busy_cursor_gtk.h"
@@ -54,6 +55,9 @@ struct Services {
     Dialogs& dialogs;
     UnitFacts& facts;
     Settings& settings;
+    // The console's text log: every floor may append to it; remote access
+    // empties it.
+    ConsoleLog& console_log;
     Session& session;
     Fonts& fonts;
     WidgetKit& widget_kit;

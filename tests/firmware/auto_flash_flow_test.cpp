@@ -22,14 +22,14 @@ protected:
     AutoFlash watch;
     uint64_t now = file_time_from_unix(1767225600, 0);
     int flash_runs = 0;
-    std::vector<int> results;
+    std::vector<FlashResult> results;
 
     void SetUp() override
     {
         watch.now = [this] { return now; };
         watch.flash_given_file = [this](const std::string& path) {
             ++flash_runs;
-            const int r = flasher.flash_firmware(FLASH_GIVEN_FILE, path);
+            const FlashResult r = flasher.flash_firmware(FLASH_GIVEN_FILE, path);
             results.push_back(r);
             return r;
         };
@@ -65,7 +65,7 @@ TEST_F(AutoFlashFlowTest, DamagedFileIsRetriedThenFlashedOnceWhole)
     set_age(path, 10);
     turns(3);
     EXPECT_EQ(flash_runs, 3) << "tried on every turn";
-    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(results, std::vector<FlashResult>(3, FlashResult::FileUnusable));
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(bus.unit().bootloader_requests, 0u);
 
@@ -74,7 +74,7 @@ TEST_F(AutoFlashFlowTest, DamagedFileIsRetriedThenFlashedOnceWhole)
     set_age(path, 5);
     turns(1);
     EXPECT_EQ(flash_runs, 4);
-    EXPECT_EQ(results.back(), 1);
+    EXPECT_EQ(results.back(), FlashResult::Finished);
     ASSERT_FALSE(view.messages.empty());
     EXPECT_EQ(view.messages.back(), ui_text(TXT_PROGRAMMED_OK));
     EXPECT_TRUE(flash_holds(image));

@@ -24,7 +24,7 @@ protected:
     AutoFlash flash;
     uint64_t now = file_time_from_unix(1767225600, 0);  // 2026-01-01
     std::vector<std::string> flashed;
-    std::vector<int> results;  // what the flashing returns, in turn (then 1)
+    std::vector<FlashResult> results;  // what the flashing returns, in turn (then Finished)
 
     void SetUp() override
     {
@@ -32,8 +32,8 @@ protected:
         flash.flash_given_file = [this](const std::string& path) {
             flashed.push_back(path);
             if (results.empty())
-                return 1;
-            const int r = results.front();
+                return FlashResult::Finished;
+            const FlashResult r = results.front();
             results.erase(results.begin());
             return r;
         };
@@ -130,7 +130,8 @@ TEST_F(AutoFlashTest, DamagedFileIsRetriedThenFlashedOnceWhole)
     put("current.bin", 100);
     flash.auto_flash_poll();
     put("build.bin", 10);
-    results = {0, 0};  // twice the CRC fails (still being written), then whole
+    // Twice the CRC fails (still being written), then it is whole.
+    results = {FlashResult::FileUnusable, FlashResult::FileUnusable};
     for (int turn = 0; turn < 6; ++turn)
         flash.auto_flash_poll();
     EXPECT_EQ(flashed, std::vector<std::string>(3, path("build.bin")));
@@ -140,7 +141,7 @@ TEST_F(AutoFlashTest, FlashFailureWithAMessageIsNotRetried)
 {
     flash.auto_flash_poll();
     put("x.bin", 10);
-    results = {1};
+    results = {FlashResult::Finished};  // a flashing failure with its message
     for (int turn = 0; turn < 4; ++turn)
         flash.auto_flash_poll();
     EXPECT_EQ(flashed.size(), 1u);

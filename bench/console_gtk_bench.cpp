@@ -1,0 +1,140 @@
+// The console under load, on the real clock: the simulated unit sends text
+// lines at a steady rate (200 per second by default) for 30 s while the
+// console window is open with a filter on (slot 1 "gps"; half the lines
+// carry that tag). Prints the program's CPU share (process CPU time over
+// wall time; the simulated unit runs in the same process and counts too)
+// and the longest and mean main-loop turn. Needs a display (xvfb-run).
+//
+//   console_gtk_bench [seconds] [lines per second]
+#include <gtk/gtk.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/application_gtk.h"
+#include "console/console_feature_gtk.h"
+#include "link/session.h"
+#include "platform/clock.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_text.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double cpu_seconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of this thread: the work of a turn without its waits.
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double ms_since(Steady::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qv;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+    const double rate = argc > 2 ? std::atof(argv[2]) : 200.0;
+
+    // The settings file (saved by the filter's OK) goes to a fresh folder.
+    char home[] = "/tmp/qv_console_gtk_bench_XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("HOME", home, 1);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "console_gtk_bench needs a display (run it under xvfb-run)\n");
+        return 1;
+    }
+
+    RealClock clock;
+    SimBus bus(clock);
+    bus.plug_kind(SimKind::Wide);
+    AppOptions options;
+    options.skip_version_check = true;
+    Application app(bus, clock, options, Settings(std::string(home) + "/.quorvelix"));
+    app.build_window();
+    for (int i = 0; i < 500 && app.session.session_state != RUNNING; ++i)
+        app.turn();
+    if (app.session.session_state != RUNNING) {
+        std::fprintf(stderr, "the simulated unit was not identified\n");
+        return 1;
+    }
+
+    ConsoleFeature* feature = app.features.find<ConsoleFeature>();
+    if (!feature) {
+        std::fprintf(stderr, "no console registered\n");
+        return 1;
+    }
+    ConsoleWindow& console = feature->console;
+    console.open_console();
+    console.run_filter_dialog = [](ConsoleFilter& f) {
+        f.untagged = false;
+        f.mask = 1;
+        f.texts[0] = "gps";
+        return true;
+    };
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(console.filter_button), TRUE);
+    if (!console.filter.active) {
+        std::fprintf(stderr, "the filter did not switch on\n");
+        return 1;
+    }
+
+    SimTextStream stream(bus.unit(), clock, rate, [](uint64_t n) {
+        return (n % 2 ? "* gps fix " : "engine state ") + std::to_string(n) + "\n";
+    });
+
+    const double cpu_start = cpu_seconds();
+    const Steady::time_point start = Steady::now();
+    double worst_ms = 0;
+    double worst_work_ms = 0;
+    uint64_t turns = 0;
+    uint64_t turns_over_50 = 0;
+    while (ms_since(start) < seconds * 1000.0) {
+        const Steady::time_point t = Steady::now();
+        const double work_start = thread_cpu_ms();
+        app.turn();
+        const double took = ms_since(t);
+        worst_ms = std::max(worst_ms, took);
+        worst_work_ms = std::max(worst_work_ms, thread_cpu_ms() - work_start);
+        turns_over_50 += took > 50.0;
+        ++turns;
+    }
+    const double wall = ms_since(start) / 1000.0;
+    const double cpu = cpu_seconds() - cpu_start;
+
+    const std::string shown = console.view_text();
+    const long shown_lines = std::count(shown.begin(), shown.end(), '\n');
+    std::printf("console_gtk_bench: %.0f lines/s for %.1f s, console open, filter on\n", rate, wall);
+    std::printf("  lines sent by the unit     %llu\n", static_cast<unsigned long long>(stream.lines_sent()));
+    std::printf("  log bytes / lines in view  %zu / %ld\n", app.console_log.text().size(), shown_lines);
+    std::printf("  main-loop turns            %llu (mean %.2f ms)\n", static_cast<unsigned long long>(turns),
+                wall * 1000.0 / static_cast<double>(turns ? turns : 1));
+    std::printf("  worst turn                 %.2f ms (goal: at most 50); %llu turns above 50 ms\n", worst_ms,
+                static_cast<unsigned long long>(turns_over_50));
+    std::printf("  worst turn's own work      %.2f ms of CPU (the rest is the turn's pause and reads)\n",
+                worst_work_ms);
+    std::printf("  CPU share of one core      %.2f %% (goal: below 10)\n", 100.0 * cpu / wall);
+    return 0;
+}
