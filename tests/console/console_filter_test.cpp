@@ -27,7 +27,8 @@ TEST(ConsoleFilter, LineTags)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto tag = line_tag(IN + c.text);
+        const std::string line = IN + c.text;  // the tag is a view into it
+        const auto tag = line_tag(line);
         ASSERT_EQ(tag.has_value(), c.tag.has_value());
         if (tag) {
             EXPECT_EQ(std::string(*tag), *c.tag);
