@@ -31,9 +31,10 @@ void register_console(Services& s, FeatureRegistry& r)
     ConsoleFeature& f = r.keep(std::make_unique<ConsoleFeature>(
         s.link, s.clock, s.dialogs, s.settings, s.fonts.courier10, s.console_log));
     ConsoleLog* log = &s.console_log;
-    s.link.on_unit_text = [log](const uint8_t* text, size_t length) {
+    // The text the link has held since the start comes first.
+    f.unit_text = s.link.unit_text.attach([log](const uint8_t* text, size_t length) {
         log->append_log(LOG_RECEIVED, text, length);
-    };
+    });
     r.set_shortcut(Shortcut::Console, [&f] { f.console.open_console(); });
     r.add_tool_window_closer(ToolWindow::Console, [&f] { f.console.close_console(); });
 }

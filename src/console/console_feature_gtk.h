@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "console/console_window_gtk.h"
+#include "link/subscription.h"
 #include "platform/console_log.h"
 #include "sound/sound_notify.h"
 #include "sound/sound_player.h"
@@ -33,6 +34,8 @@ public:
     SoundNotifier sound;
     SoundSettingsWindow sound_window;
     ConsoleWindow console;
+    // The link's unit text goes to the console log while this is held.
+    Subscription unit_text;
 
 private:
     ConsoleLog& log_;

@@ -126,6 +126,8 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
                                                   static_cast<std::size_t>(link_.rx_frame.payload_len())));
                 return ConsoleSendResult::Sent;
             }
+            // Any other frame goes to whoever takes frames of its command.
+            link_.route_frame();
         }
     }
     return ConsoleSendResult::Sent;

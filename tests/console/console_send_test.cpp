@@ -84,12 +84,14 @@ protected:
     ConsoleLog log{clock};
     CommandHistory history;
     ConsoleSender sender{link, clock, log, history};
+    Subscription console;
 
     void SetUp() override
     {
-        link.on_unit_text = [this](const uint8_t* text, size_t n) { log.append_log(LOG_RECEIVED, text, n); };
+        console = link.unit_text.attach(
+            [this](const uint8_t* text, size_t n) { log.append_log(LOG_RECEIVED, text, n); });
         bus.plug_kind(SimKind::Wide);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
 };
 

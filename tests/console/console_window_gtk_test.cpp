@@ -77,17 +77,18 @@ protected:
     std::vector<std::string> played;
     std::unique_ptr<ConsoleFeature> feature;
     ConsoleWindow* console = nullptr;
+    Subscription unit_text;
 
     void SetUp() override
     {
         feature = std::make_unique<ConsoleFeature>(link, clock, dialogs, settings, courier, log,
                                                    std::make_unique<RecordingPlayer>(played));
         console = &feature->console;
-        link.on_unit_text = [this](const uint8_t* text, size_t n) {
+        unit_text = link.unit_text.attach([this](const uint8_t* text, size_t n) {
             log.append_log(LOG_RECEIVED, text, n);
-        };
+        });
         bus.plug_kind(SimKind::Wide);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
     void TearDown() override
     {

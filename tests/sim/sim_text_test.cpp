@@ -18,8 +18,9 @@ TEST(SimTextStream, SendsItsLinesAtTheRateOnTheClock)
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
     std::string text;
-    link.on_unit_text = [&](const uint8_t* t, size_t n) { text.append(reinterpret_cast<const char*>(t), n); };
-    ASSERT_EQ(link.open_programmer(), 1);
+    Subscription console = link.unit_text.attach(
+        [&](const uint8_t* t, size_t n) { text.append(reinterpret_cast<const char*>(t), n); });
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     SimTextStream stream(bus.unit(), clock, 200, [](uint64_t n) { return "line " + std::to_string(n) + "\n"; });
     // At least one second of 10 ms turns (reads take virtual time too).
     for (int turn = 0; turn < 100; ++turn) {
