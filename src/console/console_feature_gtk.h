@@ -41,8 +41,10 @@ private:
     ConsoleLog& log_;
 };
 
-// Keeps a ConsoleFeature, hands the unit's text to the console log, and
-// registers Control+S and the console's place in close_tool_windows.
+// Keeps a ConsoleFeature, hands the unit's text to the console log, joins
+// the console's radio mode to the radio module's tunnel (registered
+// before), and registers Control+S and the console's place in
+// close_tool_windows.
 void register_console(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -10,13 +10,16 @@
 #include "console/console_env.h"
 #include "console/console_feature_gtk.h"
 #include "firmware/auto_flash_gtk.h"
+#include "modules/radio_windows_gtk.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_radio.h"
 #include "support/gtk_helpers.h"
 
 namespace qv {
 namespace {
 
 const std::string IN = "[2026.01.01 00:00:00]> ";
+const std::string OUT = "[2026.01.01 00:00:00]< ";
 
 gboolean press_key(GtkWidget* widget, guint keyval, guint state)
 {
@@ -133,6 +136,49 @@ TEST_F(ConsoleAppTest, ChosenFolderIsWatchedSavedAndShownAsAutoflash)
     choose_watched_folder(*watch, app->settings, [this](const std::string& t) { app->set_mode(t); },
                           [] { return std::optional<std::string>(); });
     EXPECT_EQ(watch->watched_folder, folder.path());
+}
+
+// Radio mode: the command goes to the radio module as a text request, and
+// its answer line is logged; it needs the radio module window open.
+TEST_F(ConsoleAppTest, RadioModeAsksTheRadioModuleWhileItsWindowIsOpen)
+{
+    SimRadio radio{bus.unit()};
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    RadioWindows* radio_windows = app->features.find<RadioWindows>();
+    ASSERT_NE(radio_windows, nullptr);
+    ConsoleWindow& console = feature->console;
+    console.open_console();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(console.response_check), TRUE);
+
+    // Window closed: the request is logged, nothing reaches the module.
+    size_t asked = radio.texts.size();
+    gtk_entry_set_text(GTK_ENTRY(console.command_entry), "02b");
+    gtk_button_clicked(GTK_BUTTON(console.send_button));
+    EXPECT_EQ(radio.texts.size(), asked);
+    EXPECT_EQ(app->console_log.text(), "\r\n" + OUT + "\\x02B \r\n");
+
+    radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
+    radio_windows->module_window.open();
+    ASSERT_TRUE(radio_windows->module_window.is_open());
+    app->console_log.clear();
+    asked = radio.texts.size();
+    // Opening the window took time; the request is stamped when it is sent.
+    const std::string sent_stamp = app->console_log.line_stamp(LOG_SENT);
+    gtk_entry_set_text(GTK_ENTRY(console.command_entry), "02B");
+    gtk_button_clicked(GTK_BUTTON(console.send_button));
+    ASSERT_EQ(radio.texts.size(), asked + 1);
+    EXPECT_EQ(radio.texts.back(), "02");
+    const std::string& log = app->console_log.text();
+    const std::string request = "\r\n" + sent_stamp + "\\x02B \r\n";
+    ASSERT_EQ(log.rfind(request, 0), 0u) << "[" << log << "]";
+    // The answer follows as one received line.
+    const std::string answer = log.substr(request.size());
+    ASSERT_GT(answer.size(), LINE_STAMP_LENGTH + 2) << log;
+    EXPECT_EQ(answer.substr(LINE_STAMP_LENGTH - 2, 2), "> ") << log;
+    EXPECT_EQ(answer.substr(answer.size() - 2), "\r\n");
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1);
 }
 
 }  // namespace
