@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "support/gtk_helpers.h"
@@ -27,7 +29,16 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();  // lists and runs nothing
 
     qv::test::install_test_environment();
-    if (!gtk_init_check(&argc, &argv)) {
+    // The X server resets when its last client leaves, and a test program
+    // started in that moment finds no display for a few milliseconds (one
+    // ctest entry per test makes that common): look again for up to 2 s.
+    bool display = false;
+    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
+        display = gtk_init_check(&argc, &argv);
+        if (!display)
+            usleep(50 * 1000);
+    }
+    if (!display) {
         std::fprintf(stderr, "GUI tests need a display (run them under xvfb-run)\n");
         return 1;
     }
