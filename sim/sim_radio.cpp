@@ -282,4 +282,11 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
     return "";
 }
 
+void sim_seed_radio(SimRadio& radio)
+{
+    radio.devices = {{1, 2, "REMOTE 1"}, {2, 1, "ZELTO 1"}, {4, 0, "DOOR"}};
+    radio.active = {0};
+    radio.events.push_back({0x01, 0, 0, 0x8000 | 400, 0, 48, true, 1, 2, 0});
+}
+
 }  // namespace qv

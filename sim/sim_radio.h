@@ -125,4 +125,8 @@ private:
     unsigned pairing_requests_ = 0;
 };
 
+// A module as an installer finds it: a remote, a tag and a door sensor
+// paired, the remote just heard.
+void sim_seed_radio(SimRadio& radio);
+
 }  // namespace qv

@@ -20,6 +20,8 @@
 #include "sim/sim_event_memory.h"
 #include "platform/fatal_error.h"
 #include "sim/sim_firmware.h"
+#include "sim/sim_radio.h"
+#include "sim/sim_remote.h"
 
 int main(int argc, char** argv)
 {
@@ -46,12 +48,19 @@ int main(int argc, char** argv)
         if (const char* s = std::getenv("QUORVELIX_DEVICE_SERVER"))
             server = s;
     std::string firmware_folder;  // empty: the installation's
+    // The simulated radio module and remote receiver, behind the simulated
+    // unit for as long as the program runs.
+    std::unique_ptr<SimRadio> sim_radio;
+    std::unique_ptr<SimRemoteReceiver> sim_receiver;
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
         install_sim_bootloader(*sim);
         sim->plug_kind(SimKind::Wide);
         sim_seed_events(sim->unit());
         sim_seed_config(sim->unit());
+        sim_radio = std::make_unique<SimRadio>(sim->unit());
+        sim_seed_radio(*sim_radio);
+        sim_receiver = std::make_unique<SimRemoteReceiver>(sim->unit());
         // Firmware the simulated unit can be changed to, in both CAN level groups.
         firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());
         bus = std::move(sim);

@@ -230,6 +230,20 @@ TEST_F(RadioModuleTest, FailedExchangeLaterClosesWithMessage)
     EXPECT_EQ(radio.name, "RADIO");
 }
 
+TEST_F(RadioModuleTest, TheSeededModuleOfTheSimulation)
+{
+    sim_seed_radio(radio);
+    module.open_radio_window();
+    ASSERT_TRUE(module.is_open());
+    EXPECT_EQ(module.device_count, 3);
+    EXPECT_EQ(module.rows[2].type_icon, TypeIcon::TYPE4);
+    // Its first event: the remote's unlock button, with its firmware.
+    for (int i = 0; i < 8 && module.rows[0].tooltip.empty(); ++i)
+        loop.turn();
+    EXPECT_EQ(module.rows[0].tooltip, "Firmware ver. 1.2.0");
+    EXPECT_EQ(module.rows[0].level, 4);
+}
+
 TEST_F(RadioModuleTest, ResetSendsThreeRestarts)
 {
     module.open_radio_window();
