@@ -42,27 +42,21 @@ struct UnitSetup {
 
 Identified identify(const UnitSetup& u, bool tavisk)
 {
-    VirtualClock clock;
-    SimBus bus(clock);
-    SimUnit& unit = bus.unit();
+    test::SimLinkRig rig;
+    SimUnit& unit = rig.unit();
     unit.device_type = u.device_type;
     unit.set_firmware_version(u.firmware);
     unit.hardware_family = u.family;
     unit.hardware_version = u.hardware;
     unit.serial = u.serial;
     unit.variant = u.variant;
-    bus.plug_kind(SimKind::Wide);
-    Link link(bus, clock);
+    Link& link = rig.link;
     NoEventPump events;
     Identified out;
     bool skip = tavisk;
     UnitIdentification id(link, out.facts, out.view, events, skip);
-    EXPECT_EQ(link.open_programmer(), OpenResult::Programmer);
     link.send_command(cmd::IDENTIFY, nullptr, 0);
-    bool got = false;
-    for (int i = 0; i < 20 && !got; ++i)
-        got = link.wait_turn() && link.rx_frame.command() == cmd::IDENTITY;
-    EXPECT_TRUE(got);
+    EXPECT_TRUE(link.wait_for(cmd::IDENTITY, 20));
     unit.silent = u.silent_after_identity;
     out.result = id.identify_unit();
     for (const auto& f : unit.received)

@@ -10,6 +10,7 @@
 #include "link/unit_memory.h"
 #include "platform/clock.h"
 #include "sim/sim_bus.h"
+#include "support/link_rig.h"
 
 namespace qv {
 namespace {
@@ -18,13 +19,12 @@ using Bytes = std::vector<uint8_t>;
 
 class UnitMemory : public testing::TestWithParam<uint16_t> {
 protected:
-    VirtualClock clock;
-    SimBus bus{clock};
-    Link link{bus, clock};
+    test::SimLinkRig rig{GetParam()};
+    SimBus& bus = rig.bus;
+    Link& link = rig.link;
 
     void SetUp() override {
-        bus.plug_programmer(GetParam());
-        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
+        ASSERT_TRUE(link.is_open());
         for (size_t i = 0; i < SimUnit::MEMORY_SIZE; ++i)
             unit().memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     }
