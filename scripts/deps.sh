@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk2.0-dev libhidapi-dev libcanberra-dev
+  libsodium-dev libserialport-dev
   libgtest-dev libgmock-dev
   xvfb xauth
   fonts-dejavu-core libfontconfig-dev
