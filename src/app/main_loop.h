@@ -56,6 +56,8 @@ public:
 
     // One turn of the loop.
     void turn();
+    // The CAN-analyzer check, when the serial services are there.
+    void set_can_analyzer(CanAnalyzerCheck* can_analyzer) { can_analyzer_ = can_analyzer; }
 
     // Poll routines of tool windows, called in RUNNING in ascending order
     // while their window is open. Windows of later features join here.
