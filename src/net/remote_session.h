@@ -89,6 +89,12 @@ public:
     void remote_pump();
     void remote_show_status();
     bool connected() const { return stream_ != nullptr; }
+    // A session on a stream that is already logged in (fuzzing).
+    void attach_stream(std::unique_ptr<Stream> stream)
+    {
+        stream_ = std::move(stream);
+        escape_pending = false;
+    }
 
     // The radio module through the unit, when that feature is there.
     std::function<bool(uint8_t code, std::string_view argument, std::string& answer)> radio_request;

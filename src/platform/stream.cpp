@@ -66,6 +66,14 @@ void Stream::close()
     fd_ = -1;
 }
 
+void Stream::adopt(int fd)
+{
+    close();
+    fd_ = fd;
+    if (fd_ >= 0)
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
 int Stream::wait_for(bool readable, uint32_t timeout_ms)
 {
     if (fd_ < 0)

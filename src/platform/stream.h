@@ -51,6 +51,9 @@ public:
     bool connect_tcp(const in_addr& address, uint16_t port, uint32_t timeout_ms);
     bool connect_unix(const std::string& path, uint32_t timeout_ms);
     void close();
+    // Takes over a connected socket (one end of a socket pair in tests and
+    // fuzzing); it is made non-blocking and closed with the stream.
+    void adopt(int fd);
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
