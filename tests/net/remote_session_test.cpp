@@ -339,6 +339,25 @@ TEST_F(RemoteSessionTest, SerialDataAndEscapesAcrossChunks)
     EXPECT_EQ(got, "rx@data");
 }
 
+TEST_F(RemoteSessionTest, FailedSerialWriteClosesTheInterfacesAndReports)
+{
+    Relay relay;
+    const int fd = login(relay);
+    ASSERT_GE(fd, 0);
+    plug_can_analyzer();
+    plug_programmer();
+    relay_sends(fd, "@#");
+    ASSERT_EQ(test::read_exactly(fd, 2), "@1");
+    ASSERT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_OPEN);
+    pty.close_master();
+    relay_sends(fd, "data for the analyzer");
+    EXPECT_EQ(test::read_exactly(fd, 2), "@!");
+    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_FALSE(link.is_open());
+    EXPECT_EQ(view.status_label, "Disconnected.");
+    EXPECT_TRUE(session->connected());
+}
+
 TEST_F(RemoteSessionTest, KeepAliveChangesNothing)
 {
     Relay relay;

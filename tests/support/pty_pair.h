@@ -35,6 +35,13 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
+    // The device goes away: writes on the slave side fail from now on.
+    void close_master()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
     bool ok() const { return master_ >= 0 && !slave_path_.empty(); }
     const std::string& slave_path() const { return slave_path_; }
     int master() const { return master_; }
