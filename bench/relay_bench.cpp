@@ -47,7 +47,7 @@ int main()
     auto state = qv::install_sim_bootloader(bus);
     bus.plug_kind(qv::SimKind::Bootloader);
     qv::Link link(bus, clock);
-    if (link.open_programmer() != 2 || !qv::bl_unlock(*link.handle()) || !qv::bl_erase(*link.handle())) {
+    if (link.open_programmer() != qv::OpenResult::Bootloader || !qv::bl_unlock(*link.handle()) || !qv::bl_erase(*link.handle())) {
         std::puts("bootloader not ready");
         return 1;
     }

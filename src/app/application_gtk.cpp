@@ -31,6 +31,20 @@ const char* poll_name(PollSlot slot)
     return "";
 }
 
+// The main loop's check of the CAN analyzer, on what serial/ registered.
+class HookedCanAnalyzerCheck final : public CanAnalyzerCheck {
+public:
+    explicit HookedCanAnalyzerCheck(const CanAnalyzerHooks& hooks) : hooks_(hooks) {}
+    void can_analyzer_detect() override { hooks_.detect(); }
+    int can_analyzer_state() const override { return hooks_.state(); }
+    void set_can_analyzer_state(int state) override { hooks_.set_state(state); }
+    void write(const std::string& bytes) override { hooks_.write(bytes); }
+    void can_analyzer_close() override { hooks_.close(); }
+
+private:
+    CanAnalyzerHooks hooks_;
+};
+
 }  // namespace
 
 Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Settings settings_)
@@ -59,6 +73,11 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
     features.set_menu_action(MenuItem::DeviceReset, [this] { device_reset(); }, true);
     features.set_menu_action(MenuItem::UpdateCheck, [this] { toggle_update_check(); });
     register_features(services, features);
+    const CanAnalyzerHooks& analyzer = features.can_analyzer();
+    if (analyzer.detect && analyzer.state && analyzer.set_state && analyzer.write && analyzer.close) {
+        can_analyzer_check_ = std::make_unique<HookedCanAnalyzerCheck>(analyzer);
+        loop.set_can_analyzer(can_analyzer_check_.get());
+    }
 
     window.on_delete = [this] { exit_program(); };
     window.on_key = [this](guint key, guint state) {

@@ -60,6 +60,8 @@ public:
     void show_please_wait() override;
     void bootloader_dialog() override;
     bool ask_remove_can_analyzer() override;
+    bool remote_window_open() override { return features.remote_window_open(); }
+    void remote_pump() override { features.remote_pump(); }
 
     // IdentificationView and Shell
     void set_status(const std::string& text) override { window.set_status(text); }
@@ -100,6 +102,10 @@ public:
     Services services;
     // Last: the features' objects go before the services they use.
     FeatureRegistry features;
+
+private:
+    // The main loop's CAN-analyzer check over the registered hooks.
+    std::unique_ptr<CanAnalyzerCheck> can_analyzer_check_;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "firmware/auto_flash_gtk.h"
 #include "firmware/firmware_install_gtk.h"
 #include "modules/radio_feature_gtk.h"
+#include "net/net_feature_gtk.h"
 #include "tools/tools_feature_gtk.h"
 
 namespace qv {
@@ -18,6 +19,7 @@ void register_features(Services& s, FeatureRegistry& r)
     register_radio(s, r);
     register_console(s, r);
     register_auto_flash(s, r);
+    register_net(s, r);
 }
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
+#include "net/net_feature_gtk.h"
 #include "platform/fatal_error.h"
 #include "sim/sim_firmware.h"
 #include "sim/sim_radio.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
     RealClock clock;
     GtkEventPump events;
     single_instance_test(argv[0], events, clock);
+    // Before the HID bus and the main window; its message waits for the menu bar.
+    std::string update_text;
+    {
+        Dialogs startup_dialogs(events, clock);
+        update_text = startup_update_check(startup_dialogs, events, clock, env.settings.update_check);
+    }
 
     std::unique_ptr<HidBus> bus;
     std::string server = cl.device_server;
@@ -80,6 +87,8 @@ int main(int argc, char** argv)
     if (FirmwareFeature* firmware = app.features.find<FirmwareFeature>())
         firmware->folder = firmware_folder;
     build_shell(app);
+    if (!update_text.empty())
+        app.dialogs.show_message(update_text);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))
         g_signal_connect(app.window.main_window, "map-event",

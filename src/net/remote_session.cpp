@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "firmware/bootloader_protocol.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 
@@ -84,7 +85,7 @@ void RemoteSession::toggled(bool active)
 
 void RemoteSession::remote_connect(bool automatic)
 {
-    auto fail = [&](int text, bool silent) {
+    auto fail = [&](TextId text, bool silent) {
         view_.set_toggle(false);
         if (stream_)
             stream_->close();
@@ -171,9 +172,7 @@ void RemoteSession::remote_show_status()
         what = "A";
     else
         what = "???";
-    char text[256];
-    std::snprintf(text, sizeof text, ui_text(TXT_REMOTE_ACCESS_ACTIVE), what);
-    view_.set_status_label(text);
+    view_.set_status_label(format_text(TXT_REMOTE_ACCESS_ACTIVE, {what}));
 }
 
 void RemoteSession::status_report()
@@ -556,9 +555,7 @@ void RemoteSession::text_dump()
     if (!request(CMD_TEXT_DUMP, {0x01}))
         return;
     for (int line = 0; line < TEXT_DUMP_LINE_LIMIT; ++line) {
-        bool got = false;
-        for (int i = 0; i < TEXT_DUMP_TURNS && !got; ++i)
-            got = link_.wait_turn() == 1 && link_.rx_frame.command() == CMD_MEMORY_REPLY;
+        const bool got = link_.wait_for(CMD_MEMORY_REPLY, TEXT_DUMP_TURNS);
         const RxFrame& f = link_.rx_frame;
         if (!got || f.payload_len() < 2 || f.payload()[1] == 0)
             break;

@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "platform/fd_io.h"
+#include "platform/files.h"
 #include "settings/settings.h"
 
 extern char** environ;
@@ -26,14 +27,7 @@ namespace {
 constexpr uint32_t STEP_PAUSE_MS = 10;
 constexpr uint32_t BEFORE_INSTALLER_MS = 500;
 
-std::string format_text(const char* pattern, const ProgramVersion& v)
-{
-    char out[512];
-    std::snprintf(out, sizeof out, pattern, v.major, v.minor, v.third);
-    return out;
-}
-
-UpdateResult failed(int text)
+UpdateResult failed(TextId text)
 {
     return UpdateResult{UpdateOutcome::Failed, ui_text(text)};
 }
@@ -248,7 +242,7 @@ UpdateResult UpdateCheck::run()
         return UpdateResult{UpdateOutcome::Current, {}};
 
     view_.hide_window();
-    if (!view_.ask(format_text(ui_text(TXT_VERSION_AVAILABLE), *version)))
+    if (!view_.ask(format_text(TXT_VERSION_AVAILABLE, {version->major, version->minor, version->third})))
         return UpdateResult{UpdateOutcome::Declined, {}};
     return download(*version);
 }

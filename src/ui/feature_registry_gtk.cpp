@@ -124,6 +124,17 @@ bool FeatureRegistry::run_flow(Flow flow) const
     return true;
 }
 
+void FeatureRegistry::set_remote_access(std::function<bool()> window_open, std::function<void()> pump)
+{
+    remote_open_ = std::move(window_open);
+    remote_pump_ = std::move(pump);
+}
+
+void FeatureRegistry::set_can_analyzer(CanAnalyzerHooks hooks)
+{
+    can_analyzer_ = std::move(hooks);
+}
+
 std::string FeatureRegistry::run_update_check() const
 {
     return update_check_ ? update_check_() : std::string();

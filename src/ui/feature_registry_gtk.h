@@ -96,6 +96,17 @@ enum class Flow {
 };
 inline constexpr std::size_t FLOW_COUNT = 3;
 
+// The unit's CAN-analyzer firmware, which the main loop checks at start-up
+// (serial/ supplies it): detect, the state (0 none, 1 open, 2 driver
+// missing), setting the state, sending bytes to it, closing it.
+struct CanAnalyzerHooks {
+    std::function<void()> detect;
+    std::function<int()> state;
+    std::function<void(int)> set_state;
+    std::function<void(const std::string&)> write;
+    std::function<void()> close;
+};
+
 // Receives each poll routine as it is registered: the main loop's list.
 using PollSink = std::function<void(PollSlot slot, std::function<bool()> active,
                                     std::function<void()> poll)>;
@@ -121,6 +132,10 @@ public:
     void set_flow(Flow flow, std::function<void()> action);
     // The update check: nothing, or a message text to show.
     void set_update_check(std::function<std::string()> check);
+    // Remote access: while its window exists the main loop does nothing
+    // but call `pump` once per turn.
+    void set_remote_access(std::function<bool()> window_open, std::function<void()> pump);
+    void set_can_analyzer(CanAnalyzerHooks hooks);
     // A unit was accepted: build what belongs to it (pages, panel). Then,
     // once every feature has built and the shell has sized the window,
     // the "unit ready" actions run (the silent configuration load).
@@ -160,6 +175,14 @@ public:
     bool run_flow(Flow flow) const;
     // "" without an update check.
     std::string run_update_check() const;
+    bool remote_window_open() const { return remote_open_ && remote_open_(); }
+    void remote_pump() const
+    {
+        if (remote_pump_)
+            remote_pump_();
+    }
+    // Empty hooks without a CAN analyzer.
+    const CanAnalyzerHooks& can_analyzer() const { return can_analyzer_; }
     void unit_accepted() const;
     void unit_ready() const;
     void tear_down() const;
@@ -181,6 +204,9 @@ private:
     std::array<std::function<void()>, SHORTCUT_COUNT> shortcuts_{};
     std::array<std::function<void()>, FLOW_COUNT> flows_{};
     std::function<std::string()> update_check_;
+    std::function<bool()> remote_open_;
+    std::function<void()> remote_pump_;
+    CanAnalyzerHooks can_analyzer_;
     std::vector<std::function<void()>> unit_accepted_;
     std::vector<std::function<void()>> unit_ready_;
     std::vector<std::function<void()>> tear_down_;

@@ -12,7 +12,7 @@
 
 #include "app/application_gtk.h"
 #include "i18n/ui_text.h"
-#include "net/net_install_gtk.h"
+#include "net/net_feature_gtk.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
@@ -28,14 +28,14 @@ protected:
     void SetUp() override { setenv("HOME", home.path().c_str(), 1); }
     void start()
     {
+        setenv("QUORVELIX_USB_DEVICES", usb.path().c_str(), 1);
         app = std::make_unique<Application>(bus, clock, AppOptions{}, Settings(home.file(".quorvelix")));
-        net = std::make_unique<NetServices>(*app, usb.path());
-        install_net(*app, *net);
+        net = app->features.find<NetServices>();
+        ASSERT_NE(net, nullptr);
         app->build_window();
     }
     void TearDown() override
     {
-        net.reset();
         app.reset();
         test::pump_events();
         unsetenv("QUORVELIX_RELAY_SERVER");
@@ -48,7 +48,7 @@ protected:
     VirtualClock clock;
     SimBus bus{clock};
     std::unique_ptr<Application> app;
-    std::unique_ptr<NetServices> net;
+    NetServices* net = nullptr;
 };
 
 TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
@@ -71,7 +71,7 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     setenv("QUORVELIX_RELAY_SERVER", ("127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
     start();
 
-    app->menu_actions.enable_remote_access();
+    ASSERT_TRUE(app->features.run_menu_action(MenuItem::RemoteAccess));
     RemoteWindow& w = net->remote;
     ASSERT_TRUE(w.exists());
     EXPECT_FALSE(gtk_widget_get_visible(app->window.main_window));

@@ -170,7 +170,7 @@ protected:
     void plug_programmer()
     {
         bus.plug_kind(SimKind::Wide);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
 
     test::TempDir home;
@@ -441,7 +441,7 @@ TEST_F(RemoteSessionTest, FlashingStagedFirmwareReportsProgress)
 {
     auto state = install_sim_bootloader(bus);
     bus.plug_kind(SimKind::Bootloader);
-    ASSERT_EQ(link.open_programmer(), 2);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Bootloader);
     ASSERT_TRUE(bl_unlock(*link.handle()));
     ASSERT_TRUE(bl_erase(*link.handle()));
 

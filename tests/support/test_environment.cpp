@@ -156,6 +156,8 @@ void install_test_environment()
     {
         setup->outside_home_ = pattern;
         setenv("HOME", pattern.c_str(), 1);
+        // No test looks at the machine's own USB devices.
+        setenv("QUORVELIX_USB_DEVICES", "/nonexistent", 1);
         // Removed at exit, whatever the tests left in it.
         static std::string outside = pattern;
         std::atexit(+[] {
