@@ -33,6 +33,7 @@ struct NetServices {
 // the menu bar is there ("" for none).
 std::string startup_update_check(Dialogs& dialogs, EventPump& events, Clock& clock, bool enabled);
 
+// After register_radio: the relay's radio commands use its tunnel.
 void register_net(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

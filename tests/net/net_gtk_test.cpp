@@ -15,6 +15,7 @@
 #include "net/net_feature_gtk.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_radio.h"
 #include "support/gtk_helpers.h"
 #include "support/loopback_server.h"
 
@@ -47,6 +48,7 @@ protected:
     test::TempDir usb;  // no USB devices
     VirtualClock clock;
     SimBus bus{clock};
+    SimRadio radio{bus.unit()};
     std::unique_ptr<Application> app;
     NetServices* net = nullptr;
 };
@@ -104,6 +106,15 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     EXPECT_EQ(reply, "@1");
     EXPECT_EQ(label(w.status_label), "Remote access active: M.");
     EXPECT_TRUE(app->link.is_open());
+
+    // "@B" asks the radio module through the unit's tunnel.
+    ASSERT_TRUE(test::write_string(relay_fd, std::string("@B\x01\x00\x00", 5)));
+    reply.clear();
+    for (int i = 0; i < 3000 && reply.size() < 12; ++i) {
+        app->turn();
+        reply += test::read_exactly(relay_fd, 12 - reply.size(), 0);
+    }
+    EXPECT_EQ(reply, std::string("@A\x09", 3) + "01e01.5.6");
 
     // Closing the window says goodbye to the relay and gives the program back.
     GdkEvent* ev = gdk_event_new(GDK_DELETE);
