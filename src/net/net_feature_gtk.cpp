@@ -34,8 +34,14 @@ void register_net(Services& s, FeatureRegistry& r)
     net.can_analyzer.show_message = [sp](const std::string& text) { sp->dialogs.show_message(text); };
     net.remote.main_window = s.main_window;
     net.remote.close_tool_windows = [sp] { sp->shell.close_tool_windows(); };
-    // The console's text goes with the device work it came from.
-    net.remote.empty_console = [sp] { (void)sp->link.unit_text.take(); };
+    // The console's log is emptied and its log file closed when remote
+    // access takes the devices over.
+    net.remote.empty_console = [sp] {
+        sp->console_log.clear();
+        sp->console_log.close_log_file();
+    };
+    // While remote access runs the unit's text frames go to the relay too.
+    s.link.remote_open = [&net] { return net.remote.exists(); };
 
     auto open = [&net] { net.remote.open_remote_access(); };
     r.set_menu_action(MenuItem::RemoteAccess, open);

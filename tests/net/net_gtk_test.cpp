@@ -73,7 +73,12 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     setenv("QUORVELIX_RELAY_SERVER", ("127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
     start();
 
+    app->console_log.append_log(LOG_RECEIVED, "a line before\n");
+    ASSERT_TRUE(app->console_log.open_log_file(home.file("console.log")));
     ASSERT_TRUE(app->features.run_menu_action(MenuItem::RemoteAccess));
+    // The console's log is emptied and its file closed.
+    EXPECT_TRUE(app->console_log.text().empty());
+    EXPECT_FALSE(app->console_log.log_file_open());
     RemoteWindow& w = net->remote;
     ASSERT_TRUE(w.exists());
     EXPECT_FALSE(gtk_widget_get_visible(app->window.main_window));
@@ -106,6 +111,19 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     EXPECT_EQ(reply, "@1");
     EXPECT_EQ(label(w.status_label), "Remote access active: M.");
     EXPECT_TRUE(app->link.is_open());
+
+    // The unit's text comes to the relay as a record of a 0xFF frame.
+    bus.unit().send_text("hello relay");
+    ASSERT_TRUE(test::write_string(relay_fd, "@R"));
+    reply.clear();
+    for (int i = 0; i < 3000 && reply.find("hello relay") == std::string::npos; ++i) {
+        app->turn();
+        reply += test::read_exactly(relay_fd, 64, 0);
+    }
+    ASSERT_GE(reply.size(), 4u);
+    EXPECT_EQ(reply.substr(0, 2), "@R");
+    EXPECT_EQ(static_cast<uint8_t>(reply[3]), 0xFF);
+    EXPECT_NE(reply.find("hello relay"), std::string::npos);
 
     // "@B" asks the radio module through the unit's tunnel.
     ASSERT_TRUE(test::write_string(relay_fd, std::string("@B\x01\x00\x00", 5)));
