@@ -2,16 +2,11 @@
 
 #include "platform/hex.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/stream.h"
 
 namespace qv {
 
@@ -20,12 +15,7 @@ namespace {
 // One connection to the server, one request and one reply line at a time.
 class ServerConnection {
 public:
-    explicit ServerConnection(int fd) : fd_(fd) {}
-    ~ServerConnection()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    explicit ServerConnection(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
@@ -34,10 +24,9 @@ public:
     // connection failed, the wait ran out or the reply line was too long.
     bool request(const std::string& line, std::string& reply, int wait_ms)
     {
-        if (fd_ < 0)
+        if (!stream_->is_open())
             return false;
-        const std::string out = line + "\n";
-        if (!send_all(out))
+        if (!stream_->send_all(line + "\n", SEND_WAIT_MS))
             return false;
         return read_line(reply, wait_ms);
     }
@@ -45,29 +34,20 @@ public:
     // Best effort, without waiting for the answer.
     void send_only(const std::string& line)
     {
-        if (fd_ >= 0)
-            send_all(line + "\n");
+        if (stream_->is_open())
+            stream_->send_all(line + "\n", SEND_WAIT_MS);
     }
 
 private:
-    bool send_all(const std::string& data)
-    {
-        size_t at = 0;
-        while (at < data.size()) {
-            const ssize_t n = ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            at += static_cast<size_t>(n);
-        }
-        return true;
-    }
+    // A send to a server that takes nothing for this long has failed.
+    static constexpr uint32_t SEND_WAIT_MS = 10000;
+    // Without a limit, the wait goes on in steps of this length.
+    static constexpr uint32_t UNLIMITED_STEP_MS = 60000;
 
     bool read_line(std::string& line, int wait_ms)
     {
-        using clock = std::chrono::steady_clock;
-        const auto deadline = clock::now() + std::chrono::milliseconds(wait_ms < 0 ? 0 : wait_ms);
+        Clock& clock = stream_->clock();
+        const uint64_t deadline = clock.now_ms() + static_cast<uint64_t>(wait_ms < 0 ? 0 : wait_ms);
         for (;;) {
             const size_t nl = buffer_.find('\n');
             if (nl != std::string::npos) {
@@ -82,23 +62,16 @@ private:
             if (buffer_.size() > DEVICE_SERVER_MAX_LINE)
                 return false;
 
-            int timeout = -1;
+            uint32_t wait = UNLIMITED_STEP_MS;
             if (wait_ms >= 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - clock::now());
-                if (left.count() <= 0)
+                const uint64_t now = clock.now_ms();
+                if (now >= deadline)
                     return false;
-                timeout = static_cast<int>(left.count());
+                wait = static_cast<uint32_t>(deadline - now);
             }
-            pollfd p{fd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, timeout);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return false;
             char chunk[4096];
-            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR)
+            const int n = stream_->receive(chunk, sizeof chunk, wait);
+            if (n == STREAM_TIMED_OUT && wait_ms < 0)
                 continue;
             if (n <= 0)
                 return false;
@@ -106,7 +79,7 @@ private:
         }
     }
 
-    int fd_;
+    std::unique_ptr<Stream> stream_;
     std::string buffer_;
 };
 
@@ -269,22 +242,10 @@ DeviceServerBus::DeviceServerBus(std::string socket_path) : path_(std::move(sock
 
 std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t product)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path_.empty() || path_.size() >= sizeof address.sun_path)
+    auto stream = std::make_unique<Stream>(clock_);
+    if (!stream->connect_unix(path_, static_cast<uint32_t>(reply_grace_ms)))
         return nullptr;
-    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    auto connection = std::make_unique<ServerConnection>(fd);
-    int connected;
-    do {
-        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (connected < 0 && errno == EINTR);
-    if (connected < 0)
-        return nullptr;
+    auto connection = std::make_unique<ServerConnection>(std::move(stream));
 
     std::string reply;
     if (!connection->request("OPEN " + hex4(vendor) + " " + hex4(product), reply, reply_grace_ms))

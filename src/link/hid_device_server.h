@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/hid_bus.h"
+#include "platform/clock.h"
 
 namespace qv {
 
@@ -46,6 +47,8 @@ public:
 
 private:
     std::string path_;
+    // The server runs in real time, whatever clock the program uses.
+    RealClock clock_;
 };
 
 // Protocol helpers, shared with the server side.

@@ -137,7 +137,9 @@ bool Stream::connect_unix(const std::string& path, uint32_t timeout_ms)
         return false;
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
         return true;
-    if ((errno == EINPROGRESS || errno == EINTR || errno == EAGAIN) && finish_connect(timeout_ms))
+    // A local socket connects at once or not at all (EAGAIN: the server's
+    // queue is full).
+    if (errno == EINTR && finish_connect(timeout_ms))
         return true;
     close();
     return false;

@@ -56,6 +56,7 @@ public:
     void adopt(int fd);
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    Clock& clock() const { return clock_; }
 
     // Send all `length` bytes within timeout_ms; false when the socket
     // failed or did not take them in time (the caller's short send).
