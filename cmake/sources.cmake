@@ -4,6 +4,7 @@ file(GLOB_RECURSE QV_ALL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.c
 set(QV_CORE_SOURCES ${QV_ALL_SOURCES})
 list(FILTER QV_CORE_SOURCES EXCLUDE REGEX "_gtk\\.cpp$")
 list(FILTER QV_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+list(FILTER QV_CORE_SOURCES EXCLUDE REGEX "/src/cli/main\\.cpp$")
 list(FILTER QV_CORE_SOURCES EXCLUDE REGEX "/src/link/hid_hidapi\\.cpp$")
 set(QV_GUI_SOURCES ${QV_ALL_SOURCES})
 list(FILTER QV_GUI_SOURCES INCLUDE REGEX "_gtk\\.cpp$")
@@ -44,6 +45,10 @@ target_link_libraries(unitsim PRIVATE qv_sim)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 add_library(qv_hidapi STATIC ${PROJECT_SOURCE_DIR}/src/link/hid_hidapi.cpp)
 target_link_libraries(qv_hidapi PUBLIC qv_core PkgConfig::HIDAPI)
+
+# The program without a window: the same engine, no toolkit linked.
+add_executable(quorvelix-cli ${PROJECT_SOURCE_DIR}/src/cli/main.cpp)
+target_link_libraries(quorvelix-cli PRIVATE qv_sim qv_core qv_hidapi)
 
 if(QV_GUI)
   pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0)

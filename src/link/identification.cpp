@@ -121,10 +121,13 @@ IdentifyResult UnitIdentification::identify_unit()
         }
     }
 
+    facts_.serial_number.reset();
     link_.send_frame(cmd::SERIAL_NUMBER, nullptr, 0);
     if (link_.wait_for(cmd::REPLY, IDENTIFY_REPLY_TURNS, long_enough(SERIAL_REPLY_BYTES))) {
         const uint8_t* s = link_.rx_frame.payload();
         uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
+        if (serial != 0xFFFFFFFFu)
+            facts_.serial_number = serial;
         view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(TXT_SERIAL_NUMBER), serial));
     }
 

@@ -5,6 +5,7 @@
 // identification.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -19,6 +20,9 @@ struct UnitFacts {
     char firmware_variant = 0;
     int hardware_family = 0;
     int hardware_version = 0;
+    // The serial number the unit reported; nothing when it did not answer or
+    // reported none (0xFFFFFFFF).
+    std::optional<uint32_t> serial_number;
 };
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 // The layer order of src/ (docs/architecture.md): a file includes only its
 // own floor and the floors below it, folders of one floor never include
-// each other in a circle, and only the composition in app/ reaches the
-// simulator in sim/.
+// each other in a circle, and only the compositions in app/ and cli/ reach
+// the simulator in sim/; cli/ includes nothing of the toolkit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +26,13 @@ const std::map<std::string, int> FLOORS = {
     {"ui", 3},       {"resources", 3},
     {"config", 4},   {"firmware", 4}, {"tools", 4}, {"console", 4},
     {"modules", 4},  {"net", 4},      {"serial", 4}, {"sound", 4},
-    {"app", 5},
+    {"app", 5},      {"cli", 5},
 };
+
+// The compositions: they alone may include the simulator.
+const std::set<std::string> COMPOSITIONS = {"app", "cli"};
+// Folders whose program runs without a window: no toolkit header, no *_gtk file.
+const std::set<std::string> HEADLESS = {"cli"};
 
 // Headers the build generates (no folder): the lowest floor.
 const std::set<std::string> GENERATED = {"qv_version.h"};
@@ -48,6 +53,7 @@ std::string folder_of(const std::string& path)
 std::vector<std::string> include_violations(const std::vector<SourceFile>& files)
 {
     static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex headless_forbidden(R"re(^\s*#\s*include\s*[<"](gtk/|gdk/|glib|[^">]*_gtk\.h))re");
     std::vector<std::string> out;
     std::map<std::string, std::set<std::string>> same_floor;  // folder -> folders it includes
     for (const SourceFile& f : files) {
@@ -57,9 +63,13 @@ std::vector<std::string> include_violations(const std::vector<SourceFile>& files
             out.push_back(f.path + ": folder '" + from + "' has no floor");
             continue;
         }
+        if (HEADLESS.count(from) && f.path.find("_gtk") != std::string::npos)
+            out.push_back(f.path + ": a toolkit file in a headless folder");
         std::istringstream lines(f.text);
         std::string line;
         while (std::getline(lines, line)) {
+            if (HEADLESS.count(from) && std::regex_search(line, headless_forbidden))
+                out.push_back(f.path + ": includes the toolkit in a headless folder");
             std::smatch m;
             if (!std::regex_search(line, m, include_line))
                 continue;
@@ -68,7 +78,7 @@ std::vector<std::string> include_violations(const std::vector<SourceFile>& files
                 continue;
             const std::string to = folder_of(target);
             if (to == "sim") {
-                if (from != "app")
+                if (!COMPOSITIONS.count(from))
                     out.push_back(f.path + ": includes the simulator (" + target + ")");
                 continue;
             }
@@ -135,6 +145,11 @@ TEST(IncludeOrder, TheRuleFindsEveryKindOfViolation)
          1},
         {"the simulator from a feature", {{"firmware/a.cpp", "#include \"sim/sim_bus.h\"\n"}}, 1},
         {"the simulator from the composition", {{"app/main.cpp", "#include \"sim/sim_bus.h\"\n"}}, 0},
+        {"the simulator from the command line", {{"cli/main.cpp", "#include \"sim/sim_demo.h\"\n"}}, 0},
+        {"the command line uses the loop", {{"cli/a.cpp", "#include \"app/main_loop.h\"\n"}}, 0},
+        {"the command line includes the toolkit", {{"cli/a.cpp", "#include <gtk/gtk.h>\n"}}, 1},
+        {"the command line includes a window", {{"cli/a.cpp", "#include \"ui/dialogs_gtk.h\"\n"}}, 1},
+        {"a window file in the command line", {{"cli/a_gtk.cpp", ""}}, 1},
         {"a folder without a floor", {{"misc/a.cpp", ""}}, 1},
         {"an include of no floor", {{"app/a.cpp", "#include \"tests/x.h\"\n"}}, 1},
     };

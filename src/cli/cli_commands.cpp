@@ -1,0 +1,454 @@
+#include "cli/cli_commands.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/cli_connection.h"
+#include "cli/cli_flash_view.h"
+#include "config/config_file.h"
+#include "config/config_io.h"
+#include "config/vehicle_table.h"
+#include "firmware/can_level_groups.h"
+#include "firmware/firmware_change.h"
+#include "firmware/firmware_file.h"
+#include "firmware/firmware_texts.h"
+#include "firmware/flasher.h"
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "platform/decimal_text.h"
+#include "platform/text_utils.h"
+#include "tools/event_memory.h"
+#include "ui/file_helpers.h"
+
+namespace qv {
+
+namespace {
+
+std::string firmware_text(uint32_t version)
+{
+    return format_text("%d.%02d", {static_cast<int>(version >> 8), static_cast<int>(version & 0xFF)});
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t a = 0;
+    size_t b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '(')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == ')')) --b;
+    return text.substr(a, b - a);
+}
+
+std::string last_of(const std::vector<std::string>& texts)
+{
+    return texts.empty() ? std::string() : texts.back();
+}
+
+// The run of one command: the link, the unit, the report.
+class Run {
+public:
+    Run(const CliOptions& options, CliEnvironment& env)
+        : o_(options), env_(env), link_(env.bus, env.clock),
+          connection_(link_, env.clock, env.events, facts_),
+          report_(cli_command_name(*options.command))
+    {
+    }
+
+    CliReport run();
+
+private:
+    // Find the programmer and the unit. Fills the unit's values into the
+    // report. For commands that need an accepted unit a status other than Ok
+    // ends the run.
+    CliExit connect(bool flashing);
+    void add_unit();
+
+    CliExit identify();
+    CliExit read_config();
+    CliExit write_config();
+    CliExit defaults();
+    CliExit events();
+    CliExit flash();
+
+    // Controls for the identified unit, with the load and save flows over them.
+    void make_controls();
+    // The Save button with the variant question answered by --variant.
+    CliExit save_to_unit();
+    // The catalogue's change for `level`, as the window's answer "Yes" runs it.
+    void change_firmware_for(int64_t level);
+    // One flashing run of a file that passed its checks.
+    CliExit run_flasher(FlashMode mode, const std::string& path);
+    std::optional<EventCodes> read_events(EventMemory& memory);
+
+    CliExit fail(CliExit exit, std::string message)
+    {
+        report_.finish(exit, std::move(message));
+        return exit;
+    }
+
+    const CliOptions& o_;
+    CliEnvironment& env_;
+    Link link_;
+    UnitFacts facts_;
+    CliConnection connection_;
+    CliReport report_;
+    ConnectResult connected_ = ConnectResult::NoProgrammer;
+
+    std::unique_ptr<ValueControls> controls_;
+    std::unique_ptr<ConfigIo> io_;
+    std::vector<std::string> messages_;
+    // A firmware change by CAN level: tried, and how it went.
+    bool change_tried_ = false;
+    std::optional<CliExit> change_exit_;
+};
+
+CliReport Run::run()
+{
+    CliExit exit = CliExit::Ok;
+    switch (*o_.command) {
+    case CliCommand::Identify: exit = identify(); break;
+    case CliCommand::ReadConfig: exit = read_config(); break;
+    case CliCommand::WriteConfig: exit = write_config(); break;
+    case CliCommand::Defaults: exit = defaults(); break;
+    case CliCommand::Events: exit = events(); break;
+    case CliCommand::Flash: exit = flash(); break;
+    }
+    if (report_.exit() != exit)
+        report_.finish(exit, report_.message());
+    // The unit goes back to its own work when the programmer lets go.
+    link_.close_link();
+    return report_;
+}
+
+void Run::add_unit()
+{
+    const bool known = connected_ == ConnectResult::Accepted || connected_ == ConnectResult::Refused;
+    if (!known)
+        return;
+    report_.add("device_type", json_number(facts_.device_type), "Device type",
+                std::to_string(facts_.device_type));
+    const std::string fw = firmware_text(facts_.firmware_version);
+    report_.add("firmware", json_string(fw), "Firmware", connection_.status.empty() ? fw : connection_.status);
+    const std::string variant = facts_.firmware_variant ? std::string(1, facts_.firmware_variant) : "";
+    report_.add("variant", variant.empty() ? json_null() : json_string(variant), "Firmware variant",
+                variant.empty() ? "-" : variant);
+    report_.add("hardware_family", json_number(facts_.hardware_family));
+    report_.add("hardware_version", json_number(facts_.hardware_version), "Hardware",
+                format_text("%d.%d %s", {facts_.hardware_family, facts_.hardware_version,
+                                         trimmed(connection_.hardware)}));
+    report_.add("hardware", json_string(trimmed(connection_.hardware)));
+    if (facts_.serial_number)
+        report_.add("serial", json_number(*facts_.serial_number), "Serial", connection_.serial);
+    else
+        report_.add("serial", json_null(), "Serial", "-");
+    report_.add("serial_text", json_string(connection_.serial));
+    report_.add("supported", json_bool(connected_ == ConnectResult::Accepted));
+}
+
+CliExit Run::connect(bool flashing)
+{
+    connected_ = connection_.connect();
+    add_unit();
+    switch (connected_) {
+    case ConnectResult::Accepted:
+        return CliExit::Ok;
+    case ConnectResult::Refused:
+        if (flashing) {
+            // The window's firmware dialog offers "Change firmware" for such a unit.
+            report_.warn(connection_.refusal);
+            return CliExit::Ok;
+        }
+        return fail(CliExit::RefusedUnit, connection_.refusal);
+    case ConnectResult::Bootloader:
+        report_.add("bootloader", json_bool(true));
+        if (flashing)
+            return CliExit::Ok;
+        return fail(CliExit::RefusedUnit, ui_text(TXT_NOT_PROGRAMMED));
+    case ConnectResult::NoProgrammer:
+        return fail(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+    case ConnectResult::NoAnswer:
+        return fail(CliExit::NoProgrammer, "The programmer is there, but no unit answers behind it.");
+    }
+    return CliExit::NoProgrammer;
+}
+
+CliExit Run::identify()
+{
+    const CliExit exit = connect(false);
+    if (exit == CliExit::Ok)
+        report_.finish(CliExit::Ok);
+    return exit;
+}
+
+void Run::make_controls()
+{
+    controls_ = std::make_unique<ValueControls>(facts_.firmware_version, vehicle_table(), lang_index());
+    io_ = std::make_unique<ConfigIo>(link_, facts_, *controls_);
+    io_->show_message = [this](const std::string& text) { messages_.push_back(text); };
+    io_->ask_question = [this](const std::string&) {
+        // Asked only when the level's group differs from the unit's variant:
+        // "Yes" is a --variant that names the other one.
+        return o_.variant != 0 && o_.variant != facts_.firmware_variant;
+    };
+    io_->change_firmware = [this](int64_t level) { change_firmware_for(level); };
+}
+
+CliExit Run::read_config()
+{
+    if (const CliExit exit = connect(false); exit != CliExit::Ok)
+        return exit;
+    make_controls();
+    if (!io_->load_configuration(LOAD_FROM_UNIT))
+        return fail(CliExit::ReadError, last_of(messages_));
+    // The load's last message is the mismatch warning when the level and the
+    // firmware variant disagree.
+    if (last_of(messages_) == ui_text(TXT_FIRMWARE_LEVEL_MISMATCH))
+        report_.warn(ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
+
+    const std::string text = config_file_text(*controls_);
+    const std::string path = config_file_name(o_.file);
+    std::vector<std::string> file_messages;
+    if (write_file(path, text, [&](const std::string& m) { file_messages.push_back(m); }) != FileResult::Ok)
+        return fail(CliExit::WriteError, last_of(file_messages));
+    report_.add("file", json_string(path), "File", path);
+    report_.add("can_level", json_number(controls_->loaded(ConfigField::canlevel)), "CAN level",
+                std::to_string(controls_->loaded(ConfigField::canlevel)));
+    report_.add("vehicle_id", json_number(controls_->selected_vehicle_id()));
+    report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_LOADED));
+    return CliExit::Ok;
+}
+
+CliExit Run::write_config()
+{
+    // The file first: a file that cannot be used needs no unit.
+    std::vector<std::string> file_messages;
+    const std::optional<std::string> bytes =
+        read_file(o_.file, CONFIG_FILE_MAX, [&](const std::string& m) { file_messages.push_back(m); });
+    report_.add("file", json_string(o_.file), "File", o_.file);
+    if (!bytes)
+        return fail(CliExit::InvalidFile, last_of(file_messages));
+    const std::vector<ConfigLine> lines = parse_config_file(*bytes);
+    int known = 0;
+    for (const ConfigLine& line : lines)
+        for (const ConfigKey& key : config_key_table)
+            if (line.key == key.key)
+                ++known;
+    if (known == 0)
+        return fail(CliExit::InvalidFile, ui_text(TXT_FILE_CORRUPTED));
+
+    if (const CliExit exit = connect(false); exit != CliExit::Ok)
+        return exit;
+    make_controls();
+    // As in the window: the unit's configuration is on the pages once it is
+    // identified; the file's lines then replace what they name.
+    if (!io_->load_configuration(LOAD_SILENT))
+        return fail(CliExit::ReadError, last_of(messages_));
+    apply_config_file(lines, *controls_, facts_.firmware_version);
+    return save_to_unit();
+}
+
+CliExit Run::defaults()
+{
+    if (const CliExit exit = connect(false); exit != CliExit::Ok)
+        return exit;
+    make_controls();
+    io_->load_configuration(LOAD_DEFAULTS);
+    return save_to_unit();
+}
+
+CliExit Run::save_to_unit()
+{
+    messages_.clear();
+    const std::string level_text = controls_->entry_text(ConfigField::canlevel);
+    const bool numeric = all_digits(level_text) && !level_text.empty() && level_text.size() < 19;
+    report_.add("can_level", numeric ? json_number(read_decimal(level_text)) : json_string(level_text),
+                "CAN level", level_text);
+
+    // The window asks after writing whether to change the firmware; here the
+    // answer must be on the command line before anything is written.
+    if (all_digits(level_text) && can_level_valid(read_decimal(level_text))) {
+        const int64_t level = read_decimal(level_text);
+        if (io_->can_level_matches_firmware(level, false) != LevelMatch::compatible) {
+            const char group = can_level_group_letter(level);
+            report_.add("needed_variant", json_string(std::string(1, group)));
+            if (o_.variant == 0)
+                return fail(CliExit::RefusedValue,
+                            format_text("CAN level %s needs firmware variant %s; the unit runs variant %s. "
+                                        "Give --variant %s to change the firmware after writing, or "
+                                        "--variant %s to keep it.",
+                                        {level_text, std::string(1, group), std::string(1, facts_.firmware_variant),
+                                         std::string(1, group), std::string(1, facts_.firmware_variant)}));
+        }
+    }
+
+    const WriteResult result = io_->write_configuration();
+    switch (result) {
+    case WriteResult::bad_level:
+    case WriteResult::bad_ignore_code:
+        return fail(CliExit::RefusedValue, last_of(messages_));
+    case WriteResult::write_error:
+        return fail(CliExit::WriteError, last_of(messages_));
+    case WriteResult::saved:
+        report_.add("firmware_change", json_string("none"));
+        report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
+        return CliExit::Ok;
+    case WriteResult::declined:
+        report_.add("firmware_change", json_string("kept"), "Firmware", "kept");
+        report_.warn(ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
+        report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
+        return CliExit::Ok;
+    case WriteResult::change_firmware:
+        report_.add("firmware_change", json_string("changed"), "Firmware", "changed");
+        if (!change_tried_ || !change_exit_)
+            return fail(CliExit::FlashError,
+                        messages_.empty()
+                            ? "No firmware file for this CAN level in the firmware folder '" +
+                                  env_.firmware_folder + "'."
+                            : last_of(messages_));
+        if (*change_exit_ != CliExit::Ok)
+            return *change_exit_;
+        report_.finish(CliExit::Ok, ui_text(TXT_PROGRAMMED_OK));
+        return CliExit::Ok;
+    }
+    // A refusal this program does not know by name: the write's own message.
+    return fail(CliExit::RefusedValue, last_of(messages_));
+}
+
+class CliChangeView final : public FirmwareChangeView {
+public:
+    explicit CliChangeView(std::function<void(const std::string&)> flash,
+                           std::vector<std::string>& messages)
+        : flash_(std::move(flash)), messages_(messages) {}
+    // Only the change by CAN level runs here, which asks for no version.
+    std::optional<int> choose_version_row(const std::vector<int>&) override { return std::nullopt; }
+    void show_message(const std::string& text) override { messages_.push_back(text); }
+    void flash_given_file(const std::string& path) override { flash_(path); }
+
+private:
+    std::function<void(const std::string&)> flash_;
+    std::vector<std::string>& messages_;
+};
+
+void Run::change_firmware_for(int64_t level)
+{
+    change_tried_ = true;
+    FirmwareChangeRequest request;
+    request.mode = CATALOGUE_MATCH_UNIT;
+    request.can_level = level;
+    request.unit_firmware = facts_.firmware_version;
+    request.folder = env_.firmware_folder;
+    if (request.folder.empty())
+        return;
+    CliChangeView view(
+        [this](const std::string& path) {
+            report_.add("firmware_file", json_string(path), "Firmware file", path);
+            if (env_.before_flash) {
+                const CliExit backup = env_.before_flash(link_, facts_, report_);
+                if (backup != CliExit::Ok) {
+                    change_exit_ = backup;
+                    return;
+                }
+            }
+            change_exit_ = run_flasher(FLASH_GIVEN_FILE, path);
+        },
+        messages_);
+    change_firmware(request, view);
+}
+
+CliExit Run::run_flasher(FlashMode mode, const std::string& path)
+{
+    CliFlashView view(path, env_.err_terminal, env_.err);
+    Flasher flasher(link_, env_.clock, env_.events, view);
+    const FlashResult result = flasher.flash_firmware(mode, path);
+    report_.add("blocks", json_number(static_cast<int64_t>(flasher.blocks_programmed)));
+    if (!view.label.empty())
+        report_.add("bootloader_version", json_string(view.label), "Bootloader", view.label);
+    if (result == FlashResult::FileUnusable)
+        return fail(CliExit::InvalidFile, ui_text(TXT_FILE_CORRUPTED));
+    if (!flasher.last_outcome) {
+        // The run stopped at the file: its message says why.
+        return fail(CliExit::InvalidFile, last_of(view.messages));
+    }
+    if (*flasher.last_outcome != FlashOutcome::Programmed)
+        return fail(CliExit::FlashError, last_of(view.messages));
+    report_.finish(CliExit::Ok, last_of(view.messages));
+    return CliExit::Ok;
+}
+
+CliExit Run::flash()
+{
+    report_.add("file", json_string(o_.file), "File", o_.file);
+    // The checks of the flashing run, before any device is touched.
+    std::vector<uint8_t> bytes;
+    if (!read_firmware_file(o_.file, bytes))
+        return fail(CliExit::InvalidFile, error_opening_file_text(o_.file));
+    if (check_firmware(bytes) != FirmwareCheck::Good)
+        return fail(CliExit::InvalidFile, ui_text(TXT_FILE_CORRUPTED));
+    report_.add("image_bytes", json_number(static_cast<int64_t>(firmware_image_size(bytes))));
+
+    if (const CliExit exit = connect(true); exit != CliExit::Ok)
+        return exit;
+    if (connected_ != ConnectResult::Bootloader && env_.before_flash) {
+        const CliExit backup = env_.before_flash(link_, facts_, report_);
+        if (backup != CliExit::Ok)
+            return fail(backup, report_.message());
+    }
+    return run_flasher(connected_ == ConnectResult::Bootloader ? FLASH_IN_BOOTLOADER : FLASH_CHOOSE_FILE,
+                       o_.file);
+}
+
+std::optional<EventCodes> Run::read_events(EventMemory& memory)
+{
+    // No old reply may count as this one.
+    link_.rx_frame.set_command(0);
+    for (int turn = 0; turn < CLI_EVENT_READ_TURNS && link_.is_open(); ++turn) {
+        if (const std::optional<EventCodes> codes = memory.event_memory_poll())
+            return codes;
+        if (!link_.wait_turn())
+            link_.rx_frame.set_command(0);
+    }
+    return std::nullopt;
+}
+
+CliExit Run::events()
+{
+    if (const CliExit exit = connect(false); exit != CliExit::Ok)
+        return exit;
+    EventMemory memory(link_);
+    const std::optional<EventCodes> codes = read_events(memory);
+    if (!codes)
+        return fail(CliExit::ReadError, ui_text(TXT_CONFIG_LOAD_ERROR));
+    std::vector<JsonValue> items;
+    for (int i = 0; i < EVENT_COUNT; ++i) {
+        const unsigned code = (*codes)[static_cast<size_t>(i)];
+        items.push_back(json_object({{"code", json_number(code)}, {"text", json_string(event_text(code))}}));
+        report_.add_line(format_text("Event %d", {i + 1}),
+                    format_text("%s (%d)", {event_text(code), static_cast<int>(code)}));
+    }
+    report_.add("events", json_array(items));
+    if (!o_.erase) {
+        report_.finish(CliExit::Ok);
+        return CliExit::Ok;
+    }
+    memory.erase();
+    // The unit does not answer the erase: read the memory again to know.
+    const std::optional<EventCodes> after = read_events(memory);
+    const bool erased = after && *after == EventCodes{0, 0, 0};
+    report_.add("erased", json_bool(erased), "Erased", erased ? "yes" : "no");
+    if (!erased)
+        return fail(CliExit::WriteError, ui_text(TXT_WRITE_ERROR));
+    report_.finish(CliExit::Ok);
+    return CliExit::Ok;
+}
+
+}  // namespace
+
+CliReport run_cli_command(const CliOptions& options, CliEnvironment& env)
+{
+    Run run(options, env);
+    return run.run();
+}
+
+}  // namespace qv

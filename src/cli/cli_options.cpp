@@ -1,0 +1,184 @@
+#include "cli/cli_options.h"
+
+#include <array>
+#include <utility>
+
+#include "i18n/ui_text.h"
+
+namespace qv {
+
+namespace {
+
+struct CommandWord {
+    const char* word;
+    CliCommand command;
+    bool takes_file;
+};
+
+constexpr std::array<CommandWord, 6> COMMANDS = {{
+    {"identify", CliCommand::Identify, false},
+    {"read-config", CliCommand::ReadConfig, true},
+    {"write-config", CliCommand::WriteConfig, true},
+    {"defaults", CliCommand::Defaults, false},
+    {"events", CliCommand::Events, false},
+    {"flash", CliCommand::Flash, true},
+}};
+
+const CommandWord* find_command(const std::string& word)
+{
+    for (const CommandWord& c : COMMANDS)
+        if (word == c.word)
+            return &c;
+    return nullptr;
+}
+
+std::string language_codes()
+{
+    std::string codes;
+    for (int i = 0; i < LANGUAGE_COUNT; ++i)
+        codes += std::string(i ? ", " : "") + lang_table[i].code;
+    return codes;
+}
+
+}  // namespace
+
+const char* cli_command_name(CliCommand command)
+{
+    for (const CommandWord& c : COMMANDS)
+        if (c.command == command)
+            return c.word;
+    return "";
+}
+
+CliParse parse_cli_options(const std::vector<std::string>& args)
+{
+    CliParse parse;
+    CliOptions& o = parse.options;
+    const CommandWord* command = nullptr;
+    std::vector<std::string> operands;
+    auto fail = [&parse](std::string why) {
+        if (parse.error.empty())
+            parse.error = std::move(why);
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& w = args[i];
+        auto value = [&](const char* option) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                fail(std::string(option) + " needs a value");
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (w == "--help" || w == "-h") {
+            o.help = true;
+        } else if (w == "--version") {
+            o.version = true;
+        } else if (w == "--json") {
+            o.json = true;
+        } else if (w == "--simulate") {
+            o.simulate = true;
+        } else if (w == "--erase") {
+            o.erase = true;
+        } else if (w == "--device-server") {
+            if (auto v = value("--device-server")) {
+                if (v->empty())
+                    fail("--device-server needs a socket path");
+                o.device_server = *v;
+            }
+        } else if (w == "--variant") {
+            if (auto v = value("--variant")) {
+                if (*v == "A" || *v == "a")
+                    o.variant = 'A';
+                else if (*v == "B" || *v == "b")
+                    o.variant = 'B';
+                else
+                    fail("--variant takes A or B, not '" + *v + "'");
+            }
+        } else if (w == "--firmware-folder") {
+            if (auto v = value("--firmware-folder"))
+                o.firmware_folder = *v;
+        } else if (w == "--lang") {
+            if (auto v = value("--lang")) {
+                if (find_language(*v) < 0)
+                    fail("unknown language '" + *v + "' (" + language_codes() + ")");
+                o.lang = *v;
+            }
+        } else if (w.size() > 1 && w[0] == '-' && w != "--") {
+            fail("unknown option '" + w + "'");
+        } else if (!command) {
+            command = find_command(w);
+            if (!command)
+                fail("unknown command '" + w + "'");
+        } else {
+            operands.push_back(w);
+        }
+    }
+
+    if (o.help || o.version)
+        return parse;
+    if (!command) {
+        fail("no command given");
+        return parse;
+    }
+    o.command = command->command;
+    if (command->takes_file) {
+        if (operands.empty())
+            fail(std::string(command->word) + " needs a file");
+        else
+            o.file = operands.front();
+    }
+    if (operands.size() > (command->takes_file ? 1u : 0u))
+        fail("unexpected word '" + operands.back() + "' after " + command->word);
+    if (o.erase && command->command != CliCommand::Events)
+        fail("--erase belongs to events");
+    if (o.simulate && !o.device_server.empty())
+        fail("--simulate and --device-server exclude each other");
+    return parse;
+}
+
+std::string cli_help_text()
+{
+    return "Usage: quorvelix-cli [OPTION]... COMMAND [FILE]\n"
+           "Configure, read and flash an RU612 alarm unit without a window.\n"
+           "\n"
+           "Commands:\n"
+           "  identify              show the unit's type, firmware, hardware and serial\n"
+           "  read-config FILE.cfg  read the unit's configuration into a file\n"
+           "  write-config FILE.cfg write a configuration file into the unit\n"
+           "  defaults              write the built-in default configuration into the unit\n"
+           "  events [--erase]      show the three last alarm causes; --erase clears them\n"
+           "  flash FILE.bin        replace the unit's firmware\n"
+           "\n"
+           "Options:\n"
+           "  --device-server PATH  reach the programmer through the device server on the\n"
+           "                        Unix socket PATH (also taken from\n"
+           "                        QUORVELIX_DEVICE_SERVER)\n"
+           "  --simulate            work against the built-in simulated unit\n"
+           "                        (default: the programmer on USB)\n"
+           "  --json                print one JSON object per command\n"
+           "  --variant A|B         when the CAN level needs the other firmware variant:\n"
+           "                        the variant the unit shall run (the unit's own keeps\n"
+           "                        its firmware, the other one changes it)\n"
+           "  --firmware-folder DIR where a firmware change looks for files (default:\n"
+           "                        the installation's firmware folder)\n"
+           "  --lang CODE           language of the messages for this run (" +
+           language_codes() +
+           ")\n"
+           "  --help                print this text\n"
+           "  --version             print the program's version\n"
+           "\n"
+           "Exit status:\n"
+           "  0  success\n"
+           "  2  wrong command line\n"
+           "  3  no programmer found, or no unit answers behind it\n"
+           "  4  unit refused (firmware or hardware not supported, or only its\n"
+           "     bootloader answers)\n"
+           "  5  invalid file (cannot be read, corrupted, no configuration line)\n"
+           "  6  refused value (CAN level, ignore code, firmware variant)\n"
+           "  7  write error (the unit or the output file)\n"
+           "  8  flash error\n"
+           "  9  read error (the unit did not answer a read)\n";
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+// The words of quorvelix-cli: global options anywhere on the line, one
+// command with its file. Parsing never touches a device or a file.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+enum class CliCommand {
+    Identify,     // identify
+    ReadConfig,   // read-config FILE.cfg
+    WriteConfig,  // write-config FILE.cfg
+    Defaults,     // defaults
+    Events,       // events [--erase]
+    Flash,        // flash FILE.bin
+};
+
+struct CliOptions {
+    std::optional<CliCommand> command;
+    std::string file;               // read-config, write-config, flash
+    bool erase = false;             // events --erase
+    bool json = false;              // --json
+    bool simulate = false;          // --simulate
+    std::string device_server;      // --device-server PATH
+    char variant = 0;               // --variant A|B; 0 when not given
+    std::string firmware_folder;    // --firmware-folder DIR; empty: the installation's
+    std::optional<std::string> lang;  // --lang CODE (this run only)
+    bool help = false;              // --help, -h
+    bool version = false;           // --version
+};
+
+struct CliParse {
+    CliOptions options;
+    // Empty when the words make sense; else what is wrong with them.
+    std::string error;
+};
+
+CliParse parse_cli_options(const std::vector<std::string>& args);
+
+// The command's name as typed ("read-config").
+const char* cli_command_name(CliCommand command);
+
+// The text printed for --help.
+std::string cli_help_text();
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+#include "cli/cli_program.h"
+
+#include "firmware/firmware_catalogue.h"
+#include "i18n/language.h"
+#include "i18n/ui_text.h"
+#include "qv_version.h"
+#include "settings/settings.h"
+
+namespace qv {
+
+namespace {
+
+// The language of the messages: --lang for this run, else the program's
+// setting, else the locale; English when none matches. Nothing is saved.
+void choose_cli_language(const CliOptions& options)
+{
+    std::string code;
+    if (options.lang) {
+        code = *options.lang;
+    } else {
+        Settings settings;
+        settings.load_settings();
+        code = settings.language.empty() ? locale_language_code(system_env) : settings.language;
+    }
+    set_language(0);
+    const int index = language_for_code(code);
+    if (index >= 0)
+        set_language(index);
+}
+
+}  // namespace
+
+int cli_main(const std::vector<std::string>& args, const std::string& program_path, CliStreams& streams,
+             Clock& clock, EventPump& events, const CliBusMaker& make_bus,
+             std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash)
+{
+    const CliParse parse = parse_cli_options(args);
+    const CliOptions& o = parse.options;
+    if (o.help && parse.error.empty()) {
+        streams.out(cli_help_text());
+        return 0;
+    }
+    if (o.version && parse.error.empty()) {
+        streams.out(std::string("quorvelix-cli ") + VERSION_TEXT + "\n");
+        return 0;
+    }
+    if (!parse.error.empty()) {
+        if (o.json) {
+            CliReport report(o.command ? cli_command_name(*o.command) : "");
+            report.finish(CliExit::Usage, parse.error);
+            streams.out(report.json());
+        } else {
+            streams.err("quorvelix-cli: " + parse.error + "\nTry 'quorvelix-cli --help'.\n");
+        }
+        return static_cast<int>(CliExit::Usage);
+    }
+
+    choose_cli_language(o);
+    CliReport report(cli_command_name(*o.command));
+    std::unique_ptr<HidBus> bus = make_bus(o);
+    if (!bus || bus->init() != 0) {
+        report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+    } else {
+        CliEnvironment env(*bus, clock, events);
+        env.err_terminal = streams.err_terminal && !o.json;
+        env.err = streams.err;
+        env.firmware_folder = o.firmware_folder.empty() ? firmware_folder_for(program_path) : o.firmware_folder;
+        if (!env.firmware_folder.empty() && env.firmware_folder.back() != '/')
+            env.firmware_folder += '/';
+        env.before_flash = std::move(before_flash);
+        report = run_cli_command(o, env);
+    }
+    if (o.json) {
+        streams.out(report.json());
+    } else {
+        streams.out(report.human_out());
+        const std::string err = report.human_err();
+        if (!err.empty())
+            streams.err(err);
+    }
+    return static_cast<int>(report.exit());
+}
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+// quorvelix-cli: the program's engine without a window. The composition:
+// the programmer on USB, a device server, or the built-in simulator.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_program.h"
+#include "link/hid_device_server.h"
+#include "link/hid_hidapi.h"
+#include "platform/clock.h"
+#include "platform/processes.h"
+#include "sim/sim_demo.h"
+
+int main(int argc, char** argv)
+{
+    using namespace qv;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    RealClock clock;
+    NoEventPump events;
+    CliStreams streams;
+    streams.out = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
+    streams.err = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    };
+    streams.err_terminal = isatty(STDERR_FILENO) == 1;
+
+    auto make_bus = [&clock](const CliOptions& o) -> std::unique_ptr<HidBus> {
+        if (o.simulate)
+            return make_demo_bus(clock);
+        std::string server = o.device_server;
+        if (server.empty())
+            if (const char* s = std::getenv(DEVICE_SERVER_ENV))
+                server = s;
+        if (!server.empty())
+            return std::make_unique<DeviceServerBus>(server);
+        return std::make_unique<HidapiBus>();
+    };
+    return cli_main(args, executable_path(), streams, clock, events, make_bus);
+}
