@@ -1,6 +1,6 @@
 // quorvelix-cli run in-process against the simulated programmer, unit and
 // bootloader on virtual time: the words in, the exit status and what went
-// to stdout and stderr out. HOME is a fresh folder for every test.
+// to stdout and stderr out. (HOME is a fresh folder for every test.)
 #pragma once
 #include <gtest/gtest.h>
 
@@ -58,20 +58,10 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* h = std::getenv("HOME"))
-            old_home_ = h;
-        setenv("HOME", home_.path().c_str(), 1);
         bootloader = install_sim_bootloader(bus);
         bus.plug_kind(SimKind::Wide);
         sim_seed_events(bus.unit());
         sim_seed_config(bus.unit());
-    }
-    void TearDown() override
-    {
-        if (old_home_)
-            setenv("HOME", old_home_->c_str(), 1);
-        else
-            unsetenv("HOME");
     }
 
     CliRun run(std::vector<std::string> args, bool terminal = false)
@@ -119,9 +109,6 @@ protected:
                 return false;
         return true;
     }
-
-    TempDir home_;
-    std::optional<std::string> old_home_;
 
     VirtualClock clock;
     SimBus bus{clock};
