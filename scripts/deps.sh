@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libserialport-dev
   libgtest-dev libgmock-dev
   xvfb xauth
+  dpkg-dev
   fonts-dejavu-core libfontconfig-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
