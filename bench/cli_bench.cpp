@@ -47,6 +47,9 @@ double ms_since(Steady::time_point t)
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, bool quiet)
 {
+    // The child must not print what this process has buffered.
+    std::fflush(stdout);
+    std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (quiet) {

@@ -80,7 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the shared libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev")
+# The udev rule needs udev, but a machine without it (a container, a build
+# host) can still use the package against unitsim or --simulate.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvelix.invalid/")
 # The programs go into the package without their debugging symbols.
 set(CPACK_STRIP_FILES ON)

@@ -152,7 +152,7 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndItsLibraries)
     const std::string depends = field("Depends");
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libhidapi-hidraw0"), std::string::npos) << depends;
-    EXPECT_NE(depends.find("udev"), std::string::npos) << depends;
+    EXPECT_EQ(field("Recommends"), "udev");
 #ifdef QV_GUI_BUILT
     EXPECT_NE(depends.find("libgtk2.0-0"), std::string::npos) << depends;
 #else
