@@ -76,8 +76,9 @@ private:
     void make_controls();
     // The Save button with the variant question answered by --variant.
     CliExit save_to_unit();
-    // The catalogue's change for `level`, as the window's answer "Yes" runs it.
-    void change_firmware_for(int64_t level);
+    // The catalogue's change for `level`, as the window's answer "Yes" runs
+    // it; true when a flash was started.
+    bool change_firmware_for(int64_t level);
     // One flashing run of a file that passed its checks.
     CliExit run_flasher(FlashMode mode, const std::string& path);
     std::optional<EventCodes> read_events(EventMemory& memory);
@@ -192,7 +193,7 @@ void Run::make_controls()
         // "Yes" is a --variant that names the other one.
         return o_.variant != 0 && o_.variant != facts_.firmware_variant;
     };
-    io_->change_firmware = [this](int64_t level) { change_firmware_for(level); };
+    io_->change_firmware = [this](int64_t level) { return change_firmware_for(level); };
 }
 
 CliExit Run::read_config()
@@ -287,6 +288,7 @@ CliExit Run::save_to_unit()
     switch (result) {
     case WriteResult::bad_level:
     case WriteResult::bad_ignore_code:
+    case WriteResult::bad_voltage:
         return fail(CliExit::RefusedValue, last_of(messages_));
     case WriteResult::write_error:
         return fail(CliExit::WriteError, last_of(messages_));
@@ -331,7 +333,7 @@ private:
     std::vector<std::string>& messages_;
 };
 
-void Run::change_firmware_for(int64_t level)
+bool Run::change_firmware_for(int64_t level)
 {
     change_tried_ = true;
     FirmwareChangeRequest request;
@@ -340,7 +342,7 @@ void Run::change_firmware_for(int64_t level)
     request.unit_firmware = facts_.firmware_version;
     request.folder = env_.firmware_folder;
     if (request.folder.empty())
-        return;
+        return false;
     CliChangeView view(
         [this](const std::string& path) {
             report_.add("firmware_file", json_string(path), "Firmware file", path);
@@ -354,7 +356,7 @@ void Run::change_firmware_for(int64_t level)
             change_exit_ = run_flasher(FLASH_GIVEN_FILE, path);
         },
         messages_);
-    change_firmware(request, view);
+    return change_firmware(request, view) == FirmwareChangeResult::flash_started;
 }
 
 CliExit Run::run_flasher(FlashMode mode, const std::string& path)

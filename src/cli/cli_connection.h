@@ -37,7 +37,7 @@ public:
 
     Session session;
     // What the window's labels would show.
-    std::string status;    // "KQ612 firmware 0430"
+    std::string status;    // "RU612 firmware 0430"
     std::string hardware;  // "(ORVIK GPS ALARM)  "
     std::string serial;    // the serial label's text, empty without one
     // The text of the firmware dialog for a refused unit.

@@ -32,7 +32,8 @@ void choose_cli_language(const CliOptions& options)
 
 int cli_main(const std::vector<std::string>& args, const std::string& program_path, CliStreams& streams,
              Clock& clock, EventPump& events, const CliBusMaker& make_bus,
-             std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash)
+             std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash,
+             const CliFolderMaker& default_firmware_folder)
 {
     const CliParse parse = parse_cli_options(args);
     const CliOptions& o = parse.options;
@@ -64,7 +65,11 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
         CliEnvironment env(*bus, clock, events);
         env.err_terminal = streams.err_terminal && !o.json;
         env.err = streams.err;
-        env.firmware_folder = o.firmware_folder.empty() ? firmware_folder_for(program_path) : o.firmware_folder;
+        env.firmware_folder = o.firmware_folder;
+        if (env.firmware_folder.empty() && default_firmware_folder)
+            env.firmware_folder = default_firmware_folder(o);
+        if (env.firmware_folder.empty())
+            env.firmware_folder = firmware_folder_for(program_path);
         if (!env.firmware_folder.empty() && env.firmware_folder.back() != '/')
             env.firmware_folder += '/';
         env.before_flash = std::move(before_flash);

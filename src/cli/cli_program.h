@@ -26,10 +26,15 @@ struct CliStreams {
 // The bus for the options; nullptr when none can be made.
 using CliBusMaker = std::function<std::unique_ptr<HidBus>(const CliOptions& options)>;
 
+// The firmware folder when --firmware-folder is not given; empty: the
+// installation's, found from the program's path.
+using CliFolderMaker = std::function<std::string(const CliOptions& options)>;
+
 // `args` without the program name; `program_path` finds the installation's
 // firmware folder. `before_flash` is handed to the commands.
 int cli_main(const std::vector<std::string>& args, const std::string& program_path, CliStreams& streams,
              Clock& clock, EventPump& events, const CliBusMaker& make_bus,
-             std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash = {});
+             std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash = {},
+             const CliFolderMaker& default_firmware_folder = {});
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "sim/sim_demo.h"
+#include "sim/sim_firmware.h"
 
 int main(int argc, char** argv)
 {
@@ -46,5 +47,10 @@ int main(int argc, char** argv)
             return std::make_unique<DeviceServerBus>(server);
         return std::make_unique<HidapiBus>();
     };
-    return cli_main(args, executable_path(), streams, clock, events, make_bus);
+    // The simulated unit brings its own firmware folder, in both CAN level
+    // groups, so a change of firmware by CAN level completes.
+    auto firmware_folder = [](const CliOptions& o) -> std::string {
+        return o.simulate ? create_sim_firmware_folder(SimUnit().firmware_version()) : std::string();
+    };
+    return cli_main(args, executable_path(), streams, clock, events, make_bus, {}, firmware_folder);
 }

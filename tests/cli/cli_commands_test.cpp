@@ -37,7 +37,7 @@ TEST_F(CliTest, IdentifyReportsTheUnitInJsonAndForAPerson)
 
     const CliRun h = run({"identify"});
     EXPECT_EQ(h.code, 0);
-    EXPECT_NE(h.out.find("KQ612 firmware 0430"), std::string::npos) << h.out;
+    EXPECT_NE(h.out.find("RU612 firmware 0430"), std::string::npos) << h.out;
     EXPECT_NE(h.out.find("220000001234"), std::string::npos) << h.out;
     EXPECT_EQ(h.err, "");
 }

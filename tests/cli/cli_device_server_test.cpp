@@ -87,7 +87,7 @@ TEST_F(CliDeviceServerTest, IdentifyThroughTheSocketAndTheEnvironment)
     const ChildResult e = run_program(CLI, {"identify"}, RUN_DEADLINE_MS,
                                       {"QUORVELIX_DEVICE_SERVER=" + socket});
     EXPECT_EQ(e.code, 0) << e.err;
-    EXPECT_NE(e.out.find("KQ612 firmware 0431"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("RU612 firmware 0431"), std::string::npos) << e.out;
 }
 
 TEST_F(CliDeviceServerTest, WriteConfigThenReadConfigRoundTripsByteExact)

@@ -6,6 +6,7 @@
 #include "firmware/flasher.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "sim/sim_firmware.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace qv::test {
@@ -230,6 +231,22 @@ TEST_F(CliVariantTest, TheOtherVariantWritesThenFlashesTheCataloguesFile)
     EXPECT_EQ(r.text("message"), ui_text(TXT_PROGRAMMED_OK));
     EXPECT_TRUE(flash_holds_image());
     EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BLOCK_MAIN].address + 1], encode_can_level(136)->code);
+}
+
+TEST_F(CliVariantTest, AfterTheChangeTheUnitRunsTheOtherVariant)
+{
+    ASSERT_TRUE(write_sim_firmware_folder(dir.file("firmware"), bus.unit().firmware_version()));
+    const CliRun r = run({"--json", "--variant", "B", "write-config", dir.file("level136.cfg")});
+    ASSERT_TRUE(r.json_ok) << r.out;
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.text("firmware_file"), dir.file("firmware/") + sim_firmware_file_name(0x041E, 'B'));
+    const CliRun after = run({"--json", "identify"});
+    EXPECT_EQ(after.text("variant"), "B");
+    EXPECT_EQ(after.text("firmware"), "4.30");
+    // Now the level suits the firmware: no choice needed any more.
+    const CliRun again = run({"--json", "write-config", dir.file("level136.cfg")});
+    EXPECT_EQ(again.code, 0) << again.out;
+    EXPECT_EQ(again.text("firmware_change"), "none");
 }
 
 TEST_F(CliVariantTest, TheOtherVariantWithoutAFileIsAFlashError)
