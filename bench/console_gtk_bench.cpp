@@ -136,5 +136,9 @@ int main(int argc, char** argv)
     std::printf("  worst turn's own work      %.2f ms of CPU (the rest is the turn's pause and reads)\n",
                 worst_work_ms);
     std::printf("  CPU share of one core      %.2f %% (goal: below 10)\n", 100.0 * cpu / wall);
+    // Turns that wait for a busy machine's CPU take longer than their work.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("  machine load average       %.2f\n", load[0]);
     return 0;
 }
