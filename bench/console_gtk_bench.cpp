@@ -126,9 +126,26 @@ int main(int argc, char** argv)
 
     const std::string shown = console.view_text();
     const long shown_lines = std::count(shown.begin(), shown.end(), '\n');
+    const std::size_t log_bytes = app.console_log.text().size();
+
+    // The drop of the oldest text and the redraw of the view through the
+    // filter that follows it, with the layout it causes.
+    ConsoleLog& log = app.console_log;
+    while (log.text().size() <= CONSOLE_LOG_SIZE - CONSOLE_LOG_KEEP_FREE)
+        log.append_log(LOG_RECEIVED, std::string(75, 'x') + "\n");
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    const Steady::time_point rebuild_start = Steady::now();
+    log.append_log(LOG_RECEIVED, "* gps after the drop\n");
+    const double rebuild_ms = ms_since(rebuild_start);
+    const Steady::time_point layout_start = Steady::now();
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    const double layout_ms = ms_since(layout_start);
+
     std::printf("console_gtk_bench: %.0f lines/s for %.1f s, console open, filter on\n", rate, wall);
     std::printf("  lines sent by the unit     %llu\n", static_cast<unsigned long long>(stream.lines_sent()));
-    std::printf("  log bytes / lines in view  %zu / %ld\n", app.console_log.text().size(), shown_lines);
+    std::printf("  log bytes / lines in view  %zu / %ld at the end of the run\n", log_bytes, shown_lines);
     std::printf("  main-loop turns            %llu (mean %.2f ms)\n", static_cast<unsigned long long>(turns),
                 wall * 1000.0 / static_cast<double>(turns ? turns : 1));
     std::printf("  worst turn                 %.2f ms (goal: at most 50); %llu turns above 50 ms\n", worst_ms,
@@ -136,6 +153,8 @@ int main(int argc, char** argv)
     std::printf("  worst turn's own work      %.2f ms of CPU (the rest is the turn's pause and reads)\n",
                 worst_work_ms);
     std::printf("  CPU share of one core      %.2f %% (goal: below 10)\n", 100.0 * cpu / wall);
+    std::printf("  drop of the oldest text    %.2f ms with the view's redraw, then %.2f ms of events\n",
+                rebuild_ms, layout_ms);
     // Turns that wait for a busy machine's CPU take longer than their work.
     double load[1] = {0};
     if (getloadavg(load, 1) == 1)

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 
@@ -223,7 +225,22 @@ void ConsoleWindow::rebuild_view()
     if (!text_buffer)
         return;
     const std::string shown = filter.filter_log(log_.text());
-    gtk_text_buffer_set_text(text_buffer, shown.data(), static_cast<gint>(shown.size()));
+    // Only the part that differs is replaced: after the oldest text was
+    // dropped the view loses its first lines and keeps the rest, so the
+    // text view need not lay out every line again (with 200 KB of text
+    // that takes longer than a main-loop turn may). The log holds 7-bit
+    // text only, so characters and bytes count alike.
+    const std::string current = view_text();
+    const std::size_t most = std::min(current.size(), shown.size());
+    std::size_t common = 0;
+    while (common < most && current[current.size() - 1 - common] == shown[shown.size() - 1 - common])
+        ++common;
+    GtkTextIter start, cut;
+    gtk_text_buffer_get_start_iter(text_buffer, &start);
+    gtk_text_buffer_get_iter_at_offset(text_buffer, &cut, static_cast<gint>(current.size() - common));
+    gtk_text_buffer_delete(text_buffer, &start, &cut);
+    gtk_text_buffer_get_start_iter(text_buffer, &start);
+    gtk_text_buffer_insert(text_buffer, &start, shown.data(), static_cast<gint>(shown.size() - common));
 }
 
 void ConsoleWindow::on_log_append(const LogAppend& added)

@@ -144,6 +144,38 @@ TEST_F(ConsoleWindowTest, UnitTextIsShownAsItArrivesAndFormFeedEmptiesTheView)
     EXPECT_EQ(log.text(), IN + "fresh\r\n");
 }
 
+// The drop of the oldest 100,000 bytes redraws the whole view through the
+// filter: the view is then exactly what the filter takes of the log.
+TEST_F(ConsoleWindowTest, DropOfTheOldestTextRedrawsTheViewThroughTheFilter)
+{
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filter on" : "filter off");
+        log.clear();
+        console->open_console();
+        if (filtered) {
+            console->run_filter_dialog = [](ConsoleFilter& f) {
+                f.mask = 1;
+                f.texts[0] = "gps";
+                return true;
+            };
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(console->filter_button), TRUE);
+            ASSERT_TRUE(console->filter.active);
+        }
+        // 100-byte lines, every third one tagged, up to 2,000 bytes free.
+        for (int n = 0; log.text().size() <= CONSOLE_LOG_SIZE - CONSOLE_LOG_KEEP_FREE; ++n) {
+            const std::string text = (n % 3 ? "state " : "* gps ") + std::to_string(100000 + n);
+            log.append_log(LOG_RECEIVED, text + std::string(75 - text.size(), '.') + "\n");
+        }
+        const std::string before = log.text();
+        EXPECT_EQ(console->view_text(), console->filter.filter_log(before));
+        log.append_log(LOG_RECEIVED, "* gps last\n");
+        ASSERT_EQ(log.text(), before.substr(CONSOLE_LOG_DROP) + IN + "* gps last\r\n");
+        EXPECT_EQ(console->view_text(), console->filter.filter_log(log.text()));
+        EXPECT_NE(console->view_text().find(IN + "* gps last\r\n"), std::string::npos);
+        console->close_console();
+    }
+}
+
 TEST_F(ConsoleWindowTest, ClosedConsoleLeavesTheLogGrowing)
 {
     console->open_console();
