@@ -78,6 +78,8 @@ bool SimRadio::on_write(SimUnit& unit, const SimFrame& frame)
         --ignore_writes;
         return true;
     }
+    if (write_hook && write_hook(unit, frame))
+        return true;
     if (p[1] == RADIO_CHANNEL_RESET) {
         ++resets;
         pending_.clear();
@@ -102,6 +104,8 @@ bool SimRadio::on_read(SimUnit& unit, const SimFrame& frame)
         unit.reply(cmd::REPLY, reply);
         return true;
     }
+    if (read_hook && read_hook(unit, frame))
+        return true;
     reply.push_back(RADIO_STATUS_OK);
     std::string data;
     if (p[1] == RADIO_CHANNEL_VERSION) {

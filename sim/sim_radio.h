@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,12 @@ public:
     bool suspended = false;
 
     std::string event_text(const SimRadioEvent& e) const;
+
+    // Firmware-update targets behind the module (sim_radio_flash.h): each
+    // sees every radio_write / radio_read first and returns true when it
+    // answered it.
+    std::function<bool(SimUnit&, const SimFrame&)> write_hook;
+    std::function<bool(SimUnit&, const SimFrame&)> read_hook;
 
 private:
     bool on_control(SimUnit& unit, const SimFrame& frame);
