@@ -44,8 +44,9 @@ TEST(RadioBleBlock, TopBitPacking)
         {{3}, {0x01, 0, 0, 0, 0}},      // bit 28
         {{4}, {0, 0x40, 0, 0, 0}},      // bit 27
         {{31}, {0, 0, 0, 0, 0x01}},     // bit 0
-        {{24}, {0, 0, 0, 0, 0x40}},     // bit 7 (the 25th byte)
-        {{10, 11}, {0, 0x01, 0x60, 0, 0}},  // bits 21, 20
+        {{24}, {0, 0, 0, 0x01, 0}},     // bit 7 (the 25th byte)
+        {{10, 11}, {0, 0x01, 0x40, 0, 0}},  // bits 21, 20
+        {{25}, {0, 0, 0, 0, 0x40}},     // bit 6
     };
     for (const TopBitCase& c : cases) {
         std::array<uint8_t, 32> data{};
