@@ -1,5 +1,6 @@
 #include "modules/radio_feature_gtk.h"
 
+#include "modules/radio_firmware_gtk.h"
 #include "modules/radio_windows_gtk.h"
 
 namespace qv {
@@ -19,6 +20,7 @@ void register_radio(Services& s, FeatureRegistry& r)
                [&w] { w.monitor_window.poll(); });
     r.add_poll(PollSlot::RadioModule, [&w] { return w.module_window.is_open(); },
                [&w] { w.module_window.poll(); });
+    register_radio_firmware(s, r, w.tunnel(), [&w] { return w.module_window.is_open(); });
 }
 
 }  // namespace qv
