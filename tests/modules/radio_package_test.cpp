@@ -4,6 +4,7 @@
 
 #include "modules/radio_package.h"
 #include "modules/zip_builder.h"
+#include "platform/files.h"
 
 namespace qv {
 namespace {
@@ -119,6 +120,26 @@ TEST(RadioManifest, Items)
     EXPECT_FALSE(parse_manifest("{\"manifest\":{\"application\":{\"bin_file\":\"x.bin"));
     EXPECT_FALSE(parse_manifest("{\"manifest\":{\"application\":{\"bin_file\":\"x.bin\",}"));
     EXPECT_FALSE(parse_manifest(""));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The fuzz seeds are real packages, so that fuzzing starts deep inside.
+TEST(RadioPackage, FuzzSeedsAreAccepted)
+{
+    const std::string dir = std::string(QV_SOURCE_DIR) + "/fuzz/corpus/radio_package_fuzz/";
+    for (const char* name : {"bin_first.zip", "dat_first.zip"}) {
+        std::string bytes;
+        ASSERT_EQ(read_regular_file(dir + name, 1 << 20, bytes), FileResult::Ok) << name;
+        const auto package = read_radio_package(bytes);
+        ASSERT_TRUE(package) << name;
+        EXPECT_EQ(package->dat.size(), 140u);
+        EXPECT_EQ(package->bin.size(), 1000u);
+    }
 }
 
 }  // namespace
