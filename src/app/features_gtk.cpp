@@ -4,6 +4,7 @@
 #include "console/console_feature_gtk.h"
 #include "firmware/auto_flash_gtk.h"
 #include "firmware/firmware_install_gtk.h"
+#include "modules/modules_feature_gtk.h"
 #include "modules/radio_feature_gtk.h"
 #include "net/net_feature_gtk.h"
 #include "tools/tools_feature_gtk.h"
@@ -17,6 +18,7 @@ void register_features(Services& s, FeatureRegistry& r)
     register_tools_panel(s, r);
     register_event_memory(s, r);
     register_radio(s, r);
+    register_additional_modules(s, r);
     register_console(s, r);
     register_auto_flash(s, r);
     register_net(s, r);

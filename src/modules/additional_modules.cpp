@@ -237,6 +237,8 @@ ModulesResult AdditionalModules::read_memory()
     if (read_unit_memory(link_, fw, RADIO_ID_ADDRESS, 8) != MemoryResult::Ok)
         return ModulesResult::ReadError;
     std::copy_n(link_.rx_frame.payload() + MEMORY_DATA_OFFSET, 8, memory.radio_onewire_id.begin());
+    if (radio_id_changed)
+        radio_id_changed(memory.radio_onewire_id);
     return ModulesResult::Ok;
 }
 
@@ -301,9 +303,11 @@ ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mod
     if (spec.id_address >= 0) {
         if (!write(static_cast<uint16_t>(spec.id_address), value.data(), 8))
             return ModulesResult::SaveError;
-        if (slot == SLOT_DIZEROD || slot == SLOT_DIVIVOR)
+        if (slot == SLOT_DIZEROD || slot == SLOT_DIVIVOR) {
             memory.radio_onewire_id = value;
-        else if (slot >= SLOT_KQ001_1 && slot <= SLOT_KQ002_2)
+            if (radio_id_changed)
+                radio_id_changed(value);
+        } else if (slot >= SLOT_KQ001_1 && slot <= SLOT_KQ002_2)
             memory.cutoff_ids[static_cast<size_t>(slot - SLOT_KQ001_1)] = value;
     }
     // Every module with an option byte is registered by its bit 7, the

@@ -200,6 +200,9 @@ public:
     // Called with the slot of each row whose module changed registration
     // (the row itself and the exclusive partner it reset).
     std::function<void(int slot)> row_changed;
+    // Called with the radio module's ID whenever it is read or written
+    // (the radio windows keep their own copy).
+    std::function<void(const OnewireId&)> radio_id_changed;
     // Called after an AUX or VEV-IVADOR registration or mode change.
     std::function<void()> update_aux_summary;
 

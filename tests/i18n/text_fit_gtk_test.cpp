@@ -19,8 +19,10 @@
 #include "firmware/version_dialog_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "modules/additional_modules_window_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
+#include "sim/sim_onewire.h"
 #include "support/gtk_helpers.h"
 #include "tools/event_memory.h"
 #include "tools/event_memory_window_gtk.h"
@@ -430,6 +432,38 @@ TEST_P(TextFit, VersionDialogAndProgressWindow)
         expect_fits(view.progress_window, "progress window, text " + std::to_string(text_number(text)));
     }
     view.close_progress();
+}
+
+TEST_P(TextFit, AdditionalModulesWindow)
+{
+    SimOnewireBus onewire{bus.unit()};
+    onewire.devices = {{0xA1, 0, 0, 0, 0, 0, 0, 1},    {0xA7, 0x01, 0, 0, 0, 0, 0, 2},
+                       {0xA7, 0x02, 0, 0, 0, 0, 0, 3}, AUX_MODULE_ID,
+                       CABLE_LOOM_ID,                  {0x33, 0, 0, 0, 0, 0, 0, 4}};
+    // Every row with a mode list registered, so every selector is shown live.
+    onewire.store_id(0x38B, onewire.devices[1]);
+    onewire.store_id(0x39B, onewire.devices[2]);
+    for (uint16_t a = 0x3AB; a <= 0x3B0; ++a)
+        bus.unit().memory[a] = 0x81;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    AdditionalModulesWindow* w = app->features.find<AdditionalModulesWindow>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
+    ASSERT_TRUE(w->is_open());
+    expect_fits(w->modules_window, "additional modules window");
+    GtkAllocation a;
+    gtk_widget_get_allocation(w->modules_window, &a);
+    EXPECT_LE(a.width, 1280) << "the window is wider than the smallest screen";
+    // The selectors' options are not measured: the AUX modes are longer
+    // than any selector a screen-wide window can hold, in English too, and
+    // are read whole in the open list.
+    // The longest text a row shows after an action.
+    gtk_button_clicked(GTK_BUTTON(w->rows[SLOT_DIZEROD].activate));
+    app->dialogs.destroy_message_window();
+    expect_fits(w->modules_window, "additional modules window after an activation");
+    w->close();
 }
 
 std::string language_name(const ::testing::TestParamInfo<int>& info)

@@ -1,0 +1,453 @@
+#include "modules/additional_modules_window_gtk.h"
+
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// Column widths and the row height.
+constexpr int NAME_WIDTH = 237;
+constexpr int ID_WIDTH = 140;
+constexpr int STATUS_WIDTH = 33;
+constexpr int ACTIVATE_COLUMN = 77;
+constexpr int DELETE_COLUMN = 68;
+constexpr int MODE_WIDTH = 160;
+constexpr int MODE_ROOM_SLACK = 2;
+// The room of a selector stops here, so the window fits a 1280-pixel
+// screen in every language; longer modes (the AUX ones) show their start
+// and are read whole in the open list.
+constexpr int MODE_MAX_ROOM = 300;
+constexpr int CELL_PADDING = 4;
+constexpr int ROW_HEIGHT_MODULES = 33;
+constexpr int ACTIVATE_WIDTH = 77;
+constexpr int DELETE_WIDTH = 58;
+constexpr int TOOL_WIDTH = 80;
+constexpr int ICON_SIZE = 21;
+
+// Status icons, drawn here: a grey, green or amber square with a dark rim.
+GdkPixbuf* status_pixbuf(ModuleStatus status)
+{
+    guint32 fill = 0xB0B0B0FF;
+    if (status == ModuleStatus::Active)
+        fill = 0x20B020FF;
+    else if (status == ModuleStatus::Mismatch)
+        fill = 0xF0A000FF;
+    GdkPixbuf* rim = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE, ICON_SIZE);
+    gdk_pixbuf_fill(rim, 0x404040FF);
+    GdkPixbuf* inner = gdk_pixbuf_new_subpixbuf(rim, 2, 2, ICON_SIZE - 4, ICON_SIZE - 4);
+    gdk_pixbuf_fill(inner, fill);
+    g_object_unref(inner);
+    return rim;
+}
+
+void set_status_icon(GtkWidget* image, ModuleStatus status)
+{
+    GdkPixbuf* p = status_pixbuf(status);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(image), p);
+    g_object_unref(p);
+}
+
+// A cell of a column: at least `width` pixels wide, wider when its content
+// needs it (a longer translation), and as wide as the column's widest cell
+// through the column's size group.
+GtkWidget* new_cell(GtkWidget* row, GtkSizeGroup* column, int width)
+{
+    GtkWidget* cell = gtk_vbox_new(FALSE, 0);
+    GtkWidget* strut = gtk_hbox_new(FALSE, 0);
+    gtk_widget_set_size_request(strut, width, 0);
+    gtk_box_pack_start(GTK_BOX(cell), strut, FALSE, FALSE, 0);
+    gtk_widget_show(strut);
+    gtk_box_pack_start(GTK_BOX(row), cell, FALSE, FALSE, 0);
+    gtk_size_group_add_widget(column, cell);
+    gtk_widget_show(cell);
+    return cell;
+}
+
+GtkWidget* cell_label(GtkWidget* row, GtkSizeGroup* column, const char* text, int width)
+{
+    GtkWidget* l = new_label(text);
+    gtk_misc_set_alignment(GTK_MISC(l), 0.0f, 0.5f);
+    gtk_box_pack_start(GTK_BOX(new_cell(row, column, width)), l, TRUE, TRUE, 0);
+    return l;
+}
+
+// A button of at least `width` pixels in a cell of at least `column_width`.
+GtkWidget* cell_button(GtkWidget* row, GtkSizeGroup* column, const char* text, int width,
+                       int column_width)
+{
+    GtkWidget* line = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(new_cell(row, column, column_width)), line, TRUE, TRUE, 0);
+    gtk_widget_show(line);
+    GtkWidget* b = new_button(text);
+    GtkRequisition natural;
+    gtk_widget_size_request(b, &natural);
+    gtk_widget_set_size_request(b, std::max(width, natural.width), ROW_HEIGHT_MODULES);
+    gtk_box_pack_start(GTK_BOX(line), b, FALSE, FALSE, 0);
+    return b;
+}
+
+// The width of the widest ID `label` can show: 16 of its font's widest
+// hex digit.
+int widest_id_width(GtkWidget* label)
+{
+    int widest = 0;
+    for (char c : std::string("0123456789ABCDEF")) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(label, std::string(16, c).c_str());
+        int width = 0;
+        pango_layout_get_pixel_size(layout, &width, nullptr);
+        g_object_unref(layout);
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+int text_width(GtkWidget* widget, const char* text)
+{
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
+// Every mode of every row: the selectors share one column and one width.
+std::vector<TextId> all_modes()
+{
+    std::vector<TextId> modes;
+    for (int slot = 0; slot < MODULE_ROWS; ++slot)
+        for (TextId t : module_row_spec(slot).modes)
+            if (std::find(modes.begin(), modes.end(), t) == modes.end())
+                modes.push_back(t);
+    return modes;
+}
+
+// The width of a mode selector. The long AUX modes would make a box as wide
+// as the screen, so the box shows the start of a long mode; but a
+// translation must not cut a mode whose English text the box shows whole.
+// The room for the text is the smallest one, from the standard width up,
+// where every mode either fits or is cut in English too.
+int mode_box_width(GtkWidget* combo, const std::vector<TextId>& modes)
+{
+    GtkRequisition natural;
+    gtk_widget_size_request(combo, &natural);
+    std::vector<std::pair<int, int>> widths;  // (shown, English)
+    int widest = 0;
+    for (TextId t : modes) {
+        widths.emplace_back(text_width(combo, ui_text(t)), text_width(combo, ui_text_in(0, t)));
+        widest = std::max(widest, widths.back().first);
+    }
+    // What the box needs beside the room for its text: frame, arrow, and
+    // the text cell's own padding (2 + 2 inside the cell view).
+    GtkRequisition view{};
+    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(combo)))
+        gtk_widget_size_request(child, &view);
+    const int room_now = view.width > 0 ? view.width - CELL_PADDING : widest;
+    const int chrome = std::max(natural.width - room_now, 0);
+    std::vector<int> candidates{MODE_WIDTH - chrome};
+    for (const auto& w : widths)
+        candidates.push_back(w.first);
+    std::sort(candidates.begin(), candidates.end());
+    for (int room : candidates) {
+        if (room < MODE_WIDTH - chrome)
+            continue;
+        // The text gets a few pixels more than the estimate: an English
+        // mode close to the edge counts as shown whole.
+        const bool fair = std::all_of(widths.begin(), widths.end(), [room](const std::pair<int, int>& w) {
+            return w.first <= room || w.second > room + MODE_ROOM_SLACK;
+        });
+        if (fair || room >= MODE_MAX_ROOM) {
+            return std::min(room, MODE_MAX_ROOM) + chrome;
+        }
+    }
+    return std::min(widest, MODE_MAX_ROOM) + chrome;
+}
+
+// The table's columns, in order.
+enum Column { COL_NAME, COL_CONNECTED, COL_REGISTERED, COL_STATUS, COL_ACTIVATE, COL_DELETE, COL_MODE, COL_TOOL, COLUMNS };
+
+struct RowAction {
+    AdditionalModulesWindow* window;
+    int slot;
+};
+
+template <void (AdditionalModulesWindow::*Action)(int)>
+void connect_row(GtkWidget* widget, const char* signal, AdditionalModulesWindow* window, int slot)
+{
+    auto* data = new RowAction{window, slot};
+    g_signal_connect_data(
+        widget, signal, G_CALLBACK(+[](GtkWidget*, gpointer p) {
+            auto* a = static_cast<RowAction*>(p);
+            (a->window->*Action)(a->slot);
+        }),
+        data, +[](gpointer p, GClosure*) { delete static_cast<RowAction*>(p); }, GConnectFlags(0));
+}
+
+}  // namespace
+
+std::string modules_result_text(ModulesResult result)
+{
+    switch (result) {
+    case ModulesResult::ReadError:
+        return ui_text(TXT_EEPROM_READ_ERROR);
+    case ModulesResult::NoBusReply:
+        return ui_text(TXT_ONEWIRE_LIST_ERROR);
+    case ModulesResult::NoBusDevices:
+        return ui_text(TXT_NO_ONEWIRE_DEVICES);
+    case ModulesResult::SaveError:
+        return ui_text(TXT_EEPROM_SAVE_ERROR);
+    case ModulesResult::Vanished:
+        return MODULE_GONE_TEXT;
+    case ModulesResult::Ok:
+    case ModulesResult::NotApplicable:
+        break;
+    }
+    return "";
+}
+
+AdditionalModulesWindow::~AdditionalModulesWindow()
+{
+    close();
+}
+
+void AdditionalModulesWindow::report(ModulesResult result)
+{
+    const std::string text = modules_result_text(result);
+    if (!text.empty())
+        dialogs_.show_message(text);
+}
+
+bool AdditionalModulesWindow::load()
+{
+    busy_.busy_on();
+    const ModulesResult r = modules.refresh();
+    busy_.busy_off();
+    report(r);
+    return r == ModulesResult::Ok;
+}
+
+void AdditionalModulesWindow::open_modules_window()
+{
+    if (modules_window) {
+        gtk_window_present(GTK_WINDOW(modules_window));
+        return;
+    }
+    if (!link_.is_open() || !load())
+        return;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_ADDITIONAL_MODULES));
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
+    modules_window = window;
+    build_content();
+    busy_.set_modules_window(window);
+    gtk_widget_show(window);
+}
+
+void AdditionalModulesWindow::refresh_modules_window()
+{
+    if (!modules_window)
+        return;
+    if (close_test_windows)
+        close_test_windows();
+    if (!link_.is_open() || !load())
+        return;
+    build_content();
+}
+
+void AdditionalModulesWindow::close()
+{
+    if (modules_window)
+        gtk_widget_destroy(modules_window);  // on_destroyed forgets it
+}
+
+void AdditionalModulesWindow::build_content()
+{
+    if (content)
+        gtk_widget_destroy(content);
+    rows = {};
+    unlisted_label = refresh_button = nullptr;
+
+    content = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(modules_window), content);
+    gtk_widget_show(content);
+
+    std::array<GtkSizeGroup*, COLUMNS> col{};
+    for (GtkSizeGroup*& g : col)
+        g = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+    auto new_row = [this] {
+        GtkWidget* line = gtk_hbox_new(FALSE, 1);
+        gtk_box_pack_start(GTK_BOX(content), line, FALSE, FALSE, 0);
+        gtk_widget_show(line);
+        return line;
+    };
+
+    GtkWidget* header = new_row();
+    cell_label(header, col[COL_NAME], ui_text(TXT_COL_NAME), NAME_WIDTH);
+    cell_label(header, col[COL_CONNECTED], ui_text(TXT_COL_CONNECTED_ID), ID_WIDTH);
+    cell_label(header, col[COL_REGISTERED], ui_text(TXT_COL_MEMORY_ID), ID_WIDTH);
+    cell_label(header, col[COL_STATUS], "", STATUS_WIDTH);
+    cell_label(header, col[COL_ACTIVATE], "", ACTIVATE_COLUMN);
+    cell_label(header, col[COL_DELETE], "", DELETE_COLUMN);
+    cell_label(header, col[COL_MODE], ui_text(TXT_COL_OPERATING_MODE), MODE_WIDTH);
+    hseparator(content);
+
+    for (int slot = 0; slot < MODULE_ROWS; ++slot) {
+        const ModuleRowSpec& spec = module_row_spec(slot);
+        Row& r = rows[slot];
+        GtkWidget* line = new_row();
+        r.name = cell_label(line, col[COL_NAME], module_row_name(slot).c_str(), NAME_WIDTH);
+        // The ID columns are wide enough for any ID from the start.
+        r.connected = cell_label(line, col[COL_CONNECTED], "", ID_WIDTH);
+        r.registered = cell_label(line, col[COL_REGISTERED], "", ID_WIDTH);
+        const int id_width = widest_id_width(r.connected);
+        if (id_width > ID_WIDTH) {
+            for (GtkWidget* l : {r.connected, r.registered}) {
+                GList* cell = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(l)));
+                gtk_widget_set_size_request(GTK_WIDGET(cell->data), id_width, 0);  // the strut
+                g_list_free(cell);
+            }
+        }
+        r.status_icon = gtk_image_new();
+        gtk_widget_set_size_request(r.status_icon, -1, ROW_HEIGHT_MODULES);
+        gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_STATUS], STATUS_WIDTH)), r.status_icon,
+                           TRUE, TRUE, 0);
+        gtk_widget_show(r.status_icon);
+        r.activate = cell_button(line, col[COL_ACTIVATE], ui_text(TXT_ACTIVATE), ACTIVATE_WIDTH,
+                                 ACTIVATE_COLUMN);
+        r.remove = cell_button(line, col[COL_DELETE], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
+        connect_row<&AdditionalModulesWindow::activate>(r.activate, "clicked", this, slot);
+        connect_row<&AdditionalModulesWindow::remove>(r.remove, "clicked", this, slot);
+        if (spec.fixed_only) {
+            // The cable loom is always registered: no Activate or Delete.
+            gtk_widget_hide(r.activate);
+            gtk_widget_hide(r.remove);
+        }
+        if (!spec.modes.empty()) {
+            r.mode = gtk_combo_box_new_text();
+            for (TextId t : spec.modes)
+                gtk_combo_box_append_text(GTK_COMBO_BOX(r.mode), ui_text(t));
+            // The column's boxes share one width (see mode_box_width).
+            gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()), ROW_HEIGHT_MODULES);
+            gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_MODE], MODE_WIDTH)), r.mode, FALSE, FALSE, 0);
+            gtk_widget_show(r.mode);
+            connect_row<&AdditionalModulesWindow::mode_changed>(r.mode, "changed", this, slot);
+        } else {
+            cell_label(line, col[COL_MODE], "", MODE_WIDTH);
+        }
+        r.tool = cell_button(line, col[COL_TOOL], ui_text(spec.configure ? TXT_CONFIGURE : TXT_TEST),
+                             TOOL_WIDTH, TOOL_WIDTH);
+        connect_row<&AdditionalModulesWindow::open_tool>(r.tool, "clicked", this, slot);
+        hseparator(content);
+    }
+
+    if (!modules.match.unlisted.empty()) {
+        std::string line = ui_text(TXT_UNLISTED_DEVICES);
+        for (size_t i = 0; i < modules.match.unlisted.size(); ++i) {
+            if (i > 0)
+                line += ",";
+            line += " " + onewire_id_text(modules.match.unlisted[i]);
+        }
+        line += ".";
+        unlisted_label = new_label(line.c_str());
+        gtk_misc_set_alignment(GTK_MISC(unlisted_label), 0.0f, 0.5f);
+        gtk_box_pack_start(GTK_BOX(content), unlisted_label, FALSE, FALSE, 0);
+    }
+
+    for (GtkSizeGroup* g : col)
+        g_object_unref(g);  // the cells keep their group
+
+    GtkWidget* bottom = row_box(content);
+    refresh_button = new_button(ui_text(TXT_REFRESH_LIST));
+    gtk_box_pack_end(GTK_BOX(bottom), refresh_button, FALSE, FALSE, 0);
+    g_signal_connect(refresh_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                         static_cast<AdditionalModulesWindow*>(self)->refresh_modules_window();
+                     }),
+                     this);
+    show_rows();
+}
+
+void AdditionalModulesWindow::show_rows()
+{
+    if (!modules_window)
+        return;
+    updating_ = true;
+    for (int slot = 0; slot < MODULE_ROWS; ++slot) {
+        Row& r = rows[slot];
+        const ModuleRowView v = modules.row(slot);
+        gtk_label_set_text(GTK_LABEL(r.connected), onewire_id_text(modules.match.connected[slot]).c_str());
+        gtk_label_set_text(GTK_LABEL(r.registered), onewire_id_text(v.registered).c_str());
+        r.status = v.status;
+        set_status_icon(r.status_icon, v.status);
+        gtk_widget_set_sensitive(r.activate, v.activate);
+        gtk_widget_set_sensitive(r.remove, v.remove);
+        if (r.mode) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(r.mode), v.mode_index);
+            r.remembered_mode = v.mode_index;
+            gtk_widget_set_sensitive(r.mode, v.remove);
+        }
+        gtk_widget_set_sensitive(r.tool, v.test);
+    }
+    updating_ = false;
+}
+
+void AdditionalModulesWindow::activate(int slot)
+{
+    const Row& r = rows[slot];
+    const int mode = r.mode ? gtk_combo_box_get_active(GTK_COMBO_BOX(r.mode)) : 0;
+    const ModulesResult result = modules.activate(slot, mode < 0 ? 0 : mode);
+    report(result);
+    show_rows();
+}
+
+void AdditionalModulesWindow::remove(int slot)
+{
+    if (close_module_window)
+        close_module_window(slot);
+    if (!modules_window)
+        return;
+    const Row& r = rows[slot];
+    const int mode = r.mode ? gtk_combo_box_get_active(GTK_COMBO_BOX(r.mode)) : 0;
+    report(modules.remove(slot, mode < 0 ? 0 : mode));
+    show_rows();
+}
+
+void AdditionalModulesWindow::mode_changed(int slot)
+{
+    Row& r = rows[slot];
+    // Only a person changes the selector, and only while it is live.
+    if (updating_ || !r.mode || !gtk_widget_get_sensitive(r.mode))
+        return;
+    const int mode = gtk_combo_box_get_active(GTK_COMBO_BOX(r.mode));
+    if (mode < 0 || mode == r.remembered_mode)
+        return;
+    r.remembered_mode = mode;
+    report(modules.change_mode(slot, mode));
+}
+
+void AdditionalModulesWindow::open_tool(int slot)
+{
+    if (open_module_window)
+        open_module_window(slot);
+}
+
+void AdditionalModulesWindow::on_destroyed(GtkWidget* widget, gpointer self)
+{
+    auto* w = static_cast<AdditionalModulesWindow*>(self);
+    if (w->modules_window != widget)
+        return;
+    w->modules_window = nullptr;
+    w->content = nullptr;
+    w->rows = {};
+    w->unlisted_label = w->refresh_button = nullptr;
+    if (w->close_test_windows)
+        w->close_test_windows();
+}
+
+}  // namespace qv
