@@ -21,7 +21,7 @@ constexpr int MODE_ROOM_SLACK = 2;
 // The room of a selector stops here, so the window fits a 1280-pixel
 // screen in every language; longer modes (the AUX ones) show their start
 // and are read whole in the open list.
-constexpr int MODE_MAX_ROOM = 300;
+constexpr int MODE_MAX_ROOM = 240;
 constexpr int CELL_PADDING = 4;
 constexpr int ROW_HEIGHT_MODULES = 33;
 constexpr int ACTIVATE_WIDTH = 77;
