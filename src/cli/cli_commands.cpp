@@ -18,6 +18,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "link/hid_hidapi.h"
 #include "platform/decimal_text.h"
 #include "platform/text_utils.h"
 #include "tools/event_memory.h"
@@ -168,6 +169,9 @@ CliExit Run::connect(bool flashing)
             return CliExit::Ok;
         return fail(CliExit::RefusedUnit, ui_text(TXT_NOT_PROGRAMMED));
     case ConnectResult::NoProgrammer:
+        // A programmer this user may not open: say what to install.
+        if (env_.bus.open_denied())
+            return fail(CliExit::NoProgrammer, format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
         return fail(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
     case ConnectResult::NoAnswer:
         return fail(CliExit::NoProgrammer, "The programmer is there, but no unit answers behind it.");

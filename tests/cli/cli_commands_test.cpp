@@ -8,7 +8,9 @@
 #include "firmware/flasher.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "i18n/text_format.h"
 #include "link/commands.h"
+#include "link/hid_hidapi.h"
 #include "tools/event_memory.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -65,6 +67,8 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
         {"nothing plugged in", [](SimBus& b) { b.unplug(); }, 3, "no_programmer", ui_text(TXT_NO_USB_DEVICE)},
         {"a foreign device", [](SimBus& b) { b.plug_kind(SimKind::Unknown); }, 3, "no_programmer",
          ui_text(TXT_NO_USB_DEVICE)},
+        {"a programmer this user may not open", [](SimBus& b) { b.deny_open = true; }, 3, "no_programmer",
+         format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})},
         {"a silent unit", [](SimBus& b) { b.unit().silent = true; }, 3, "no_programmer", "no unit answers"},
         {"another device type", [](SimBus& b) { b.unit().device_type = 611; }, 4, "refused_unit",
          "0430/6-20)"},
@@ -79,6 +83,7 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(c.name) + " / " + command[0]);
             bus.unit().silent = false;
+            bus.deny_open = false;
             bus.unit().device_type = 612;
             bus.unit().hardware_version = 20;
             bus.plug_kind(SimKind::Wide);

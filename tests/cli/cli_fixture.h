@@ -33,6 +33,7 @@ public:
     {
         return bus_.open(vendor, product);
     }
+    bool open_denied() const override { return bus_.open_denied(); }
 
 private:
     HidBus& bus_;
