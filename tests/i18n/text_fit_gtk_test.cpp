@@ -20,8 +20,10 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
+#include "modules/fortin_window_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
+#include "sim/sim_fortin.h"
 #include "sim/sim_onewire.h"
 #include "support/gtk_helpers.h"
 #include "tools/event_memory.h"
@@ -464,6 +466,45 @@ TEST_P(TextFit, AdditionalModulesWindow)
     app->dialogs.destroy_message_window();
     expect_fits(w->modules_window, "additional modules window after an activation");
     w->close();
+}
+
+// The window grows after it is shown (values arrive, MORE INFO shows the
+// lamps): the X server's answer to its resize must come first.
+void settle_resize()
+{
+    for (int i = 0; i < 40; ++i) {
+        test::pump_events();
+        g_usleep(2000);
+    }
+}
+
+TEST_P(TextFit, VevIvadorWindow)
+{
+    SimFortin module{bus.unit()};
+    module.status[0] = 0;   // the values shown
+    module.status[10] = 88;
+    module.status[11] = 0x40;  // a trip counter that is not 0.0
+    module.status[14] = 0x4B;
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    FortinWindow* w = app->features.find<FortinWindow>();
+    ASSERT_NE(w, nullptr);
+    w->open_fortin_window();
+    ASSERT_TRUE(w->is_open());
+    for (int i = 0; i < 8; ++i)
+        app->turn();
+    settle_resize();
+    expect_fits(w->fortin_window, "VEV-IVADOR window");
+    w->toggle_more_info();
+    settle_resize();
+    expect_fits(w->fortin_window, "VEV-IVADOR window, more info");
+    module.status[44] = 0;
+    for (int i = 0; i < 8; ++i)
+        app->turn();
+    settle_resize();
+    expect_fits(w->fortin_window, "VEV-IVADOR window, interface not present");
+    w->close_fortin_window();
 }
 
 std::string language_name(const ::testing::TestParamInfo<int>& info)
