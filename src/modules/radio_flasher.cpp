@@ -259,8 +259,11 @@ bool RadioFlasher::send_stream(const std::vector<uint8_t>& stream)
             if (!link_.is_open())
                 return false;
             ++pieces_sent;
-            if (repeat)
+            if (repeat) {
+                // Unbounded while the programmer stays: keep the window drawn.
                 ++pieces_repeated;
+                events_.pump();
+            }
             repeat = true;
             bool acknowledged = true;
             for (int half = 0; half < 2 && acknowledged; ++half) {
