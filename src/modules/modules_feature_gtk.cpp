@@ -5,42 +5,77 @@
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/fortin_window_gtk.h"
 #include "modules/radio_windows_gtk.h"
+#include "modules/test_windows_gtk.h"
 
 namespace qv {
+
+namespace {
+
+// The test window of a row: kind and index, or kind -1 for none.
+std::pair<int, int> test_window_of(int slot)
+{
+    switch (slot) {
+    case SLOT_AUX: return {TEST_AUX_LOOM, 0};
+    case SLOT_CABLE_LOOM: return {TEST_AUX_LOOM, 1};
+    case SLOT_KQ001_1: return {TEST_KQ001, 0};
+    case SLOT_KQ001_2: return {TEST_KQ001, 1};
+    case SLOT_KQ002_1: return {TEST_KQ002, 0};
+    case SLOT_KQ002_2: return {TEST_KQ002, 1};
+    default: return {-1, 0};
+    }
+}
+
+}  // namespace
 
 void register_additional_modules(Services& s, FeatureRegistry& r)
 {
     UnitFacts& facts = s.facts;
     AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
         s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));
-
     FortinWindow& fortin = r.keep(std::make_unique<FortinWindow>(s.link));
+    TestWindows& tests =
+        r.keep(std::make_unique<TestWindows>(s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
     RadioWindows* radio = r.find<RadioWindows>();
+
     fortin.blocked = [radio] {
         return radio && (radio->module_window.is_open() || radio->monitor_window.is_open());
     };
-
     if (radio) {
         radio->module_window.module.before_build = [&fortin] { fortin.close_fortin_window(); };
         w.modules.radio_id_changed = [radio](const OnewireId& id) { radio->shared.radio_onewire_id = id; };
         w.modules.radio_resume = [radio] { radio->tunnel().radio_resume(); };
-        w.open_module_window = [radio, &fortin](int slot) {
-            if (slot == SLOT_VEV_IVADOR)
-                fortin.open_fortin_window();
-            else if (slot == SLOT_DIZEROD)
-                radio->module_window.open();
-            else if (slot == SLOT_DIVIVOR)
-                radio->monitor_window.open();
-        };
-        w.close_module_window = [radio, &fortin](int slot) {
-            if (slot == SLOT_VEV_IVADOR)
-                fortin.close_fortin_window();
-            else if (slot == SLOT_DIZEROD)
-                radio->module_window.close();
-            else if (slot == SLOT_DIVIVOR)
-                radio->monitor_window.close();
-        };
     }
+    w.open_module_window = [radio, &fortin, &tests, &w](int slot) {
+        if (slot == SLOT_VEV_IVADOR) {
+            fortin.open_fortin_window();
+        } else if (slot == SLOT_DIZEROD) {
+            if (radio)
+                radio->module_window.open();
+        } else if (slot == SLOT_DIVIVOR) {
+            if (radio)
+                radio->monitor_window.open();
+        } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
+            // The fixed ID for the AUX and cable loom modules, the
+            // connected one for the cut-off modules.
+            const ModuleRowSpec& spec = module_row_spec(slot);
+            const OnewireId id = spec.fixed_id ? *spec.fixed_id : w.modules.match.connected[slot];
+            tests.open_test_window(kind, index, onewire_id_text(id));
+        }
+    };
+    w.close_module_window = [radio, &fortin, &tests](int slot) {
+        if (slot == SLOT_VEV_IVADOR) {
+            fortin.close_fortin_window();
+        } else if (slot == SLOT_DIZEROD) {
+            if (radio)
+                radio->module_window.close();
+        } else if (slot == SLOT_DIVIVOR) {
+            if (radio)
+                radio->monitor_window.close();
+        } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
+            tests.close_test_window(test_slot(kind, index));
+        }
+    };
+    w.close_test_windows = [&tests] { tests.close_all(); };
 
     if (SettingsPages* pages = r.find<SettingsPages>()) {
         auto update = [pages, &w] {
@@ -55,9 +90,12 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
 
     r.set_tool_button(ToolButton::AdditionalModules, [&w] { w.open_modules_window(); });
     r.add_tool_window_closer(ToolWindow::AdditionalModules, [&w] { w.close(); });
+    r.add_tool_window_closer(ToolWindow::ModuleTests, [&tests] { tests.close_all(); });
     r.add_tool_window_closer(ToolWindow::VevIvador, [&fortin] { fortin.close_fortin_window(); });
     r.add_poll(PollSlot::VevIvador, [&fortin] { return fortin.is_open(); },
                [&fortin] { fortin.fortin_window_poll(); });
+    r.add_poll(PollSlot::ModuleTests, [&tests] { return tests.any_open(); },
+               [&tests] { tests.test_windows_poll(); });
 }
 
 }  // namespace qv

@@ -21,6 +21,7 @@
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/fortin_window_gtk.h"
+#include "modules/test_windows_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
 #include "sim/sim_fortin.h"
@@ -505,6 +506,31 @@ TEST_P(TextFit, VevIvadorWindow)
     settle_resize();
     expect_fits(w->fortin_window, "VEV-IVADOR window, interface not present");
     w->close_fortin_window();
+}
+
+TEST_P(TextFit, ModuleTestWindows)
+{
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    TestWindows* w = app->features.find<TestWindows>();
+    ASSERT_NE(w, nullptr);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int index = 0; index < 2; ++index)
+            w->open_test_window(kind, index, "A74F5256494B10C9");
+    // The longest texts each window shows.
+    gtk_label_set_text(GTK_LABEL(w->slots[0].result), ui_text(TXT_MODULE_NOT_RESPONDING));
+    gtk_label_set_text(GTK_LABEL(w->slots[1].result), ui_text(TXT_MODULE_NOT_RESPONDING));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w->slots[0].toggle), TRUE);
+    for (int slot = 2; slot < TEST_SLOTS; ++slot)
+        gtk_label_set_text(GTK_LABEL(w->slots[slot].result), ui_text(TXT_REQUEST_SUCCEEDED));
+    for (int slot = 4; slot < TEST_SLOTS; ++slot)
+        for (GtkWidget* v : w->slots[slot].voltages)
+            gtk_label_set_text(GTK_LABEL(v), "-12345.67 [V]");
+    settle_resize();
+    for (int slot = 0; slot < TEST_SLOTS; ++slot)
+        expect_fits(w->slots[slot].window, "test window " + std::to_string(slot));
+    w->close_all();
 }
 
 std::string language_name(const ::testing::TestParamInfo<int>& info)
