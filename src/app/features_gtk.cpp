@@ -7,6 +7,7 @@
 #include "modules/modules_feature_gtk.h"
 #include "modules/radio_feature_gtk.h"
 #include "net/net_feature_gtk.h"
+#include "safety/safety_feature_gtk.h"
 #include "tools/tools_feature_gtk.h"
 
 namespace qv {
@@ -15,6 +16,7 @@ void register_features(Services& s, FeatureRegistry& r)
 {
     register_firmware(s, r);
     register_settings_pages(s, r);
+    register_safety(s, r);
     register_tools_panel(s, r);
     register_event_memory(s, r);
     register_radio(s, r);

@@ -39,6 +39,8 @@ FlashResult flash_firmware(Services& s, FlashMode mode, const std::string& firmw
 {
     GtkFlashView view(s);
     Flasher flasher(s.link, s.clock, s.events, view);
+    if (s.prepare_flasher)
+        s.prepare_flasher(flasher);
     return flasher.flash_firmware(mode, firmware_file_name);
 }
 

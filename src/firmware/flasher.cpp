@@ -52,6 +52,7 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
         }
         if (!read_firmware_file(path, file))
             tell(error_opening_file_text(path));
+        chosen_path_ = path;
 
         switch (check_firmware(file)) {
         case FirmwareCheck::Good:
@@ -85,6 +86,9 @@ FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_
     std::vector<uint8_t> file;
     if (std::optional<FlashResult> ended = select_file(mode, firmware_file_name, file))
         return *ended;
+    const bool guarded = mode != FLASH_IN_BOOTLOADER;
+    if (guarded && before_restart && !before_restart(chosen_path_, file))
+        return FlashResult::Finished;
 
     view_.close_tool_windows();
     if (link_.is_open()) {
@@ -106,6 +110,8 @@ FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_
     // the unit comes back as itself, or as its bootloader after a failure.
     link_.close_link();
     view_.close_progress();
+    if (guarded && after_run)
+        after_run(chosen_path_, file, outcome);
     switch (outcome) {
     case FlashOutcome::Programmed:
         view_.show_message(ui_text(TXT_PROGRAMMED_OK));

@@ -5,6 +5,7 @@
 // against the simulated bootloader on virtual time.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,16 @@ public:
     uint64_t blocks_programmed = 0;
     int progress_updates = 0;
 
+    // Around a run on a running unit (not FLASH_IN_BOOTLOADER), for what
+    // must happen before any flash and be recorded after it (the
+    // configuration backup, the history). before_restart gets the file that
+    // passed its checks, before the unit is sent into its bootloader; false
+    // ends the run with nothing done. after_run gets how the run ended.
+    std::function<bool(const std::string& path, const std::vector<uint8_t>& file)> before_restart;
+    std::function<void(const std::string& path, const std::vector<uint8_t>& file,
+                       FlashOutcome outcome)>
+        after_run;
+
 private:
     // Choosing, reading and checking the file: nothing when `file` holds a
     // usable one, else the result the run ends with.
@@ -97,6 +108,8 @@ private:
     FlashOutcome program_with(HidDevice& device, const std::vector<uint8_t>& file);
     void settle(uint32_t ms);
 
+    // The file select_file last looked at.
+    std::string chosen_path_;
     Link& link_;
     Clock& clock_;
     EventPump& events_;

@@ -12,6 +12,7 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 #include "link/link.h"
@@ -28,6 +29,8 @@
 #include "ui/widgets_gtk.h"
 
 namespace qv {
+
+class Flasher;
 
 // The main window's rows and menu as a feature may change them.
 class Shell {
@@ -66,6 +69,10 @@ struct Services {
     Shell& shell;
     // The main window (the parent of questions and choosers).
     GtkWidget* main_window;
+    // Set by the feature that keeps the unit's configuration safe across a
+    // flash (backup before, record after); the firmware feature hands it
+    // every flashing run it starts, before the run.
+    std::function<void(Flasher&)> prepare_flasher = {};
 };
 
 }  // namespace qv

@@ -26,6 +26,7 @@ const std::map<std::string, int> FLOORS = {
     {"ui", 3},       {"resources", 3},
     {"config", 4},   {"firmware", 4}, {"tools", 4}, {"console", 4},
     {"modules", 4},  {"net", 4},      {"serial", 4}, {"sound", 4},
+    {"safety", 4},
     {"app", 5},      {"cli", 5},
 };
 

@@ -1,0 +1,197 @@
+#include "safety/safety_feature_gtk.h"
+
+#include "config/config_file.h"
+#include "config/settings_pages_gtk.h"
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "platform/files.h"
+#include "safety/config_safety.h"
+
+namespace qv {
+
+namespace {
+
+// How often the wait for the warning's OK handles events.
+constexpr uint32_t MESSAGE_WAIT_MS = 10;
+
+}  // namespace
+
+SafetyFeature::SafetyFeature(Services& s, std::string units_root)
+    : store(std::move(units_root), s.clock), s_(s)
+{
+}
+
+SafetyFeature::~SafetyFeature()
+{
+    // The unit never came back: the line is kept without the new firmware
+    // (quietly: the windows are going).
+    if (pending_flash_)
+        store.append_history(*pending_flash_);
+}
+
+void SafetyFeature::attach_pages(SettingsPages* pages)
+{
+    pages_ = pages;
+    if (!pages_)
+        return;
+    // A save that hands over to a firmware change has gone through before
+    // the flash starts: its journal and history line come first.
+    std::function<void(int64_t)> inner = pages_->on_change_firmware;
+    pages_->on_change_firmware = [this, inner](int64_t level) {
+        if (saving_)
+            finish_save(WriteResult::change_firmware);
+        if (inner)
+            inner(level);
+    };
+}
+
+void SafetyFeature::folder_unwritable(const std::string& folder)
+{
+    if (folder_warned_)
+        return;
+    folder_warned_ = true;
+    s_.dialogs.show_message(format_text(TXT_UNIT_FOLDER_UNWRITABLE, {folder}));
+    s_.dialogs.wait_message_closed(MESSAGE_WAIT_MS);
+}
+
+bool SafetyFeature::before_flash()
+{
+    if (!s_.session.unit_identified())
+        return true;
+    flash_firmware_before_ = s_.facts.firmware_version;
+    const Backup backup = backup_before_flash(s_.link, s_.facts, store);
+    GtkWindow* parent = GTK_WINDOW(s_.main_window);
+    switch (backup.result) {
+    case BackupResult::Saved:
+    case BackupResult::NoSerial:
+        return true;
+    case BackupResult::ReadFailed:
+        return s_.dialogs.ask_question(parent, ui_text(TXT_BACKUP_READ_FAILED));
+    case BackupResult::WriteFailed:
+        // The question names the folder: no second message about it.
+        folder_warned_ = true;
+        return s_.dialogs.ask_question(
+            parent, format_text(TXT_BACKUP_WRITE_FAILED,
+                                {store.unit_folder(*s_.facts.serial_number)}));
+    }
+    return true;
+}
+
+void SafetyFeature::after_flash(const std::string& path, const std::vector<uint8_t>& file,
+                                FlashOutcome outcome)
+{
+    if (!s_.facts.serial_number)
+        return;
+    const uint32_t serial = *s_.facts.serial_number;
+    flash_ended(store, serial, outcome);
+    flush_pending_flash(0);
+    HistoryLine line = flash_history_line(store, serial, s_.facts.device_type,
+                                          flash_firmware_before_, path, file, outcome);
+    if (outcome == FlashOutcome::Programmed) {
+        pending_flash_ = std::move(line);
+        return;
+    }
+    if (!store.append_history(line))
+        folder_unwritable(store.unit_folder(serial));
+}
+
+void SafetyFeature::flush_pending_flash(uint32_t firmware_after)
+{
+    if (!pending_flash_)
+        return;
+    HistoryLine line = std::move(*pending_flash_);
+    pending_flash_.reset();
+    line.firmware_after = firmware_after;
+    if (!store.append_history(line))
+        folder_unwritable(store.unit_folder(line.serial));
+}
+
+WriteResult SafetyFeature::save(const std::string& action, const std::string& file_name)
+{
+    if (!pages_)
+        return WriteResult::write_error;
+    const std::optional<uint32_t> serial = s_.facts.serial_number;
+    saving_ = Saving{action, file_name, config_text_of(*pages_)};
+    bool journal_kept = false;
+    const WriteResult result = write_with_journal(
+        store, serial, *pages_,
+        [this, serial, &journal_kept] {
+            if (serial && !journal_kept)
+                folder_unwritable(store.unit_folder(*serial));
+            return pages_->write_configuration();
+        },
+        &journal_kept);
+    if (saving_)
+        finish_save(result);
+    return result;
+}
+
+void SafetyFeature::finish_save(WriteResult result)
+{
+    const Saving saving = std::move(*saving_);
+    saving_.reset();
+    const std::optional<uint32_t> serial = s_.facts.serial_number;
+    if (!serial)
+        return;
+    if (result != WriteResult::write_error)
+        store.end_save(*serial);
+    if (!record_save(store, s_.facts, saving.action, saving.file_name, saving.text, result))
+        folder_unwritable(store.unit_folder(*serial));
+}
+
+void SafetyFeature::write_again(const std::string& text, const std::string& action,
+                                const std::string& file_name)
+{
+    apply_config_file(parse_config_file(text), *pages_, s_.facts.firmware_version);
+    save(action, file_name);
+}
+
+void SafetyFeature::unit_ready()
+{
+    if (!s_.facts.serial_number) {
+        flush_pending_flash(0);
+        return;
+    }
+    const uint32_t serial = *s_.facts.serial_number;
+    if (pending_flash_)
+        flush_pending_flash(pending_flash_->serial == serial ? s_.facts.firmware_version : 0);
+    if (!pages_ || !s_.session.unit_identified())
+        return;
+    GtkWindow* parent = GTK_WINDOW(s_.main_window);
+
+    // Each offer is made once: its record goes before the question.
+    if (const std::optional<std::string> pending = store.pending_save(serial)) {
+        store.end_save(serial);
+        if (s_.dialogs.ask_question(parent, ui_text(TXT_SAVE_UNFINISHED)))
+            write_again(*pending, "save", {});
+    }
+    if (!s_.session.unit_identified())
+        return;
+    if (const std::optional<std::string> backup = store.take_restore_offer(serial)) {
+        if (s_.dialogs.ask_question(parent, ui_text(TXT_RESTORE_BACKUP_QUESTION))) {
+            std::string text;
+            if (read_regular_file(*backup, CONFIG_FILE_MAX, text) == FileResult::Ok)
+                write_again(text, "restore", *backup);
+        }
+    }
+}
+
+void register_safety(Services& s, FeatureRegistry& r)
+{
+    SafetyFeature& f = r.keep(std::make_unique<SafetyFeature>(s, default_units_root()));
+    SettingsPages* pages = r.find<SettingsPages>();
+    f.attach_pages(pages);
+    if (pages)
+        r.set_tool_button(ToolButton::Save, [&f] { f.save(); });
+    s.prepare_flasher = [&f](Flasher& flasher) {
+        flasher.before_restart = [&f](const std::string&, const std::vector<uint8_t>&) {
+            return f.before_flash();
+        };
+        flasher.after_run = [&f](const std::string& path, const std::vector<uint8_t>& file,
+                                 FlashOutcome outcome) { f.after_flash(path, file, outcome); };
+    };
+    r.on_unit_ready([&f] { f.unit_ready(); });
+}
+
+}  // namespace qv
