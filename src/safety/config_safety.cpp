@@ -20,6 +20,7 @@ public:
     void load_voltage_text(const std::string&) override {}
     void select_vehicle(int64_t, uint16_t, bool) override {}
     void refresh_change_marks() override {}
+    void mark_save_button() override {}
     int position(ConfigField field) override { return inner_.position(field); }
     std::string entry_text(ConfigField field) override { return inner_.entry_text(field); }
     std::string voltage_text() override { return inner_.voltage_text(); }
@@ -102,6 +103,7 @@ std::string write_result_text(WriteResult result)
     switch (result) {
     case WriteResult::bad_level: return ui_text(TXT_CAN_LEVEL_RANGE);
     case WriteResult::bad_ignore_code: return ui_text(TXT_IGNORE_CODE_RANGE);
+    case WriteResult::bad_voltage: return ui_text(TXT_VOLTAGE_NOT_A_NUMBER);
     case WriteResult::write_error: return ui_text(TXT_WRITE_ERROR);
     case WriteResult::saved:
     case WriteResult::declined:
@@ -125,7 +127,7 @@ bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& ac
                  const std::string& file_name, const std::string& cfg_text, WriteResult result)
 {
     if (!facts.serial_number || result == WriteResult::bad_level ||
-        result == WriteResult::bad_ignore_code)
+        result == WriteResult::bad_ignore_code || result == WriteResult::bad_voltage)
         return true;
     HistoryLine line;
     line.time = store.clock().wall_time();

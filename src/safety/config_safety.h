@@ -63,8 +63,8 @@ WriteResult write_with_journal(UnitStore& store, const std::optional<uint32_t>& 
 
 // The history lines; false only when the history could not be written.
 // The result text is what the user was shown. A write refused before
-// anything went to the unit (a CAN level or ignore code out of range) is
-// no write and gets no line.
+// anything went to the unit (a CAN level, ignore code or voltage refused)
+// is no write and gets no line.
 bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& action,
                  const std::string& file_name, const std::string& cfg_text, WriteResult result);
 // The line of a flash, to append now or once the unit's new firmware is

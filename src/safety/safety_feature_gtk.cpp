@@ -37,12 +37,11 @@ void SafetyFeature::attach_pages(SettingsPages* pages)
         return;
     // A save that hands over to a firmware change has gone through before
     // the flash starts: its journal and history line come first.
-    std::function<void(int64_t)> inner = pages_->on_change_firmware;
+    std::function<bool(int64_t)> inner = pages_->on_change_firmware;
     pages_->on_change_firmware = [this, inner](int64_t level) {
         if (saving_)
             finish_save(WriteResult::change_firmware);
-        if (inner)
-            inner(level);
+        return inner && inner(level);
     };
 }
 
