@@ -155,7 +155,8 @@ void SafetyFeature::unit_ready()
     const uint32_t serial = *s_.facts.serial_number;
     if (pending_flash_)
         flush_pending_flash(pending_flash_->serial == serial ? s_.facts.firmware_version : 0);
-    if (!pages_ || !s_.session.unit_identified())
+    // This runs as the unit is accepted, before the loop calls it running.
+    if (!pages_ || !s_.link.is_open())
         return;
     GtkWindow* parent = GTK_WINDOW(s_.main_window);
 
@@ -165,7 +166,7 @@ void SafetyFeature::unit_ready()
         if (s_.dialogs.ask_question(parent, ui_text(TXT_SAVE_UNFINISHED)))
             write_again(*pending, "save", {});
     }
-    if (!s_.session.unit_identified())
+    if (!s_.link.is_open())
         return;
     if (const std::optional<std::string> backup = store.take_restore_offer(serial)) {
         if (s_.dialogs.ask_question(parent, ui_text(TXT_RESTORE_BACKUP_QUESTION))) {

@@ -1,0 +1,235 @@
+// The safety nets in the real program under Xvfb: a flash leaves a backup
+// equal to "Save configuration to file", the unit back with new firmware
+// is offered it once (Yes writes it, No leaves the unit alone), and a Save
+// cut short by an unplug is offered again when the unit is back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application_gtk.h"
+#include "config/config_file.h"
+#include "config/settings_pages_gtk.h"
+#include "firmware/firmware_file.h"
+#include "firmware/firmware_install_gtk.h"
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "platform/files.h"
+#include "safety/safety_feature_gtk.h"
+#include "settings/temp_dir.h"
+#include "sim/sim_bootloader.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_config.h"
+#include "support/gtk_helpers.h"
+
+namespace qv {
+namespace {
+
+using Memory = std::array<uint8_t, SimUnit::MEMORY_SIZE>;
+
+// An installer's edits as a file gives them: options, a CAN level whose
+// three writes go to 0x200, 0x210 and 0x217, and the ignore code.
+std::string edits(int level)
+{
+    return "operatingmode=2\r\nhazardlightsmode=3\r\nsiren=1\r\ncanlevel=" + std::to_string(level) +
+           "\r\ncanbusignorecode=200\r\n";
+}
+
+std::string read_all(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(read_regular_file(path, 1 << 20, out), FileResult::Ok) << path;
+    return out;
+}
+
+bool shows(const std::vector<std::string>& labels, const std::string& text)
+{
+    return std::find(labels.begin(), labels.end(), text) != labels.end();
+}
+
+class SafetyWindowTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    VirtualClock clock;
+    SimBus bus{clock};
+    std::shared_ptr<SimBootloaderState> bootloader = install_sim_bootloader(bus);
+    AppOptions options;
+    std::unique_ptr<Application> app;
+    SettingsPages* pages = nullptr;
+    SafetyFeature* safety = nullptr;
+
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        sim_seed_config(bus.unit());
+        bus.plug_kind(SimKind::Wide);
+        app = std::make_unique<Application>(bus, clock, options);
+        app->build_window();
+        pages = app->features.find<SettingsPages>();
+        safety = app->features.find<SafetyFeature>();
+        ASSERT_NE(pages, nullptr);
+        ASSERT_NE(safety, nullptr);
+        ASSERT_TRUE(run_until(RUNNING));
+        gtk_widget_show_all(app->window.main_window);
+        test::pump_events();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        test::pump_events();
+        unsetenv("XDG_DATA_HOME");
+    }
+    bool run_until(int state, int max_turns = 400)
+    {
+        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
+            app->turn();
+        return app->loop.session.session_state == state;
+    }
+    // The loop notices the gone unit, then finds and identifies it again.
+    bool comes_back()
+    {
+        app->turn();
+        return run_until(RUNNING);
+    }
+    uint32_t serial() { return bus.unit().serial; }
+    // The edits through the pages, then the Save button.
+    void save(int level)
+    {
+        apply_config_file(parse_config_file(edits(level)), *pages, app->facts.firmware_version);
+        ASSERT_TRUE(app->features.run_tool_button(ToolButton::Save));
+        app->dialogs.destroy_message_window();
+    }
+    std::string fw_file()
+    {
+        std::vector<uint8_t> image(56 * 200);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 7 + 3);
+        const std::string path = dir.file("fw.bin");
+        const std::vector<uint8_t> file = make_firmware_file(image);
+        EXPECT_EQ(write_whole_file(path, std::string(file.begin(), file.end())), FileResult::Ok);
+        return path;
+    }
+    // A flash from the Tools menu's path; OK closes its closing message.
+    void flash()
+    {
+        app->dialogs.destroy_message_window();
+        test::click_later("OK");
+        flash_firmware(app->services, FLASH_GIVEN_FILE, fw_file());
+    }
+    // The new firmware starts from its defaults.
+    void new_firmware_defaults()
+    {
+        bus.unit().memory.fill(0xFF);
+        sim_seed_config(bus.unit());
+    }
+};
+
+TEST_F(SafetyWindowTest, TheBackupEqualsSaveToFileAndYesRestoresItOnce)
+{
+    save(600);
+    const Memory before = bus.unit().memory;
+    ASSERT_TRUE(pages->save_configuration_file_to(dir.file("before.cfg")));
+    flash();
+    ASSERT_EQ(bus.unit().bootloader_requests, 1u);
+    ASSERT_TRUE(safety->store.has_restore_offer(serial()));
+    const std::vector<uint32_t> serials = safety->store.serials();
+    ASSERT_EQ(serials, std::vector<uint32_t>{1234});
+
+    new_firmware_defaults();
+    std::vector<std::string> asked;
+    test::click_later(ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
+                      test::WindowKind::Dialog);
+    ASSERT_TRUE(comes_back());
+    test::pump_events();
+    EXPECT_TRUE(shows(asked, ui_text(TXT_RESTORE_BACKUP_QUESTION)));
+    EXPECT_TRUE(bus.unit().memory == before);
+    EXPECT_FALSE(safety->store.has_restore_offer(serial()));
+
+    // The backup is the file "Save to file" wrote from the pages before.
+    const std::vector<HistoryLine> lines = safety->store.read_history(serial());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].action, "save");
+    EXPECT_EQ(lines[1].action, "flash");
+    EXPECT_EQ(lines[1].firmware_after, 0x41Eu);  // known once the unit was back
+    EXPECT_EQ(lines[2].action, "restore");
+    const std::string backup = safety->store.unit_folder(serial()) + "/" + lines[2].file_name;
+    EXPECT_EQ(read_all(backup), read_all(dir.file("before.cfg")));
+
+    // Back again: nothing is asked (a question would block until the
+    // watchdog fails the test).
+    bus.unplug();
+    bus.replug();
+    ASSERT_TRUE(comes_back());
+    EXPECT_EQ(safety->store.read_history(serial()).size(), 3u);
+}
+
+TEST_F(SafetyWindowTest, NoLeavesTheUnitAloneAndIsNotAskedAgain)
+{
+    save(600);
+    flash();
+    new_firmware_defaults();
+    const Memory defaults = bus.unit().memory;
+    test::click_later(ui_text(TXT_NO), {}, test::WindowKind::Dialog);
+    ASSERT_TRUE(comes_back());
+    test::pump_events();
+    EXPECT_TRUE(bus.unit().memory == defaults);
+    EXPECT_FALSE(safety->store.has_restore_offer(serial()));
+    bus.unplug();
+    bus.replug();
+    ASSERT_TRUE(comes_back());
+    EXPECT_TRUE(bus.unit().memory == defaults);
+}
+
+TEST_F(SafetyWindowTest, ASaveCutShortIsOfferedAgainAndYesWritesTheIntendedBytes)
+{
+    save(304);
+    const Memory start = bus.unit().memory;
+    save(600);
+    const Memory intended = bus.unit().memory;
+    ASSERT_FALSE(intended == start);
+
+    bus.unit().memory = start;
+    apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
+    bus.unplug_after_reports(12);
+    app->features.run_tool_button(ToolButton::Save);
+    app->dialogs.destroy_message_window();
+    bus.unplug_after_reports(std::nullopt);
+    ASSERT_FALSE(bus.unit().memory == intended);
+    ASSERT_TRUE(safety->store.pending_save(serial()));
+
+    bus.replug();
+    std::vector<std::string> asked;
+    test::click_later(ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
+                      test::WindowKind::Dialog);
+    ASSERT_TRUE(comes_back());
+    test::pump_events();
+    EXPECT_TRUE(shows(asked, ui_text(TXT_SAVE_UNFINISHED)));
+    EXPECT_TRUE(bus.unit().memory == intended);
+    EXPECT_FALSE(safety->store.pending_save(serial()));
+}
+
+TEST_F(SafetyWindowTest, AnUnwritableFolderGivesOneMessageAndTheSavesGoOn)
+{
+    ASSERT_EQ(write_whole_file(dir.file("data"), "in the way"), FileResult::Ok);
+    std::vector<std::string> shown;
+    test::click_later("OK", [&](GtkWidget* w) { shown = test::label_texts(w); });
+    apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
+    app->features.run_tool_button(ToolButton::Save);
+    EXPECT_TRUE(shows(shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE,
+                                         {safety->store.unit_folder(serial())})));
+    app->dialogs.destroy_message_window();
+    // Saved all the same, and the second save shows no second warning.
+    const Memory first = bus.unit().memory;
+    apply_config_file(parse_config_file(edits(287)), *pages, app->facts.firmware_version);
+    app->features.run_tool_button(ToolButton::Save);
+    EXPECT_FALSE(bus.unit().memory == first);
+    ASSERT_NE(app->dialogs.message_window, nullptr);
+    EXPECT_TRUE(shows(test::label_texts(app->dialogs.message_window), ui_text(TXT_CONFIG_SAVED)));
+}
+
+}  // namespace
+}  // namespace qv
