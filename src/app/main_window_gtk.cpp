@@ -44,6 +44,7 @@ constexpr MenuEntryText TOOLS_MENU[] = {
     {MenuItem::SaveConfigurationFile, TXT_SAVE_CONFIG_TO_FILE},
     {MenuItem::ChangePin, TXT_CHANGE_PIN},
     {MenuItem::RemoteAccess, TXT_ENABLE_REMOTE_ACCESS},
+    {MenuItem::UnitHistory, TXT_MENU_UNIT_HISTORY},
 };
 static_assert(std::size(TOOLS_MENU) == MENU_ITEM_COUNT);
 

@@ -379,6 +379,8 @@ constexpr int text_number(TextId id) { return static_cast<int>(id); }
     X(TXT_DISCONNECTED, 360) \
     X(TXT_NO_USB_DEVICE, 361) \
     X(TXT_REMOTE_ACCESS_ACTIVE, 362) \
+    X(TXT_CLOSE, 363) \
+    X(TXT_SERIAL_NUMBER_CAPTION, 371) \
     X(TXT_TRY_AGAIN, 375) \
     X(TXT_RADIO_FIRMWARE_UPDATE_OTA, 379) \
     X(TXT_VOLTAGE_NOT_A_NUMBER, 391) \
@@ -388,7 +390,17 @@ constexpr int text_number(TextId id) { return static_cast<int>(id); }
     X(TXT_BACKUP_READ_FAILED, 395) \
     X(TXT_BACKUP_WRITE_FAILED, 396) \
     X(TXT_SAVE_UNFINISHED, 397) \
-    X(TXT_UNIT_FOLDER_UNWRITABLE, 398)
+    X(TXT_UNIT_FOLDER_UNWRITABLE, 398) \
+    X(TXT_MENU_UNIT_HISTORY, 399) \
+    X(TXT_EXPORT_CSV, 400) \
+    X(TXT_HISTORY_TIME, 401) \
+    X(TXT_HISTORY_SERIAL, 402) \
+    X(TXT_HISTORY_DEVICE, 403) \
+    X(TXT_HISTORY_FIRMWARE_BEFORE, 404) \
+    X(TXT_HISTORY_FIRMWARE_AFTER, 405) \
+    X(TXT_HISTORY_ACTION, 406) \
+    X(TXT_HISTORY_FILE, 407) \
+    X(TXT_HISTORY_RESULT, 408)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

@@ -7,6 +7,7 @@
 #include "i18n/ui_text.h"
 #include "platform/files.h"
 #include "safety/config_safety.h"
+#include "safety/history_window_gtk.h"
 
 namespace qv {
 
@@ -169,11 +170,14 @@ void SafetyFeature::unit_ready()
     if (!s_.link.is_open())
         return;
     if (const std::optional<std::string> backup = store.take_restore_offer(serial)) {
-        if (s_.dialogs.ask_question(parent, ui_text(TXT_RESTORE_BACKUP_QUESTION))) {
-            std::string text;
-            if (read_regular_file(*backup, CONFIG_FILE_MAX, text) == FileResult::Ok)
-                write_again(text, "restore", *backup);
-        }
+        std::string text;
+        if (read_regular_file(*backup, CONFIG_FILE_MAX, text) != FileResult::Ok)
+            return;
+        // The unit kept its configuration through the flash: nothing to offer.
+        if (text == config_text_of(*pages_))
+            return;
+        if (s_.dialogs.ask_question(parent, ui_text(TXT_RESTORE_BACKUP_QUESTION)))
+            write_again(text, "restore", *backup);
     }
 }
 
@@ -192,6 +196,11 @@ void register_safety(Services& s, FeatureRegistry& r)
                                  FlashOutcome outcome) { f.after_flash(path, file, outcome); };
     };
     r.on_unit_ready([&f] { f.unit_ready(); });
+
+    HistoryWindow& history = r.keep(std::make_unique<HistoryWindow>(f.store, s.dialogs));
+    r.set_menu_action(MenuItem::UnitHistory, [&s, &history] {
+        history.open(s.session.unit_identified() ? s.facts.serial_number : std::nullopt);
+    });
 }
 
 }  // namespace qv

@@ -36,8 +36,9 @@ enum class MenuItem {
     SaveConfigurationFile,  // "Save configuration to file"
     ChangePin,              // "Change PIN" (shown for firmware with a service PIN)
     RemoteAccess,           // "Enable remote access"
+    UnitHistory,            // "Unit history"
 };
-inline constexpr std::size_t MENU_ITEM_COUNT = 10;
+inline constexpr std::size_t MENU_ITEM_COUNT = 11;
 
 // The buttons of the tools panel.
 enum class ToolButton {

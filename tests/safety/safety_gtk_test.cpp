@@ -19,6 +19,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/files.h"
+#include "safety/history_window_gtk.h"
 #include "safety/safety_feature_gtk.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_bootloader.h"
@@ -167,6 +168,18 @@ TEST_F(SafetyWindowTest, TheBackupEqualsSaveToFileAndYesRestoresItOnce)
     EXPECT_EQ(safety->store.read_history(serial()).size(), 3u);
 }
 
+TEST_F(SafetyWindowTest, AUnitThatKeptItsConfigurationIsNotAsked)
+{
+    save(600);
+    const Memory before = bus.unit().memory;
+    flash();
+    ASSERT_TRUE(safety->store.has_restore_offer(serial()));
+    // A question here would block until the watchdog fails the test.
+    ASSERT_TRUE(comes_back());
+    EXPECT_FALSE(safety->store.has_restore_offer(serial()));
+    EXPECT_TRUE(bus.unit().memory == before);
+}
+
 TEST_F(SafetyWindowTest, NoLeavesTheUnitAloneAndIsNotAskedAgain)
 {
     save(600);
@@ -229,6 +242,57 @@ TEST_F(SafetyWindowTest, AnUnwritableFolderGivesOneMessageAndTheSavesGoOn)
     EXPECT_FALSE(bus.unit().memory == first);
     ASSERT_NE(app->dialogs.message_window, nullptr);
     EXPECT_TRUE(shows(test::label_texts(app->dialogs.message_window), ui_text(TXT_CONFIG_SAVED)));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(SafetyWindowTest, HistoryWindowListsNewestFirstAndExportsCsv)
+{
+    save(600);
+    clock.advance(2000);
+    save(304);
+    HistoryWindow* history = app->features.find<HistoryWindow>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(app->features.run_menu_action(MenuItem::UnitHistory));
+    ASSERT_TRUE(history->is_open());
+    test::pump_events();
+    EXPECT_EQ(history->serials, std::vector<uint32_t>{1234});
+    EXPECT_EQ(history->shown_serial, 1234u);
+
+    std::vector<std::string> times;
+    GtkTreeModel* model = GTK_TREE_MODEL(history->rows);
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* time = nullptr;
+        gchar* action = nullptr;
+        gtk_tree_model_get(model, &it, 0, &time, 5, &action, -1);
+        times.push_back(time ? time : "");
+        EXPECT_STREQ(action, "save");
+        g_free(time);
+        g_free(action);
+    }
+    const std::vector<HistoryLine> lines = safety->store.read_history(1234);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(times, (std::vector<std::string>{utc_time_text(lines[1].time),
+                                               utc_time_text(lines[0].time)}));
+    EXPECT_LT(lines[0].time, lines[1].time);
+
+    const std::string csv = dir.file("history.csv");
+    history->choose_export_file = [&] { return std::optional<std::string>(csv); };
+    GtkWidget* export_button = test::find_button(history->history_window, ui_text(TXT_EXPORT_CSV));
+    ASSERT_NE(export_button, nullptr);
+    gtk_button_clicked(GTK_BUTTON(export_button));
+    EXPECT_EQ(read_all(csv), history_csv(lines));
+
+    GtkWidget* close_button = test::find_button(history->history_window, ui_text(TXT_CLOSE));
+    ASSERT_NE(close_button, nullptr);
+    gtk_button_clicked(GTK_BUTTON(close_button));
+    EXPECT_FALSE(history->is_open());
 }
 
 }  // namespace
