@@ -70,4 +70,18 @@ bool SimOnewireBus::on_write(const SimFrame& frame, bool extended)
     return false;
 }
 
+void sim_seed_modules(SimOnewireBus& bus)
+{
+    const SimOnewireBus::Id radio{0xA1, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x01};
+    const SimOnewireBus::Id kq001{0xA7, 0x01, 0x00, 0x00, 0x10, 0x20, 0x30, 0x02};
+    const SimOnewireBus::Id kq002{0xA7, 0x02, 0x00, 0x00, 0x11, 0x21, 0x31, 0x03};
+    const SimOnewireBus::Id thermometer{0x28, 0xFF, 0x64, 0x1E, 0x0C, 0x00, 0x00, 0x5A};
+    const SimOnewireBus::Id aux{0xA7, 'O', 'R', 'V', 'I', 'K', 0x10, 0xC9};
+    const SimOnewireBus::Id vev_ivador{0xA7, 'O', 'R', 'V', 'I', 'L', 0x7C, 0xCB};
+    const SimOnewireBus::Id cable_loom{0xA7, 'O', 'R', 'V', 'I', 'K', 0x00, 0x54};
+    bus.devices = {radio, kq001, kq002, aux, vev_ivador, cable_loom, thermometer};
+    bus.store_id(0x264, radio);
+    bus.store_id(0x38B, kq001);
+}
+
 }  // namespace qv

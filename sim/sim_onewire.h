@@ -48,4 +48,9 @@ private:
     SimUnit& unit_;
 };
 
+// The bus behind --simulate: the radio module (registered at 0x264), a
+// registered KQ001 module, a KQ002 module, the AUX, VEV-IVADOR and cable
+// loom modules, and a thermometer no row takes.
+void sim_seed_modules(SimOnewireBus& bus);
+
 }  // namespace qv

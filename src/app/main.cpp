@@ -21,6 +21,9 @@
 #include "net/net_feature_gtk.h"
 #include "platform/fatal_error.h"
 #include "sim/sim_firmware.h"
+#include "sim/sim_fortin.h"
+#include "sim/sim_module_tests.h"
+#include "sim/sim_onewire.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
 
@@ -59,6 +62,11 @@ int main(int argc, char** argv)
     // unit for as long as the program runs.
     std::unique_ptr<SimRadio> sim_radio;
     std::unique_ptr<SimRemoteReceiver> sim_receiver;
+    // The one-wire accessory modules, the VEV-IVADOR module and the module
+    // tests of the simulated unit.
+    std::unique_ptr<SimOnewireBus> sim_onewire;
+    std::unique_ptr<SimFortin> sim_fortin;
+    std::unique_ptr<SimModuleTests> sim_module_tests;
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
         install_sim_bootloader(*sim);
@@ -68,6 +76,10 @@ int main(int argc, char** argv)
         sim_radio = std::make_unique<SimRadio>(sim->unit());
         sim_seed_radio(*sim_radio);
         sim_receiver = std::make_unique<SimRemoteReceiver>(sim->unit());
+        sim_onewire = std::make_unique<SimOnewireBus>(sim->unit());
+        sim_seed_modules(*sim_onewire);
+        sim_fortin = std::make_unique<SimFortin>(sim->unit());
+        sim_module_tests = std::make_unique<SimModuleTests>(sim->unit());
         // Firmware the simulated unit can be changed to, in both CAN level groups.
         firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());
         bus = std::move(sim);

@@ -372,3 +372,29 @@ TEST(AdditionalModulesSim, ModeChange)
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SimSeedModules, TheSimulatedBusFillsTheRows)
+{
+    test::SimLinkRig rig;
+    SimOnewireBus bus{rig.unit()};
+    sim_seed_modules(bus);
+    for (int i = 0; i < 8; ++i)
+        rig.unit().memory[MODULE_OPTIONS_ADDRESS + i] = 0;
+    rig.unit().memory[0x3AC] = 0x81;
+    AdditionalModules modules{rig.link, rig.clock, [&rig] { return rig.unit().firmware_version(); }};
+    ASSERT_EQ(modules.refresh(), ModulesResult::Ok);
+    EXPECT_EQ(modules.row(SLOT_DIZEROD).status, ModuleStatus::Active);
+    EXPECT_EQ(modules.row(SLOT_KQ001_1).status, ModuleStatus::Active);
+    EXPECT_TRUE(modules.row(SLOT_KQ002_1).activate);
+    EXPECT_TRUE(modules.row(SLOT_AUX).activate);
+    EXPECT_TRUE(modules.row(SLOT_VEV_IVADOR).activate);
+    EXPECT_EQ(modules.row(SLOT_CABLE_LOOM).status, ModuleStatus::Active);
+    ASSERT_EQ(modules.match.unlisted.size(), 1u);
+    EXPECT_EQ(modules.match.unlisted[0][0], 0x28);
+}
+
+}  // namespace
+}  // namespace qv
