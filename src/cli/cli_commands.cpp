@@ -350,7 +350,7 @@ bool Run::change_firmware_for(int64_t level)
     CliChangeView view(
         [this](const std::string& path) {
             report_.add("firmware_file", json_string(path), "Firmware file", path);
-            if (env_.before_flash) {
+            if (env_.before_flash && !o_.no_backup) {
                 const CliExit backup = env_.before_flash(link_, facts_, report_);
                 if (backup != CliExit::Ok) {
                     change_exit_ = backup;
@@ -396,7 +396,7 @@ CliExit Run::flash()
 
     if (const CliExit exit = connect(true); exit != CliExit::Ok)
         return exit;
-    if (connected_ != ConnectResult::Bootloader && env_.before_flash) {
+    if (connected_ != ConnectResult::Bootloader && env_.before_flash && !o_.no_backup) {
         const CliExit backup = env_.before_flash(link_, facts_, report_);
         if (backup != CliExit::Ok)
             return fail(backup, report_.message());

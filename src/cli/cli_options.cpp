@@ -80,6 +80,8 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
             o.simulate = true;
         } else if (w == "--erase") {
             o.erase = true;
+        } else if (w == "--no-backup") {
+            o.no_backup = true;
         } else if (w == "--device-server") {
             if (auto v = value("--device-server")) {
                 if (v->empty())
@@ -148,7 +150,10 @@ std::string cli_help_text()
            "  write-config FILE.cfg write a configuration file into the unit\n"
            "  defaults              write the built-in default configuration into the unit\n"
            "  events [--erase]      show the three last alarm causes; --erase clears them\n"
-           "  flash FILE.bin        replace the unit's firmware\n"
+           "  flash FILE.bin        replace the unit's firmware; its configuration is\n"
+           "                        first kept as a backup in the unit's folder\n"
+           "                        ($XDG_DATA_HOME/quorvelix/units/SERIAL/), and the\n"
+           "                        flash stops when that backup cannot be made\n"
            "\n"
            "Options:\n"
            "  --device-server PATH  reach the programmer through the device server on the\n"
@@ -160,6 +165,7 @@ std::string cli_help_text()
            "  --variant A|B         when the CAN level needs the other firmware variant:\n"
            "                        the variant the unit shall run (the unit's own keeps\n"
            "                        its firmware, the other one changes it)\n"
+           "  --no-backup           flash without keeping the configuration first\n"
            "  --firmware-folder DIR where a firmware change looks for files (default:\n"
            "                        the installation's firmware folder)\n"
            "  --lang CODE           language of the messages for this run (" +

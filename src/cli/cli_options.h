@@ -20,6 +20,7 @@ struct CliOptions {
     std::optional<CliCommand> command;
     std::string file;               // read-config, write-config, flash
     bool erase = false;             // events --erase
+    bool no_backup = false;         // flash --no-backup: no configuration backup first
     bool json = false;              // --json
     bool simulate = false;          // --simulate
     std::string device_server;      // --device-server PATH

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_backup.h"
 #include "cli/cli_program.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
+#include "safety/unit_store.h"
 #include "sim/sim_demo.h"
 #include "sim/sim_firmware.h"
 
@@ -52,5 +54,10 @@ int main(int argc, char** argv)
     auto firmware_folder = [](const CliOptions& o) -> std::string {
         return o.simulate ? create_sim_firmware_folder(SimUnit().firmware_version()) : std::string();
     };
-    return cli_main(args, executable_path(), streams, clock, events, make_bus, {}, firmware_folder);
+    // The same configuration backup before a flash as the window makes.
+    auto before_flash = [&clock](Link& link, const UnitFacts& facts, CliReport& report) {
+        UnitStore store(default_units_root(), clock);
+        return cli_backup_before_flash(link, facts, store, report);
+    };
+    return cli_main(args, executable_path(), streams, clock, events, make_bus, before_flash, firmware_folder);
 }

@@ -143,10 +143,16 @@ TEST_F(CliDeviceServerTest, FlashThenTheUnitAnswersAgain)
         image[i] = static_cast<uint8_t>(i * 7 + 3);
     const std::vector<uint8_t> file = make_firmware_file(image);
     write_bytes(dir.file("fw.bin"), std::string(file.begin(), file.end()));
+    ASSERT_EQ(cli({"read-config", dir.file("before.cfg")}).child.code, 0);
     const Outcome f = cli({"--json", "flash", dir.file("fw.bin")});
     ASSERT_TRUE(f.json_ok) << f.child.out << f.child.err;
     EXPECT_EQ(f.child.code, 0) << f.child.out;
     EXPECT_EQ(f.text("message"), ui_text(TXT_PROGRAMMED_OK));
+    // The configuration was kept first, in the unit's folder, as read-config
+    // writes it.
+    const std::string backup = f.text("backup");
+    EXPECT_NE(backup.find("/quorvelix/units/"), std::string::npos) << backup;
+    EXPECT_EQ(read_bytes(backup), read_bytes(dir.file("before.cfg")));
     EXPECT_EQ(f.member("blocks"), std::to_string((image.size() + 55) / 56));
     EXPECT_EQ(f.child.err, "");  // stderr is a file: no bar
     EXPECT_EQ(cli({"identify"}).child.code, 0);
