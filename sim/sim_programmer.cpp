@@ -126,6 +126,7 @@ void SimProgrammer::answer_poll()
     ++polls;
     if (unit_->on_poll)
         unit_->on_poll();
+    unit_->polled();
     std::string message;
     while (!outbox_.empty() && outbox_.front().delay_polls == 0) {
         const std::string& text = outbox_.front().text;

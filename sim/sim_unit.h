@@ -127,6 +127,17 @@ public:
     // frames: the unit's own activity (a stream of text lines) runs here.
     std::function<void()> on_poll;
 
+    // Frames the unit sends of its own accord on a schedule: each listener
+    // runs whenever the programmer asks for frames, which is the only moment
+    // a frame sent by then could matter.
+    using PollListener = std::function<void(SimUnit& unit)>;
+    void add_poll_listener(PollListener listener) { poll_listeners_.push_back(std::move(listener)); }
+    void polled()
+    {
+        for (PollListener& listener : poll_listeners_)
+            listener(*this);
+    }
+
     // What happened, for tests and benches.
     static constexpr size_t RECEIVED_KEPT = 4096;
     std::deque<SimFrame> received;  // the last RECEIVED_KEPT frames, oldest first
@@ -144,6 +155,7 @@ private:
     void acknowledge(uint8_t command) { reply(0x01, {command}); }
 
     std::map<uint8_t, Handler> handlers_;
+    std::vector<PollListener> poll_listeners_;
     std::function<void(SimReply)> uplink_;
     const void* uplink_owner_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
+#include "sim/sim_service_tools.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     bootloader->erase_ms = 2500;
     sim_seed_events(unit);
     sim_seed_config(unit);
+    sim_seed_service_tools(unit, clock);
 
     std::string path;
     if (const char* env = std::getenv(qv::DEVICE_SERVER_ENV))

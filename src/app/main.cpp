@@ -19,6 +19,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
 #include "net/net_feature_gtk.h"
+#include "sim/sim_service_tools.h"
 #include "platform/fatal_error.h"
 #include "sim/sim_firmware.h"
 #include "sim/sim_fortin.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
         sim_module_tests = std::make_unique<SimModuleTests>(sim->unit());
         // Firmware the simulated unit can be changed to, in both CAN level groups.
         firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());
+        sim_seed_service_tools(sim->unit(), clock);
         bus = std::move(sim);
     } else if (!server.empty()) {
         bus = std::make_unique<DeviceServerBus>(server);

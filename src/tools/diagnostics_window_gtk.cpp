@@ -1,0 +1,86 @@
+#include "tools/diagnostics_window_gtk.h"
+
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int CAPTION_ENTRY_WIDTH = 200;
+constexpr int VALUE_ENTRY_WIDTH = 230;
+
+}  // namespace
+
+DiagnosticsWindow::~DiagnosticsWindow()
+{
+    close();
+}
+
+void DiagnosticsWindow::open()
+{
+    if (diagnostics_window) {
+        gtk_window_present(GTK_WINDOW(diagnostics_window));
+        return;
+    }
+    if (!link_.is_open())
+        return;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
+    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_DIAGNOSTICS));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
+
+    GtkWidget* rows = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), rows);
+    gtk_widget_show(rows);
+    for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
+        ReadonlyPair pair = readonly_pair(rows, DIAGNOSTIC_CAPTIONS[i], CAPTION_ENTRY_WIDTH, VALUE_ENTRY_WIDTH);
+        captions[i] = pair.caption;
+        values[i] = pair.value;
+    }
+
+    diagnostics_window = window;
+    gtk_widget_show(window);
+}
+
+void DiagnosticsWindow::close()
+{
+    if (diagnostics_window)
+        gtk_widget_destroy(diagnostics_window);  // on_destroyed forgets it
+}
+
+void DiagnosticsWindow::diagnostics_poll()
+{
+    if (!diagnostics_window)
+        return;
+    if (std::optional<DiagnosticValues> frame = diagnostic_frame(link_.rx_frame))
+        show_rows(diagnostic_rows(*frame));
+}
+
+void DiagnosticsWindow::show_rows(const DiagnosticRows& rows)
+{
+    for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
+        gtk_entry_set_text(GTK_ENTRY(values[i]), rows[i].text.c_str());
+        if (rows[i].light == Light::none)
+            continue;
+        const LightColour c = light_colour(rows[i].light);
+        GdkColor colour{0, c.red, c.green, c.blue};
+        gtk_widget_modify_base(values[i], GTK_STATE_NORMAL, &colour);
+    }
+    ++frames_shown;
+}
+
+void DiagnosticsWindow::on_destroyed(GtkWidget* widget, gpointer self)
+{
+    auto* w = static_cast<DiagnosticsWindow*>(self);
+    if (w->diagnostics_window != widget)
+        return;
+    w->diagnostics_window = nullptr;
+    w->captions.fill(nullptr);
+    w->values.fill(nullptr);
+}
+
+}  // namespace qv

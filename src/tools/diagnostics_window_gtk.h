@@ -1,0 +1,46 @@
+// The "Diagnostics" window: seven rows of caption and value, filled from
+// every diagnostic frame (command 15) that arrives while it is open. It
+// sends nothing of its own.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <array>
+#include <cstdint>
+
+#include "link/link.h"
+#include "tools/diagnostics.h"
+
+namespace qv {
+
+class DiagnosticsWindow {
+public:
+    explicit DiagnosticsWindow(Link& link) : link_(link) {}
+    ~DiagnosticsWindow();
+    DiagnosticsWindow(const DiagnosticsWindow&) = delete;
+    DiagnosticsWindow& operator=(const DiagnosticsWindow&) = delete;
+
+    // "Diagnostics" in the tools panel: raises the window when it exists,
+    // otherwise creates it while a programmer is open.
+    void open();
+    // Destroys the window if it exists (its close button, close_tool_windows).
+    void close();
+    bool is_open() const { return diagnostics_window != nullptr; }
+
+    // Called by the main loop once per turn in RUNNING while the window is
+    // open: shows this turn's frame when it is a whole diagnostic frame.
+    void diagnostics_poll();
+
+    GtkWidget* diagnostics_window = nullptr;
+    std::array<GtkWidget*, DIAGNOSTIC_ROWS> captions{};
+    std::array<GtkWidget*, DIAGNOSTIC_ROWS> values{};
+    // Frames shown since the program started.
+    uint64_t frames_shown = 0;
+
+private:
+    static void on_destroyed(GtkWidget* widget, gpointer self);
+    void show_rows(const DiagnosticRows& rows);
+
+    Link& link_;
+};
+
+}  // namespace qv
