@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_signals.h"
+#include "tools/signal_monitor_window_gtk.h"
 
 namespace {
 
@@ -49,18 +50,23 @@ bool run(bool monitor_open, double seconds, Figures& out)
 
     qv::Application app(bus, clock, qv::AppOptions{});
     app.build_window();
-    for (int i = 0; i < 500 && app.loop.session_state != qv::RUNNING; ++i)
+    for (int i = 0; i < 500 && app.loop.session.session_state != qv::RUNNING; ++i)
         app.turn();
-    if (app.loop.session_state != qv::RUNNING) {
+    if (app.loop.session.session_state != qv::RUNNING) {
         std::printf("the simulated unit was never accepted\n");
         return false;
     }
     // Let the silent configuration read and the first paints settle.
     for (int i = 0; i < 50; ++i)
         app.turn();
+    qv::SignalMonitorWindow* monitor = app.features.find<qv::SignalMonitorWindow>();
+    if (!monitor) {
+        std::printf("the signal monitor is not registered\n");
+        return false;
+    }
     if (monitor_open) {
-        app.signal_monitor.open();
-        if (!app.signal_monitor.is_open()) {
+        monitor->open();
+        if (!monitor->is_open()) {
             std::printf("the signal monitor did not open\n");
             return false;
         }
@@ -68,7 +74,7 @@ bool run(bool monitor_open, double seconds, Figures& out)
             app.turn();
     }
 
-    const uint64_t repaints0 = app.signal_monitor.tile_repaints;
+    const uint64_t repaints0 = monitor->tile_repaints;
     const uint64_t requests0 = signals->requests;
     const uint64_t turns0 = app.loop.turns;
     const double cpu0 = process_cpu_seconds();
@@ -80,7 +86,7 @@ bool run(bool monitor_open, double seconds, Figures& out)
 
     out.cpu_share = 100.0 * cpu / wall;
     out.turns_per_second = static_cast<double>(app.loop.turns - turns0) / wall;
-    out.repaints = app.signal_monitor.tile_repaints - repaints0;
+    out.repaints = monitor->tile_repaints - repaints0;
     out.requests = signals->requests - requests0;
     return true;
 }

@@ -8,6 +8,9 @@
 #include "modules/radio_feature_gtk.h"
 #include "net/net_feature_gtk.h"
 #include "safety/safety_feature_gtk.h"
+#include "tools/diagnostics_window_gtk.h"
+#include "tools/service_pin_dialog_gtk.h"
+#include "tools/signal_monitor_window_gtk.h"
 #include "tools/tools_feature_gtk.h"
 
 namespace qv {
@@ -24,6 +27,9 @@ void register_features(Services& s, FeatureRegistry& r)
     register_console(s, r);
     register_auto_flash(s, r);
     register_net(s, r);
+    register_signal_monitor(s, r);
+    register_diagnostics(s, r);
+    register_service_pin(s, r);
 }
 
 }  // namespace qv

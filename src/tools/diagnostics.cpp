@@ -1,8 +1,10 @@
 #include "tools/diagnostics.h"
 
 #include <bit>
-#include <cstdio>
+#include <charconv>
+#include <string>
 
+#include "i18n/text_format.h"
 #include "link/commands.h"
 
 namespace qv {
@@ -34,16 +36,17 @@ float le_float(const uint8_t* p)
     return std::bit_cast<float>(bits);
 }
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args)
+// printf's "%.<precision>f" with at least `width` characters, spaces in
+// front, as the fixed formats of the window ("%f", "%3.2f") ask.
+std::string fixed(double value, int precision, size_t width = 0)
 {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), fmt, args...);
-    text.resize(static_cast<size_t>(n));
-    return text;
+    char text[400];  // the widest double in fixed notation has 309 digits before the point
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+    std::string out(text, r.ec == std::errc() ? r.ptr : text);
+    if (out.size() < width)
+        out.insert(0, width - out.size(), ' ');
+    return out;
 }
 
 }  // namespace
@@ -120,14 +123,14 @@ std::optional<DiagnosticValues> diagnostic_frame(const RxFrame& frame)
 
 DiagnosticRows diagnostic_rows(const DiagnosticValues& v)
 {
-    // Floats go to printf as doubles, as C's varargs would pass them.
+    // The floats are shown as "%f" and "%3.2f" would show them (as doubles).
     return {{
-        {format("%d", v.registered), registered_light(v.registered)},
-        {format("%d", v.csq), csq_light(v.csq)},
-        {format("%d", v.hdop), hdop_light(v.hdop)},
-        {format("%f", static_cast<double>(v.longitude)), Light::none},
-        {format("%f", static_cast<double>(v.latitude)), Light::none},
-        {format("%3.2f", static_cast<double>(v.voltage)), Light::none},
+        {format_text("%d", {int{v.registered}}), registered_light(v.registered)},
+        {format_text("%d", {int{v.csq}}), csq_light(v.csq)},
+        {format_text("%d", {int{v.hdop}}), hdop_light(v.hdop)},
+        {fixed(v.longitude, 6), Light::none},
+        {fixed(v.latitude, 6), Light::none},
+        {fixed(v.voltage, 2, 3), Light::none},
         {status_text(v.status), status_light(v.status)},
     }};
 }

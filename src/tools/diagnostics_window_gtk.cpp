@@ -83,4 +83,12 @@ void DiagnosticsWindow::on_destroyed(GtkWidget* widget, gpointer self)
     w->values.fill(nullptr);
 }
 
+void register_diagnostics(Services& s, FeatureRegistry& r)
+{
+    DiagnosticsWindow& w = r.keep(std::make_unique<DiagnosticsWindow>(s.link));
+    r.set_tool_button(ToolButton::Diagnostics, [&w] { w.open(); });
+    r.add_tool_window_closer(ToolWindow::Diagnostics, [&w] { w.close(); });
+    r.add_poll(PollSlot::Diagnostics, [&w] { return w.is_open(); }, [&w] { w.diagnostics_poll(); });
+}
+
 }  // namespace qv

@@ -9,6 +9,8 @@
 
 #include "link/link.h"
 #include "tools/diagnostics.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
@@ -42,5 +44,9 @@ private:
 
     Link& link_;
 };
+
+// Keeps the DiagnosticsWindow: its tools panel button, closer and poll
+// routine.
+void register_diagnostics(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

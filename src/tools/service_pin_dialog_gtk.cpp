@@ -122,4 +122,10 @@ void PinDialog::on_destroyed(GtkWidget* widget, gpointer self)
     w->cancel_button = nullptr;
 }
 
+void register_service_pin(Services& s, FeatureRegistry& r)
+{
+    PinDialog& d = r.keep(std::make_unique<PinDialog>(s.link, s.facts, s.dialogs, s.fonts.arial14));
+    r.set_menu_action(MenuItem::ChangePin, [&d] { d.open(); }, true);
+}
+
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include "link/unit_facts.h"
 #include "tools/service_pin.h"
 #include "ui/dialogs_gtk.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
@@ -56,5 +58,9 @@ private:
     Dialogs& dialogs_;
     PangoFontDescription* large_font_;
 };
+
+// Keeps the PinDialog behind the Tools menu's PIN item. The settings pages
+// show that item for firmware with a service PIN.
+void register_service_pin(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

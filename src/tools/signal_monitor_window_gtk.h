@@ -10,6 +10,8 @@
 
 #include "link/link.h"
 #include "tools/signal_monitor.h"
+#include "ui/feature_registry_gtk.h"
+#include "ui/services_gtk.h"
 
 namespace qv {
 
@@ -45,5 +47,9 @@ private:
 
     Link& link_;
 };
+
+// Keeps the SignalMonitorWindow: its tools panel button, closer and poll
+// routine.
+void register_signal_monitor(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,25 @@ TEST(DiagnosticsTest, VoltageFormatPadsToThreeCharacters)
     for (const auto& [volts, text] : cases) {
         const RxFrame frame = rx_frame_of(cmd::DIAGNOSTIC, frame_bytes(1, 20, 1, 0, 0, volts, 3));
         EXPECT_EQ(diagnostic_rows(*diagnostic_frame(frame))[5].text, text) << volts;
+    }
+}
+
+// The position is shown as printf's "%f" and the voltage as its "%3.2f"
+// would show them, for every kind of value a float can hold.
+TEST(DiagnosticsTest, FloatFormatsMatchPrintf)
+{
+    const float values[] = {0.0f, -0.0f, 19.5f, -50.25f, 12.345f, 0.005f, 0.015f, 1e-7f, 123456.789f,
+                            -1.0f, 3.4e38f, -3.4e38f, 1e30f, 7.0f / 3.0f};
+    for (float f : values) {
+        const RxFrame frame = rx_frame_of(cmd::DIAGNOSTIC, frame_bytes(1, 20, 1, f, f, f, 3));
+        const DiagnosticRows rows = diagnostic_rows(*diagnostic_frame(frame));
+        char expected_f[400];
+        char expected_v[400];
+        std::snprintf(expected_f, sizeof expected_f, "%f", static_cast<double>(f));
+        std::snprintf(expected_v, sizeof expected_v, "%3.2f", static_cast<double>(f));
+        EXPECT_EQ(rows[3].text, expected_f) << f;
+        EXPECT_EQ(rows[4].text, expected_f) << f;
+        EXPECT_EQ(rows[5].text, expected_v) << f;
     }
 }
 

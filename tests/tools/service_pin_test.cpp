@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/firmware_versions.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
@@ -60,6 +61,7 @@ TEST(PinTextTest, MenuFromFirmware418)
     EXPECT_TRUE(has_service_pin(0x0412));
     EXPECT_TRUE(has_service_pin(0x0500));
     EXPECT_FALSE(has_service_pin(0x0350));
+    EXPECT_EQ(SERVICE_PIN_FIRMWARE, FW_PIN) << "the same version as the settings pages' menu rule";
 }
 
 class ServicePinTest : public ::testing::Test {

@@ -16,6 +16,10 @@
 #include "sim/sim_service_pin.h"
 #include "sim/sim_signals.h"
 #include "support/gtk_helpers.h"
+#include "tools/diagnostics_window_gtk.h"
+#include "tools/service_pin_dialog_gtk.h"
+#include "tools/signal_monitor_window_gtk.h"
+#include "tools/tools_panel_gtk.h"
 #include "tool_test_support.h"
 
 namespace qv {
@@ -89,10 +93,10 @@ protected:
         bus.plug_kind(SimKind::Wide);
         app = std::make_unique<Application>(bus, clock, AppOptions{});
         app->build_window();
-        for (int i = 0; i < 60 && app->loop.session_state != RUNNING; ++i)
+        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
             app->turn();
-        ASSERT_EQ(app->loop.session_state, RUNNING);
-        ASSERT_NE(app->tools_panel.tools_panel, nullptr);
+        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        ASSERT_NE(app->features.find<ToolsPanel>()->tools_panel, nullptr);
     }
 
     void TearDown() override
@@ -110,7 +114,7 @@ protected:
 
     void click_tool(int text)
     {
-        GtkWidget* button = test::find_button(app->tools_panel.tools_panel, ui_text(text));
+        GtkWidget* button = test::find_button(app->features.find<ToolsPanel>()->tools_panel, ui_text(TextId{text}));
         ASSERT_NE(button, nullptr) << text;
         gtk_button_clicked(GTK_BUTTON(button));
     }
@@ -130,9 +134,9 @@ protected:
     void unplug_and_search()
     {
         bus.unplug();
-        for (int i = 0; i < 5 && app->loop.session_state != SEARCHING; ++i)
+        for (int i = 0; i < 5 && app->loop.session.session_state != SEARCHING; ++i)
             app->turn();
-        ASSERT_EQ(app->loop.session_state, SEARCHING);
+        ASSERT_EQ(app->loop.session.session_state, SEARCHING);
     }
 };
 
@@ -146,7 +150,8 @@ protected:
     {
         ServiceToolsTest::SetUp();
         start();
-        window = &app->diagnostics;
+        window = app->features.find<DiagnosticsWindow>();
+        ASSERT_NE(window, nullptr);
         click_tool(14);
         ASSERT_TRUE(window->is_open());
     }
@@ -195,7 +200,7 @@ TEST_F(DiagnosticsWindowTest, SevenCaptionedRows)
 
     // The captions stay English in every language.
     set_language(find_language("pl"));
-    ASSERT_NE(std::string(ui_text(14)), "Diagnostics") << "a language whose button text differs";
+    ASSERT_NE(std::string(ui_text(TXT_DIAGNOSTICS)), "Diagnostics") << "a language whose button text differs";
     window->close();
     window->open();
     ASSERT_TRUE(window->is_open());
@@ -304,7 +309,8 @@ protected:
     {
         ServiceToolsTest::SetUp();
         start();
-        window = &app->signal_monitor;
+        window = app->features.find<SignalMonitorWindow>();
+        ASSERT_NE(window, nullptr);
         click_tool(11);
         ASSERT_TRUE(window->is_open());
     }
@@ -443,7 +449,8 @@ protected:
     {
         ServiceToolsTest::SetUp();
         start();
-        dialog = &app->pin_dialog;
+        dialog = app->features.find<PinDialog>();
+        ASSERT_NE(dialog, nullptr);
     }
 
     bool pin_item_visible() { return app->window.pin_item && gtk_widget_get_visible(app->window.pin_item); }
