@@ -7,6 +7,7 @@
 
 #include "link/commands.h"
 #include "link/frame_codec.h"
+#include "link/report_mask.h"
 
 namespace qv {
 
@@ -108,7 +109,7 @@ int Link::write_report(const uint8_t* report, size_t length)
     ++reports_written;
     const int written = handle_->write(report, length);
     if (written > 0)
-        router_.report(ReportDirection::Sent, report, length);
+        show_observers(ReportDirection::Sent, report, length);
     return written;
 }
 
@@ -119,9 +120,21 @@ int Link::read_report(uint8_t* report, size_t length, int timeout_ms)
     const int n = handle_->read_timeout(report, length, timeout_ms);
     if (n > 0) {
         ++reports_read;
-        router_.report(ReportDirection::Received, report, std::min(static_cast<size_t>(n), length));
+        show_observers(ReportDirection::Received, report, std::min(static_cast<size_t>(n), length));
     }
     return n;
+}
+
+void Link::show_observers(ReportDirection direction, const uint8_t* report, size_t length)
+{
+    if (secret_depth_ == 0) {
+        router_.report(direction, report, length);
+        return;
+    }
+    if (!router_.has_observers())
+        return;
+    const std::vector<uint8_t> masked = masked_report(direction, wide_reports, report, length);
+    router_.report(direction, masked.data(), masked.size());
 }
 
 void Link::hand_to_console(const uint8_t* text, size_t length)

@@ -99,6 +99,21 @@ public:
     {
         return router_.observe(std::move(observer));
     }
+    // While one of these lives, report observers see every report with its
+    // frame text masked (report_mask.h): for exchanges that carry a secret,
+    // such as the service PIN, which must reach no traffic log.
+    class SecretTraffic {
+    public:
+        explicit SecretTraffic(Link& link) : link_(link) { ++link_.secret_depth_; }
+        ~SecretTraffic() { --link_.secret_depth_; }
+        SecretTraffic(const SecretTraffic&) = delete;
+        SecretTraffic& operator=(const SecretTraffic&) = delete;
+
+    private:
+        Link& link_;
+    };
+    bool secret_traffic() const { return secret_depth_ > 0; }
+
     // Hand rx_frame to the subscribers of its command.
     void route_frame() { router_.deliver(rx_frame); }
 
@@ -126,12 +141,14 @@ private:
     HidBus& bus_;
     Clock& clock_;
     FrameRouter router_;
+    int secret_depth_ = 0;
     std::unique_ptr<HidDevice> handle_;
     // Reassembled received text; at most 1007 usable bytes.
     std::string rx_assembly_;
     bool rx_pending_ = false;
 
     int write_report(const uint8_t* report, size_t length);
+    void show_observers(ReportDirection direction, const uint8_t* report, size_t length);
     int read_report(uint8_t* report, size_t length, int timeout_ms);
     int decode_assembly();
     void error_text_path();

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "link/commands.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -43,6 +44,13 @@ void DiagnosticsWindow::open()
     }
 
     diagnostics_window = window;
+    pending_.reset();
+    // A cut frame is dropped: showing it would put bytes on screen that
+    // never arrived.
+    frames_ = link_.subscribe(cmd::DIAGNOSTIC, [this](const RxFrame& frame) {
+        if (std::optional<DiagnosticValues> values = diagnostic_frame(frame))
+            pending_ = values;
+    });
     gtk_widget_show(window);
 }
 
@@ -54,10 +62,10 @@ void DiagnosticsWindow::close()
 
 void DiagnosticsWindow::diagnostics_poll()
 {
-    if (!diagnostics_window)
+    if (!diagnostics_window || !pending_)
         return;
-    if (std::optional<DiagnosticValues> frame = diagnostic_frame(link_.rx_frame))
-        show_rows(diagnostic_rows(*frame));
+    show_rows(diagnostic_rows(*pending_));
+    pending_.reset();
 }
 
 void DiagnosticsWindow::show_rows(const DiagnosticRows& rows)
@@ -79,6 +87,8 @@ void DiagnosticsWindow::on_destroyed(GtkWidget* widget, gpointer self)
     if (w->diagnostics_window != widget)
         return;
     w->diagnostics_window = nullptr;
+    w->frames_.reset();
+    w->pending_.reset();
     w->captions.fill(nullptr);
     w->values.fill(nullptr);
 }

@@ -1,13 +1,18 @@
 // The "Diagnostics" window: seven rows of caption and value, filled from
 // every diagnostic frame (command 15) that arrives while it is open. It
-// sends nothing of its own.
+// sends nothing of its own. The unit sends these frames whenever it likes,
+// so one may arrive while another exchange waits for its reply; the window
+// subscribes to them for as long as it is open, so none is lost, and shows
+// the latest in its poll routine.
 #pragma once
 #include <gtk/gtk.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "link/link.h"
+#include "link/subscription.h"
 #include "tools/diagnostics.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
@@ -29,7 +34,8 @@ public:
     bool is_open() const { return diagnostics_window != nullptr; }
 
     // Called by the main loop once per turn in RUNNING while the window is
-    // open: shows this turn's frame when it is a whole diagnostic frame.
+    // open: shows the latest whole diagnostic frame that arrived since the
+    // last turn, if any.
     void diagnostics_poll();
 
     GtkWidget* diagnostics_window = nullptr;
@@ -43,6 +49,10 @@ private:
     void show_rows(const DiagnosticRows& rows);
 
     Link& link_;
+    // Held while the window is open.
+    Subscription frames_;
+    // The latest frame not yet shown.
+    std::optional<DiagnosticValues> pending_;
 };
 
 // Keeps the DiagnosticsWindow: its tools panel button, closer and poll

@@ -3,9 +3,11 @@
 // as five bytes, the four digits and a zero at 0x4C5, then the unit is told
 // to take its new configuration (command 9).
 //
-// The PIN is a secret: it is shown only in its own entry field. The bytes
-// read and written here are wiped from the link's frame buffer and from
-// every buffer of ours as soon as they have been used.
+// The PIN is a secret: it is shown only in its own entry field. Its reads
+// and writes run as secret traffic, so the link's report observers (the
+// console's traffic log) see their frame text masked, and the bytes are
+// wiped from the link's frame buffer and from every buffer of ours as soon
+// as they have been used.
 #pragma once
 #include <array>
 #include <cstdint>

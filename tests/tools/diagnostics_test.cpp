@@ -193,7 +193,7 @@ TEST(DiagnosticsTest, SimulatedUnitSendsFramesAtItsRate)
     sim->values.voltage = 11.75f;
     bus.plug_kind(SimKind::Narrow);
     Link link{bus, clock};
-    ASSERT_EQ(link.open_programmer(), 1);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
 
     std::vector<DiagnosticValues> seen;
     std::vector<uint64_t> times;
@@ -237,7 +237,7 @@ TEST(DiagnosticsTest, SimulatedCutFrameArrivesShort)
     sim->frame_length = 12;
     bus.plug_kind(SimKind::Wide);
     Link link{bus, clock};
-    ASSERT_EQ(link.open_programmer(), 1);
+    ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     bool arrived = false;
     for (int i = 0; i < 20 && !arrived; ++i)
         arrived = link.wait_turn() == 1 && link.rx_frame.command() == cmd::DIAGNOSTIC;

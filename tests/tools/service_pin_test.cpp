@@ -10,6 +10,7 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
+#include "link/unit_memory.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_service_pin.h"
 #include "tools/service_pin.h"
@@ -77,7 +78,7 @@ protected:
     {
         facts.firmware_version = bus.unit().firmware_version();
         bus.plug_kind(SimKind::Wide);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
 
     SimUnit& unit() { return bus.unit(); }
@@ -175,6 +176,71 @@ TEST_F(ServicePinTest, PinBytesDoNotStayInTheFrameBuffer)
     ASSERT_EQ(pin.save_pin("8642"), PinSave::saved);
     EXPECT_FALSE(rx_frame_holds({8, 6, 4, 2}));
     EXPECT_EQ(sim_pin(unit()), (SimPin{8, 6, 4, 2}));
+}
+
+// Everything the link's report observers were shown, as text: the bytes of
+// every report, both ways, in order.
+class TrafficLog {
+public:
+    explicit TrafficLog(Link& link)
+        : token_(link.observe([this](ReportDirection, const uint8_t* report, size_t length) {
+              ++reports;
+              text.append(reinterpret_cast<const char*>(report), length);
+          }))
+    {
+    }
+    bool shows(const std::string& hex) const { return text.find(hex) != std::string::npos; }
+
+    std::string text;
+    int reports = 0;
+
+private:
+    Subscription token_;
+};
+
+TEST_F(ServicePinTest, TrafficObserversNeverSeeThePin)
+{
+    // Wide and narrow reports cut the frame text at different places; the
+    // masked text must hide it either way. The digits 9 0 8 1 go over the
+    // wire as "09000801", the stored 7 3 9 5 come back as "07030905".
+    for (SimKind kind : {SimKind::Wide, SimKind::Narrow}) {
+        SCOPED_TRACE(kind == SimKind::Wide ? "wide" : "narrow");
+        bus.plug_kind(kind);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
+        sim_set_pin(unit(), {7, 3, 9, 5});
+        TrafficLog log(link);
+        ASSERT_EQ(pin.read_pin(), std::optional<std::string>("7395"));
+        ASSERT_EQ(pin.save_pin("9081"), PinSave::saved);
+        EXPECT_EQ(sim_pin(unit()), (SimPin{9, 0, 8, 1}));
+        EXPECT_GT(log.reports, 4) << "the observer was shown the reports";
+        // Reassembled text would only be legible inside one report, so also
+        // look at the masked text without the report framing.
+        std::string letters;
+        for (char c : log.text)
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '!' || c == '#')
+                letters.push_back(c);
+        for (const char* secret : {"07030905", "09000801"}) {
+            EXPECT_FALSE(log.shows(secret)) << secret;
+            EXPECT_EQ(letters.find(secret), std::string::npos) << secret;
+        }
+        EXPECT_FALSE(link.secret_traffic()) << "the secret part ends with the exchange";
+        // The command 9 after the write is ordinary traffic again: "!0109..."
+        EXPECT_NE(letters.find("!0109"), std::string::npos);
+    }
+}
+
+// The check above can fail: the same bytes written outside a secret
+// exchange are there for every observer to read.
+TEST_F(ServicePinTest, OrdinaryTrafficShowsItsBytes)
+{
+    TrafficLog log(link);
+    std::array<uint8_t, 2 + 4> buffer{0, 0, 9, 0, 8, 1};
+    ASSERT_EQ(write_unit_memory(link, facts.firmware_version, buffer.data(), 0x4D0, 4), MemoryResult::Ok);
+    std::string letters;
+    for (char c : log.text)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))
+            letters.push_back(c);
+    EXPECT_NE(letters.find("09000801"), std::string::npos);
 }
 
 }  // namespace

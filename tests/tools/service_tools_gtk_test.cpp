@@ -11,6 +11,7 @@
 #include "app/application_gtk.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
+#include "link/unit_memory.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_diagnostics.h"
 #include "sim/sim_service_pin.h"
@@ -263,6 +264,21 @@ TEST_F(DiagnosticsWindowTest, SendsNothingAndShowsFramesAsTheyCome)
     EXPECT_EQ(bus.unit().frames_received, received) << "the window asks for nothing";
     EXPECT_GE(window->frames_shown, 2u) << "frames the unit sent on its own were shown";
     EXPECT_EQ(shown()[1], "25");
+}
+
+TEST_F(DiagnosticsWindowTest, FrameArrivingDuringAnotherExchangeIsShown)
+{
+    SimDiagnosticValues v;
+    v.csq = 27;
+    diagnostics_sim->values = v;
+    diagnostics_sim->send_now(bus.unit());  // waits in the programmer for the next poll
+    // Another exchange passes over the diagnostic frame while it waits for
+    // its own reply.
+    ASSERT_EQ(read_unit_memory(app->link, app->facts.firmware_version, 0x280, 3), MemoryResult::Ok);
+    EXPECT_EQ(shown()[1], "") << "shown in the poll routine, not in the middle of the read";
+    turns(1);
+    EXPECT_EQ(shown()[1], "27");
+    EXPECT_EQ(window->frames_shown, 1u);
 }
 
 TEST_F(DiagnosticsWindowTest, CutFrameLeavesTheWindowUnchanged)

@@ -154,7 +154,7 @@ protected:
     void SetUp() override
     {
         bus.plug_kind(SimKind::Wide);
-        ASSERT_EQ(link.open_programmer(), 1);
+        ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
 
     // One main-loop turn: wait_turn (nothing arrived: command 0), then the poll.
