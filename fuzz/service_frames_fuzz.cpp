@@ -1,4 +1,5 @@
-// The frames the service tools read from the unit, on any bytes: byte 0 is
+// The frames the service tools read from the unit, on any bytes (at most a
+// command byte and the longest received payload, 255 bytes): byte 0 is
 // the command (diagnostics 15, signal state 9, or any other), the rest the
 // payload. A diagnostic frame is taken only whole and always gives seven
 // rows; a signal reply changes only bits it carries, and applying the same
