@@ -117,10 +117,14 @@ uint64_t cli_flash_reports(const std::string& file)
         qv::HidBus& b;
         explicit Borrowed(qv::HidBus& bus) : b(bus) {}
         int init() override { return 0; }
-        std::unique_ptr<qv::HidDevice> open(uint16_t v, uint16_t p) override { return b.open(v, p); }
+        std::unique_ptr<qv::HidDevice> open(uint16_t v, uint16_t p) override
+        {
+            return b.open(v, p);
+        }
     };
-    const int code = qv::cli_main({"flash", file}, "/nowhere/bin/quorvelix-cli", streams, clock, events,
-                                  [&bus](const qv::CliOptions&) { return std::make_unique<Borrowed>(bus); });
+    const int code =
+        qv::cli_main({"flash", file}, "/nowhere/bin/quorvelix-cli", streams, clock, events,
+                     [&bus](const qv::CliOptions&) { return std::make_unique<Borrowed>(bus); });
     if (code != 0)
         std::printf("  (in-process count run ended with status %d)\n", code);
     return bus.reports_written + bus.reports_read;
@@ -201,12 +205,14 @@ int main(int argc, char** argv)
     }
 
     bool ok = true;
-    std::printf("quorvelix-cli flash of %zu image bytes, 1 ms per report, %u ms erase, real clock\n", IMAGE_SIZE,
-                ERASE_MS);
+    std::printf(
+        "quorvelix-cli flash of %zu image bytes, 1 ms per report, %u ms erase, real clock\n",
+        IMAGE_SIZE, ERASE_MS);
     const uint64_t reports = cli_flash_reports(file);
     {
         Server server;
-        if (!start_server(server, unitsim, socket, {"--kind", "bootloader", "--erase-ms", std::to_string(ERASE_MS)})) {
+        if (!start_server(server, unitsim, socket,
+                          {"--kind", "bootloader", "--erase-ms", std::to_string(ERASE_MS)})) {
             std::printf("  unitsim did not start\n");
             return 1;
         }
@@ -256,8 +262,8 @@ int main(int argc, char** argv)
         }
         std::sort(times.begin(), times.end());
         std::printf("  %-36s median %.0f ms, min %.0f ms, max %.0f ms\n",
-                    simulate ? "--simulate" : "--device-server, 1 ms per report", times[5], times[0],
-                    times.back());
+                    simulate ? "--simulate" : "--device-server, 1 ms per report", times[5],
+                    times[0], times.back());
     }
     unlink(file.c_str());
     unlink(socket.c_str());

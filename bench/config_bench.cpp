@@ -33,7 +33,8 @@ constexpr unsigned DRAIN_TIMEOUT_MS = 25;
 
 using Steady = std::chrono::steady_clock;
 
-double ms_since(Steady::time_point start) {
+double ms_since(Steady::time_point start)
+{
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
@@ -42,7 +43,8 @@ class TimedClock final : public qv::Clock {
 public:
     uint64_t now_ms() const override { return real_.now_ms(); }
     int64_t wall_time() const override { return real_.wall_time(); }
-    void sleep_ms(uint32_t ms) override {
+    void sleep_ms(uint32_t ms) override
+    {
         const auto start = Steady::now();
         real_.sleep_ms(ms);
         asleep_ms += ms_since(start);
@@ -55,7 +57,8 @@ private:
     qv::RealClock real_;
 };
 
-unsigned reports_for(unsigned payload_bytes, bool wide) {
+unsigned reports_for(unsigned payload_bytes, bool wide)
+{
     const unsigned chars = 2 * payload_bytes + 8;  // "!" LEN CMD payload CHK "#"
     const unsigned per_report = wide ? 62 : 7;
     return (chars + per_report - 1) / per_report;
@@ -64,19 +67,22 @@ unsigned reports_for(unsigned payload_bytes, bool wide) {
 struct Minimum {
     unsigned reports = 0;
     unsigned ms = 0;
-    void read(unsigned length, bool extended, bool wide) {
+    void read(unsigned length, bool extended, bool wide)
+    {
         const unsigned header = extended ? 3 : 2;
         reports += 1 + reports_for(header, wide) + 1 + reports_for(header + length, wide);
         ms += DRAIN_TIMEOUT_MS;
     }
-    void write(unsigned length, bool extended, bool wide) {
+    void write(unsigned length, bool extended, bool wide)
+    {
         const unsigned header = extended ? 3 : 2;
         reports += 1 + reports_for(header + length, wide);
         reports += 1 + reports_for(1, wide) + 1;  // the acknowledgement, drained
         reports += reports_for(header, wide) + 1 + reports_for(header + length, wide);
         ms += 2 * DRAIN_TIMEOUT_MS;
     }
-    void command(bool wide) {
+    void command(bool wide)
+    {
         reports += 1 + reports_for(0, wide);
         ms += DRAIN_TIMEOUT_MS;
     }
@@ -90,7 +96,8 @@ struct Figures {
 
 enum class Flow { load, write };
 
-Figures run(Flow flow, uint16_t product, uint32_t firmware) {
+Figures run(Flow flow, uint16_t product, uint32_t firmware)
+{
     TimedClock clock;
     qv::SimBus bus{clock};
     bus.report_latency_ms = REPORT_MS;
@@ -112,7 +119,8 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware) {
     facts.firmware_version = firmware;
     qv::ValueControls controls(firmware, qv::vehicle_table());
     qv::ConfigIo io(link, facts, controls);
-    if (!io.load_configuration(qv::LOAD_SILENT)) ++f.failures;  // controls with the unit's values
+    if (!io.load_configuration(qv::LOAD_SILENT))
+        ++f.failures;  // controls with the unit's values
 
     for (int i = 0; i < RUNS; ++i) {
         // The unit acknowledges command 9 after a save; that reply belongs
@@ -127,7 +135,8 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware) {
         else
             ok = io.write_configuration() == qv::WriteResult::saved;
         f.wall += ms_since(start) / RUNS;
-        if (!ok) ++f.failures;
+        if (!ok)
+            ++f.failures;
         f.asleep += (clock.asleep_ms - asleep) / RUNS;
         f.requested += (clock.requested_ms - requested) / RUNS;
         f.reports += static_cast<double>(bus.reports_written + bus.reports_read - reports) / RUNS;
@@ -135,12 +144,14 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware) {
     return f;
 }
 
-Minimum minimum(Flow flow, uint16_t product, uint32_t firmware) {
+Minimum minimum(Flow flow, uint16_t product, uint32_t firmware)
+{
     const bool wide = product == 0xF1C9;
     const bool extended = firmware > qv::MEMORY_EXTENDED_FIRMWARE;
     Minimum m;
     for (int block = 0; block < qv::CONFIG_BLOCK_COUNT; ++block) {
-        if (!qv::ConfigIo::block_reachable(block, firmware)) continue;
+        if (!qv::ConfigIo::block_reachable(block, firmware))
+            continue;
         const unsigned length = qv::CONFIG_BLOCKS[block].length;
         if (flow == Flow::load) {
             m.read(length, extended, wide);
@@ -156,14 +167,16 @@ Minimum minimum(Flow flow, uint16_t product, uint32_t firmware) {
             }
         }
     }
-    if (flow == Flow::write) m.command(wide);
+    if (flow == Flow::write)
+        m.command(wide);
     m.finish();
     return m;
 }
 
 }  // namespace
 
-int main() {
+int main()
+{
     struct Case {
         const char* name;
         Flow flow;
@@ -178,21 +191,23 @@ int main() {
         {"write, narrow, full address", Flow::write, 0xF1F7, 0x41E},
         {"write, wide, one-byte form", Flow::write, 0xF1C9, 0x344},
     };
-    std::printf("configuration flows against the simulator, %u ms per report, real clock, "
-                "%d runs each (means)\n",
-                REPORT_MS, RUNS);
+    std::printf(
+        "configuration flows against the simulator, %u ms per report, real clock, "
+        "%d runs each (means)\n",
+        REPORT_MS, RUNS);
     std::printf("%-30s %9s %9s %9s %9s %8s %8s %8s %6s\n", "case", "wall ms", "asleep", "added",
                 "added %", "reports", "min rep", "min ms", "failed");
     for (const Case& c : cases) {
         const Figures f = run(c.flow, c.product, c.firmware);
         const Minimum m = minimum(c.flow, c.product, c.firmware);
         const double added = f.wall - f.asleep;
-        std::printf("%-30s %9.1f %9.1f %9.2f %8.2f%% %8.1f %8u %8u %6d\n", c.name, f.wall,
-                    f.asleep, added, f.asleep > 0 ? 100.0 * added / f.asleep : 0.0, f.reports,
-                    m.reports, m.ms, f.failures);
+        std::printf("%-30s %9.1f %9.1f %9.2f %8.2f%% %8.1f %8u %8u %6d\n", c.name, f.wall, f.asleep,
+                    added, f.asleep > 0 ? 100.0 * added / f.asleep : 0.0, f.reports, m.reports,
+                    m.ms, f.failures);
     }
-    std::printf("asleep: real time spent in the clock's sleeps (report latency, read time-outs);\n"
-                "added: wall time beyond them, the program's and the simulator's own work;\n"
-                "goal: added under 10 %% of asleep.\n");
+    std::printf(
+        "asleep: real time spent in the clock's sleeps (report latency, read time-outs);\n"
+        "added: wall time beyond them, the program's and the simulator's own work;\n"
+        "goal: added under 10 %% of asleep.\n");
     return 0;
 }

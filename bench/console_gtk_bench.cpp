@@ -143,18 +143,24 @@ int main(int argc, char** argv)
         gtk_main_iteration();
     const double layout_ms = ms_since(layout_start);
 
-    std::printf("console_gtk_bench: %.0f lines/s for %.1f s, console open, filter on\n", rate, wall);
-    std::printf("  lines sent by the unit     %llu\n", static_cast<unsigned long long>(stream.lines_sent()));
-    std::printf("  log bytes / lines in view  %zu / %ld at the end of the run\n", log_bytes, shown_lines);
-    std::printf("  main-loop turns            %llu (mean %.2f ms)\n", static_cast<unsigned long long>(turns),
+    std::printf("console_gtk_bench: %.0f lines/s for %.1f s, console open, filter on\n", rate,
+                wall);
+    std::printf("  lines sent by the unit     %llu\n",
+                static_cast<unsigned long long>(stream.lines_sent()));
+    std::printf("  log bytes / lines in view  %zu / %ld at the end of the run\n", log_bytes,
+                shown_lines);
+    std::printf("  main-loop turns            %llu (mean %.2f ms)\n",
+                static_cast<unsigned long long>(turns),
                 wall * 1000.0 / static_cast<double>(turns ? turns : 1));
-    std::printf("  worst turn                 %.2f ms (goal: at most 50); %llu turns above 50 ms\n", worst_ms,
-                static_cast<unsigned long long>(turns_over_50));
-    std::printf("  worst turn's own work      %.2f ms of CPU (the rest is the turn's pause and reads)\n",
-                worst_work_ms);
+    std::printf("  worst turn                 %.2f ms (goal: at most 50); %llu turns above 50 ms\n",
+                worst_ms, static_cast<unsigned long long>(turns_over_50));
+    std::printf(
+        "  worst turn's own work      %.2f ms of CPU (the rest is the turn's pause and reads)\n",
+        worst_work_ms);
     std::printf("  CPU share of one core      %.2f %% (goal: below 10)\n", 100.0 * cpu / wall);
-    std::printf("  drop of the oldest text    %.2f ms with the view's redraw, then %.2f ms of events\n",
-                rebuild_ms, layout_ms);
+    std::printf(
+        "  drop of the oldest text    %.2f ms with the view's redraw, then %.2f ms of events\n",
+        rebuild_ms, layout_ms);
     // Turns that wait for a busy machine's CPU take longer than their work.
     double load[1] = {0};
     if (getloadavg(load, 1) == 1)

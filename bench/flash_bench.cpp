@@ -114,10 +114,9 @@ int main()
     const auto calibration_start = Steady::now();
     for (int i = 0; i < CALIBRATION_SLEEPS; ++i)
         clock.sleep_ms(1);
-    const double sleep_1ms = std::chrono::duration<double, std::milli>(Steady::now() -
-                                                                        calibration_start)
-                                 .count() /
-                             CALIBRATION_SLEEPS;
+    const double sleep_1ms =
+        std::chrono::duration<double, std::milli>(Steady::now() - calibration_start).count() /
+        CALIBRATION_SLEEPS;
 
     const uint64_t written0 = bus.reports_written;
     const uint64_t read0 = bus.reports_read;
@@ -132,16 +131,18 @@ int main()
     for (size_t i = 0; i < APP_VALID_ADDRESS - BL_FLASH_START; ++i)
         if (bootloader->flash.read(BL_FLASH_START + static_cast<uint32_t>(i)) != image[i])
             image_in_flash = false;
-    const bool ok = result == FlashResult::Finished && flasher.last_outcome == FlashOutcome::Programmed &&
-                    image_in_flash && bootloader->flash.app_valid() && bus.programmer() != nullptr;
+    const bool ok = result == FlashResult::Finished &&
+                    flasher.last_outcome == FlashOutcome::Programmed && image_in_flash &&
+                    bootloader->flash.app_valid() && bus.programmer() != nullptr;
 
     const uint64_t sent = bus.reports_written - written0;
     const uint64_t received = bus.reports_read - read0;
     const double transport_ms = double(sent + received) * bus.report_latency_ms + ERASE_MS;
-    std::printf("flash %zu image bytes (%llu blocks of 56), 1 ms per report, %u ms erase, real clock\n",
-                IMAGE_SIZE, static_cast<unsigned long long>(flasher.blocks_programmed), ERASE_MS);
-    std::printf("  result                  %s\n", ok ? "programmed, image and marker in flash, unit back"
-                                                     : "FAILED");
+    std::printf(
+        "flash %zu image bytes (%llu blocks of 56), 1 ms per report, %u ms erase, real clock\n",
+        IMAGE_SIZE, static_cast<unsigned long long>(flasher.blocks_programmed), ERASE_MS);
+    std::printf("  result                  %s\n",
+                ok ? "programmed, image and marker in flash, unit back" : "FAILED");
     std::printf("  total time              %.0f ms\n", wall_ms);
     std::printf("  reports                 %llu sent + %llu received = %llu\n",
                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received),
@@ -152,9 +153,10 @@ int main()
                 FIXED_PAUSES_MS, wall_ms / (transport_ms + FIXED_PAUSES_MS));
     const double clock_bound_ms =
         double(sent + received) * sleep_1ms * bus.report_latency_ms + ERASE_MS + FIXED_PAUSES_MS;
-    std::printf("  a 1 ms sleep here takes %.3f ms; bound as this clock delivers it %.0f ms,\n"
-                "  ratio total / that      %.4f\n",
-                sleep_1ms, clock_bound_ms, wall_ms / clock_bound_ms);
+    std::printf(
+        "  a 1 ms sleep here takes %.3f ms; bound as this clock delivers it %.0f ms,\n"
+        "  ratio total / that      %.4f\n",
+        sleep_1ms, clock_bound_ms, wall_ms / clock_bound_ms);
     std::printf("  CPU time                %.0f ms (%.2f %% of the wall time)\n", cpu_ms,
                 100.0 * cpu_ms / wall_ms);
     std::printf("  peak resident memory    %.1f MB\n", peak_rss_kib() / 1024.0);

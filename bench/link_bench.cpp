@@ -46,9 +46,10 @@ int main()
     const double protocol_ms = min_reports * 1 + 25;
     std::printf("send_command(1) + identity reply, wide reports, 1 ms per report\n");
     std::printf("  replies                 %d of %d\n", replies, rounds);
-    std::printf("  reports per exchange    %.2f written + %.2f read = %.2f (protocol minimum %.0f)\n",
-                written, read, written + read, min_reports);
-    std::printf("  wall time per exchange  %.2f ms (protocol's own waits %.1f ms, ratio %.3f)\n", ms,
-                protocol_ms, ms / protocol_ms);
+    std::printf(
+        "  reports per exchange    %.2f written + %.2f read = %.2f (protocol minimum %.0f)\n",
+        written, read, written + read, min_reports);
+    std::printf("  wall time per exchange  %.2f ms (protocol's own waits %.1f ms, ratio %.3f)\n",
+                ms, protocol_ms, ms / protocol_ms);
     return replies == rounds ? 0 : 1;
 }

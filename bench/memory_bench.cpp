@@ -20,7 +20,8 @@ constexpr int RUNS = 20;
 constexpr unsigned REPORT_MS = 1;
 constexpr unsigned DRAIN_TIMEOUT_MS = 25;
 
-unsigned reports_for(unsigned payload_bytes, bool wide) {
+unsigned reports_for(unsigned payload_bytes, bool wide)
+{
     const unsigned chars = 2 * payload_bytes + 8;  // "!" LEN CMD payload CHK "#"
     const unsigned per_report = wide ? 62 : 7;
     return (chars + per_report - 1) / per_report;
@@ -32,7 +33,8 @@ struct Figures {
     int failures = 0;
 };
 
-Figures run(uint16_t product, uint32_t firmware, uint16_t address, unsigned length) {
+Figures run(uint16_t product, uint32_t firmware, uint16_t address, unsigned length)
+{
     qv::RealClock clock;
     qv::SimBus bus{clock};
     bus.report_latency_ms = REPORT_MS;
@@ -62,7 +64,8 @@ Figures run(uint16_t product, uint32_t firmware, uint16_t address, unsigned leng
 
 }  // namespace
 
-int main() {
+int main()
+{
     struct Case {
         const char* name;
         uint16_t product;
@@ -77,8 +80,9 @@ int main() {
         {"narrow, full address, 9 bytes", 0xF1F7, 0x41E, 0x200, 9},
         {"narrow, full address, 56 bytes", 0xF1F7, 0x41E, 0x200, 56},
     };
-    std::printf("read_unit_memory against the simulator, %u ms per report, real clock, %d runs each\n",
-                REPORT_MS, RUNS);
+    std::printf(
+        "read_unit_memory against the simulator, %u ms per report, real clock, %d runs each\n",
+        REPORT_MS, RUNS);
     std::printf("%-34s %9s %9s %9s %8s %12s %12s %6s\n", "case", "mean ms", "min ms", "max ms",
                 "reports", "min reports", "min ms", "failed");
     for (const Case& c : cases) {

@@ -89,8 +89,8 @@ bool run(uint32_t latency_ms)
     std::printf("200 KB package through the radio tunnel, %u ms per report\n", latency_ms);
     std::printf("  result                  %s, image %s\n", ok ? "programmed" : "FAILED",
                 same ? "equal to the bin" : "DIFFERENT");
-    std::printf("  transfer time           %llu ms (%.1f s)\n", static_cast<unsigned long long>(total),
-                double(total) / 1000.0);
+    std::printf("  transfer time           %llu ms (%.1f s)\n",
+                static_cast<unsigned long long>(total), double(total) / 1000.0);
     std::printf("  tunnel's own bound      %llu ms (%llu reports x %u ms)\n",
                 static_cast<unsigned long long>(reports * latency_ms),
                 static_cast<unsigned long long>(reports), latency_ms);

@@ -47,7 +47,8 @@ int main()
     auto state = qv::install_sim_bootloader(bus);
     bus.plug_kind(qv::SimKind::Bootloader);
     qv::Link link(bus, clock);
-    if (link.open_programmer() != qv::OpenResult::Bootloader || !qv::bl_unlock(*link.handle()) || !qv::bl_erase(*link.handle())) {
+    if (link.open_programmer() != qv::OpenResult::Bootloader || !qv::bl_unlock(*link.handle()) ||
+        !qv::bl_erase(*link.handle())) {
         std::puts("bootloader not ready");
         return 1;
     }
@@ -92,7 +93,8 @@ int main()
         command.push_back(static_cast<char>(CHUNK >> 8));
         command.push_back(static_cast<char>(CHUNK & 0xFF));
         command += image.substr(at, CHUNK);
-        if (::send(pair[1], command.data(), command.size(), 0) != static_cast<ssize_t>(command.size()) ||
+        if (::send(pair[1], command.data(), command.size(), 0) !=
+                static_cast<ssize_t>(command.size()) ||
             !pump_until_reply(5)) {
             ::shutdown(pair[1], SHUT_RDWR);
             reader.join();
@@ -102,27 +104,39 @@ int main()
     }
     const auto t1 = clock_type::now();
     const uint32_t address = qv::SIM_FLASH_START;
-    const char flash[] = {'@', 'E', '5', static_cast<char>(address & 0xFF), static_cast<char>(address >> 8 & 0xFF),
-                          static_cast<char>(address >> 16 & 0xFF), static_cast<char>(address >> 24)};
+    const char flash[] = {'@',
+                          'E',
+                          '5',
+                          static_cast<char>(address & 0xFF),
+                          static_cast<char>(address >> 8 & 0xFF),
+                          static_cast<char>(address >> 16 & 0xFF),
+                          static_cast<char>(address >> 24)};
     ::send(pair[1], flash, sizeof flash, 0);
     // One progress report per 448 bytes and the final one, 5 bytes each.
     const size_t reports = (IMAGE + 447) / 448 + 1;
     if (!pump_until_reply(reports * 5)) {
         ::shutdown(pair[1], SHUT_RDWR);
         reader.join();
-        std::printf("flashing failed: connected %d, programs %llu, read-backs %llu, staged %zu\n", session.connected(), static_cast<unsigned long long>(state->programs), static_cast<unsigned long long>(state->read_backs), session.staged_firmware.size());
+        std::printf("flashing failed: connected %d, programs %llu, read-backs %llu, staged %zu\n",
+                    session.connected(), static_cast<unsigned long long>(state->programs),
+                    static_cast<unsigned long long>(state->read_backs),
+                    session.staged_firmware.size());
         return 1;
     }
     const auto t2 = clock_type::now();
     bool same = true;
     for (size_t i = 0; i < IMAGE && same; ++i)
-        same = state->flash.read(address + static_cast<uint32_t>(i)) == static_cast<uint8_t>(image[i]);
+        same =
+            state->flash.read(address + static_cast<uint32_t>(i)) == static_cast<uint8_t>(image[i]);
     const double stage_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     const double flash_ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
-    std::printf("relay staging of %zu bytes in %zu-byte chunks: %.1f ms real\n", IMAGE, CHUNK, stage_ms);
-    std::printf("relay flashing of %zu bytes (%llu blocks): %.1f ms real; virtual clock at the end: %llu ms\n", IMAGE,
-                static_cast<unsigned long long>(state->programs), flash_ms,
-                static_cast<unsigned long long>(clock.now_ms()));
+    std::printf("relay staging of %zu bytes in %zu-byte chunks: %.1f ms real\n", IMAGE, CHUNK,
+                stage_ms);
+    std::printf(
+        "relay flashing of %zu bytes (%llu blocks): %.1f ms real; virtual clock at the end: %llu "
+        "ms\n",
+        IMAGE, static_cast<unsigned long long>(state->programs), flash_ms,
+        static_cast<unsigned long long>(clock.now_ms()));
     std::printf("flash matches the image: %s\n", same ? "yes" : "NO");
     ::shutdown(pair[1], SHUT_RDWR);
     reader.join();

@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     Figures idle, watching;
     if (!run(false, seconds, idle) || !run(true, seconds, watching))
         return 1;
-    std::printf("signal monitor, 8 bits switching every 100 ms, real clock, %.0f s per run\n", seconds);
+    std::printf("signal monitor, 8 bits switching every 100 ms, real clock, %.0f s per run\n",
+                seconds);
     std::printf("  no tool window open        %.2f %% of one core, %.0f turns/s\n", idle.cpu_share,
                 idle.turns_per_second);
     std::printf("  signal monitor open        %.2f %% of one core (goal < 3 %%), %.0f turns/s\n",

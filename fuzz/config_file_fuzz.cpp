@@ -15,13 +15,16 @@ namespace {
 // Firmware versions at which rows or option lists change.
 constexpr uint32_t FIRMWARES[] = {0x0300, 0x0344, 0x0350, 0x0355, 0x040B, 0x0415, 0x0417, 0x041E};
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const uint32_t fw = size > 0 ? FIRMWARES[data[0] % std::size(FIRMWARES)] : 0x041E;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
@@ -40,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++count;
     }
     check(count == qv::CONFIG_FILE_KEY_COUNT);
-    for (size_t i = 0; i < lines.size(); ++i) check(lines[i].key == qv::config_key_table[i].key);
+    for (size_t i = 0; i < lines.size(); ++i)
+        check(lines[i].key == qv::config_key_table[i].key);
 
     qv::ValueControls again(fw, qv::vehicle_table());
     check(qv::apply_config_file(lines, again, fw) == qv::CONFIG_FILE_KEY_COUNT);

@@ -31,18 +31,13 @@ std::string request_line(const qv::DeviceServerRequest& r)
 {
     using Verb = qv::DeviceServerRequest::Verb;
     switch (r.verb) {
-    case Verb::Open:
-        return "OPEN " + hex4(r.vendor) + " " + hex4(r.product);
-    case Verb::Close:
-        return "CLOSE";
-    case Verb::Write:
-        return "WRITE " + qv::device_server_hex(r.bytes.data(), r.bytes.size());
+    case Verb::Open: return "OPEN " + hex4(r.vendor) + " " + hex4(r.product);
+    case Verb::Close: return "CLOSE";
+    case Verb::Write: return "WRITE " + qv::device_server_hex(r.bytes.data(), r.bytes.size());
     case Verb::Read:
         return "READ " + std::to_string(r.read_max) + " " + std::to_string(r.timeout_ms);
-    case Verb::Nonblock:
-        return r.nonblocking ? "NONBLOCK 1" : "NONBLOCK 0";
-    case Verb::Bad:
-        break;
+    case Verb::Nonblock: return r.nonblocking ? "NONBLOCK 1" : "NONBLOCK 0";
+    case Verb::Bad: break;
     }
     return {};
 }
@@ -71,7 +66,8 @@ void one_line(std::string_view line, size_t limit)
     if (const auto bytes = qv::device_server_data_reply(line, limit)) {
         check(bytes->size() <= limit);
         if (!bytes->empty()) {
-            const std::string written = "DATA " + qv::device_server_hex(bytes->data(), bytes->size());
+            const std::string written =
+                "DATA " + qv::device_server_hex(bytes->data(), bytes->size());
             check(qv::device_server_data_reply(written, limit) == bytes);
         }
     }

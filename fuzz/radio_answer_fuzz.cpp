@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     if (std::optional<std::string> line = radio_answer_line(text, code)) {
-        if (line->size() < 4 || radio_answer_text(code, (*line)[3], line->substr(4)).find(*line) != 0)
+        if (line->size() < 4 ||
+            radio_answer_text(code, (*line)[3], line->substr(4)).find(*line) != 0)
             std::abort();
     }
     // The parsers take any line, accepted or not.

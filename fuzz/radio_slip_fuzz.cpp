@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rx.append(data + at, std::min(piece, size - at));
         while (std::optional<std::vector<uint8_t>> r = rx.take_response()) {
             const std::vector<uint8_t> enc = slip_encode(r->data(), r->size(), r->size() + 1);
-            if (r->empty() ? enc.size() != 0
-                           : std::count(enc.begin(), enc.end(), SLIP_END) != 1 || enc.back() != SLIP_END)
+            if (r->empty()
+                    ? enc.size() != 0
+                    : std::count(enc.begin(), enc.end(), SLIP_END) != 1 || enc.back() != SLIP_END)
                 std::abort();
-            const std::optional<std::vector<uint8_t>> back = slip_unescape(enc.data(), enc.size() - (r->empty() ? 0 : 1));
+            const std::optional<std::vector<uint8_t>> back =
+                slip_unescape(enc.data(), enc.size() - (r->empty() ? 0 : 1));
             if (!back || *back != *r)
                 std::abort();
         }

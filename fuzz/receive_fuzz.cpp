@@ -31,10 +31,10 @@ namespace {
 
 using namespace qv;
 
-#define FUZZ_CHECK(cond)          \
-    do {                          \
-        if (!(cond))              \
-            std::abort();         \
+#define FUZZ_CHECK(cond)  \
+    do {                  \
+        if (!(cond))      \
+            std::abort(); \
     } while (0)
 
 struct Script {
@@ -230,8 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(rx.count >= 3 && rx.count <= static_cast<int>(MAX_RECV_PAYLOAD) + 3);
             FUZZ_CHECK(rx.length() == rx.count - 2);
             const int len = rx.payload_len();
-            FUZZ_CHECK(frame_checksum(rx.length(), rx.command(), rx.payload(), static_cast<size_t>(len)) ==
-                       rx.payload()[len]);
+            FUZZ_CHECK(frame_checksum(rx.length(), rx.command(), rx.payload(),
+                                      static_cast<size_t>(len)) == rx.payload()[len]);
             FUZZ_CHECK(remote || rx.command() != cmd::UNIT_TEXT);
         }
     }

@@ -17,14 +17,18 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     qv::RxFrame frame;
     const size_t payload = std::min(size - 1, static_cast<size_t>(qv::MAX_RECV_PAYLOAD));
     frame.buf[0] = static_cast<uint8_t>(payload + 1);
@@ -34,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (std::optional<qv::DiagnosticValues> v = qv::diagnostic_frame(frame)) {
         check(data[0] == qv::cmd::DIAGNOSTIC && payload >= qv::DIAGNOSTIC_FRAME_LENGTH);
-        for (const qv::DiagnosticRow& row : qv::diagnostic_rows(*v)) check(!row.text.empty());
+        for (const qv::DiagnosticRow& row : qv::diagnostic_rows(*v))
+            check(!row.text.empty());
     } else {
         check(data[0] != qv::cmd::DIAGNOSTIC || payload < qv::DIAGNOSTIC_FRAME_LENGTH);
     }

@@ -6,11 +6,13 @@
 #include "config/vehicle_selection.h"
 #include "config/vehicle_table.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const qv::VehicleParseResult parsed = qv::parse_vehicle_table(text);
     (void)qv::check_vehicle_table(parsed.table);
-    if (parsed.table.makes.empty()) return 0;
+    if (parsed.table.makes.empty())
+        return 0;
 
     qv::VehicleSelector selector(parsed.table, size > 0 ? data[0] * 16u : 0u,
                                  size > 1 ? data[1] % 7 : 0, "year");

@@ -4,8 +4,8 @@
 //
 //   make_icons LOGO.png OUTPUT_FOLDER SIZE...
 // writes OUTPUT_FOLDER/SIZExSIZE/apps/quorvelix.png for every SIZE.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -94,7 +94,8 @@ bool DeviceServer::listen(const std::string& path, std::string& error)
             return false;
         }
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 &&
+        const bool live =
+            probe >= 0 &&
             ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         if (probe >= 0)
             ::close(probe);

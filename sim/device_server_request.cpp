@@ -59,7 +59,8 @@ DeviceServerRequest parse_device_server_request(std::string_view line)
     } else if (verb == "READ" && count == 3) {
         long long max = 0;
         if (device_server_parse_int(words[1], 1, DEVICE_SERVER_MAX_BYTES, max) &&
-            device_server_parse_int(words[2], -1, DEVICE_SERVER_MAX_READ_TIMEOUT_MS, r.timeout_ms)) {
+            device_server_parse_int(words[2], -1, DEVICE_SERVER_MAX_READ_TIMEOUT_MS,
+                                    r.timeout_ms)) {
             r.read_max = static_cast<size_t>(max);
             r.verb = Verb::Read;
         }

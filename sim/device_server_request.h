@@ -22,12 +22,12 @@ constexpr long long DEVICE_SERVER_MAX_READ_TIMEOUT_MS = 86400000;
 struct DeviceServerRequest {
     enum class Verb { Bad, Open, Close, Write, Read, Nonblock };
     Verb verb = Verb::Bad;
-    uint16_t vendor = 0;            // OPEN
-    uint16_t product = 0;           // OPEN
-    std::vector<uint8_t> bytes;     // WRITE
-    size_t read_max = 0;            // READ
-    long long timeout_ms = 0;       // READ: -1 waits without limit
-    bool nonblocking = false;       // NONBLOCK
+    uint16_t vendor = 0;         // OPEN
+    uint16_t product = 0;        // OPEN
+    std::vector<uint8_t> bytes;  // WRITE
+    size_t read_max = 0;         // READ
+    long long timeout_ms = 0;    // READ: -1 waits without limit
+    bool nonblocking = false;    // NONBLOCK
 };
 
 DeviceServerRequest parse_device_server_request(std::string_view line);

@@ -64,8 +64,10 @@ void SimFlash::mark_app_valid()
 
 SimBootloader::SimBootloader(SimBus& bus, std::shared_ptr<SimBootloaderState> state,
                              uint16_t programmer_product, std::string programmer_name)
-    : SimDevice(SIM_VENDOR, SIM_PRODUCT_WIDE, SIM_NAME_BOOTLOADER, 64), bus_(bus),
-      state_(std::move(state)), programmer_product_(programmer_product),
+    : SimDevice(SIM_VENDOR, SIM_PRODUCT_WIDE, SIM_NAME_BOOTLOADER, 64),
+      bus_(bus),
+      state_(std::move(state)),
+      programmer_product_(programmer_product),
       programmer_name_(std::move(programmer_name))
 {
 }
@@ -152,9 +154,7 @@ int SimBootloader::take_output_report(const uint8_t* data, size_t length)
     const size_t data_at = REQUEST_SIZE - count;
 
     switch (command) {
-    case Q_QUERY:
-        answer_query();
-        break;
+    case Q_QUERY: answer_query(); break;
     case Q_UNLOCK:
         ++s.unlocks;
         unlocked_ = true;
@@ -181,9 +181,7 @@ int SimBootloader::take_output_report(const uint8_t* data, size_t length)
         for (size_t i = 0; i < count; ++i)
             s.flash.program(address + static_cast<uint32_t>(i), q[data_at + i]);
         break;
-    case Q_PROGRAM_COMPLETE:
-        ++s.program_completes;
-        break;
+    case Q_PROGRAM_COMPLETE: ++s.program_completes; break;
     case Q_READ_BACK:
         if (count > MAX_COUNT) {
             ++s.bad_requests;
@@ -199,9 +197,7 @@ int SimBootloader::take_output_report(const uint8_t* data, size_t length)
         bus_.plug(power_up());
         break;
     }
-    default:
-        ++s.bad_requests;
-        break;
+    default: ++s.bad_requests; break;
     }
     return static_cast<int>(length);
 }
@@ -222,8 +218,8 @@ std::vector<uint8_t> SimBootloader::pop_input_report()
     return r;
 }
 
-std::shared_ptr<SimBootloaderState> install_sim_bootloader(SimBus& bus,
-                                                          std::shared_ptr<SimBootloaderState> state)
+std::shared_ptr<SimBootloaderState> install_sim_bootloader(
+    SimBus& bus, std::shared_ptr<SimBootloaderState> state)
 {
     if (!state)
         state = std::make_shared<SimBootloaderState>();

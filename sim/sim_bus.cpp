@@ -156,8 +156,8 @@ void SimBus::plug_kind(SimKind kind, std::optional<uint16_t> product)
         // Without a bootloader model the device shows its name and stays mute.
         if (!bootloader) {
             const uint16_t id = product.value_or(SIM_PRODUCT_WIDE);
-            bootloader = std::make_shared<SimSilentDevice>(id, SIM_NAME_BOOTLOADER,
-                                                           sim_report_size_for(id));
+            bootloader =
+                std::make_shared<SimSilentDevice>(id, SIM_NAME_BOOTLOADER, sim_report_size_for(id));
         }
         plug(std::move(bootloader));
         return;

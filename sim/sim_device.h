@@ -20,7 +20,9 @@ constexpr uint16_t SIM_VENDOR = 0x12AA;
 class SimDevice {
 public:
     SimDevice(uint16_t vendor, uint16_t product, std::string product_string, size_t report_size)
-        : vendor_(vendor), product_(product), product_string_(std::move(product_string)),
+        : vendor_(vendor),
+          product_(product),
+          product_string_(std::move(product_string)),
           report_size_(report_size)
     {
     }

@@ -24,6 +24,9 @@ SimEventCodes sim_events(const SimUnit& unit);
 
 // Gives the unit SIM_SAMPLE_EVENTS, so a person trying the program without
 // hardware sees a filled event memory.
-inline void sim_seed_events(SimUnit& unit) { sim_set_events(unit, SIM_SAMPLE_EVENTS); }
+inline void sim_seed_events(SimUnit& unit)
+{
+    sim_set_events(unit, SIM_SAMPLE_EVENTS);
+}
 
 }  // namespace qv

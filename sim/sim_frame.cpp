@@ -31,8 +31,8 @@ uint8_t sim_checksum(const uint8_t* bytes, size_t count)
     return static_cast<uint8_t>(sum & 0xFF);
 }
 
-std::string sim_encode_frame(uint8_t command, const std::vector<uint8_t>& payload,
-                             int length_delta, int checksum_delta)
+std::string sim_encode_frame(uint8_t command, const std::vector<uint8_t>& payload, int length_delta,
+                             int checksum_delta)
 {
     if (payload.size() > SIM_MAX_PAYLOAD)
         return {};
@@ -41,7 +41,8 @@ std::string sim_encode_frame(uint8_t command, const std::vector<uint8_t>& payloa
     bytes.push_back(static_cast<uint8_t>(static_cast<int>(payload.size()) + 1 + length_delta));
     bytes.push_back(command);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-    bytes.push_back(static_cast<uint8_t>(sim_checksum(bytes.data(), bytes.size()) + checksum_delta));
+    bytes.push_back(
+        static_cast<uint8_t>(sim_checksum(bytes.data(), bytes.size()) + checksum_delta));
 
     std::string text;
     text.reserve(bytes.size() * 2 + 2);

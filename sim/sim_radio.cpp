@@ -33,8 +33,8 @@ SimRadio::SimRadio(SimUnit& unit) : unit_(unit)
 
 SimRadio::~SimRadio()
 {
-    for (uint8_t c : {cmd::RADIO_CONTROL, cmd::RADIO_AFTER_CONTROL, cmd::RADIO_SEND,
-                      cmd::RADIO_RECEIVE})
+    for (uint8_t c :
+         {cmd::RADIO_CONTROL, cmd::RADIO_AFTER_CONTROL, cmd::RADIO_SEND, cmd::RADIO_RECEIVE})
         unit_.set_handler(c, nullptr);
 }
 
@@ -195,16 +195,14 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
     status = '0';
     const std::optional<unsigned> index = hex_field(argument, 0, 2);
     switch (code) {
-    case radio_cmd::VERSION:
-        return version;
+    case radio_cmd::VERSION: return version;
     case radio_cmd::DEVICE_LIST: {
         std::string t;
         for (size_t i = 0; i < active.size() && i < 8; ++i)
             t += hex4(active[i]);
         return t;
     }
-    case radio_cmd::MAC:
-        return mac;
+    case radio_cmd::MAC: return mac;
     case radio_cmd::ID_WORDS: {
         char t[20];
         if (id_one_word)
@@ -214,8 +212,7 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
                           static_cast<unsigned>(id_high));
         return t;
     }
-    case radio_cmd::NAME_LENGTH:
-        return hex2(max_name_length);
+    case radio_cmd::NAME_LENGTH: return hex2(max_name_length);
     case radio_cmd::NAME: {
         std::string t = name;
         if (t.size() < max_name_length)
@@ -249,9 +246,7 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
         pairing_state = PAIRING_RUNNING;
         pairing_requests_ = 0;
         return "";
-    case radio_cmd::PAIRING_OFF:
-        pairing_state = PAIRING_ENDED;
-        return "";
+    case radio_cmd::PAIRING_OFF: pairing_state = PAIRING_ENDED; return "";
     case radio_cmd::REMOVE_ONE:
         status = 0;
         if (index && *index < devices.size())
@@ -269,18 +264,14 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
             events.pop_front();
             return t;
         }
-    case radio_cmd::CONFIG_SLOT:
-        config_slots.push_back(argument);
-        return "";
+    case radio_cmd::CONFIG_SLOT: config_slots.push_back(argument); return "";
     case radio_cmd::SET_PASSWORD:
         if (argument.size() != 6 || !hex_field(argument, 0, 6))
             break;
         password = argument;
         return "";
-    case radio_cmd::CONFIG_REQUEST:
-        return hex2(config_slot) + hex4(config_kind);
-    default:
-        break;
+    case radio_cmd::CONFIG_REQUEST: return hex2(config_slot) + hex4(config_kind);
+    default: break;
     }
     status = '6';
     return "";

@@ -88,23 +88,23 @@ public:
     unsigned config_kind = 0x0408;
 
     // Faults.
-    bool remote_commands = false;        // the module serves remote commands
-    int busy_after_requests = -1;        // go into remote_commands after N more texts
-    unsigned answer_delay_reads = 0;     // reads that get count 0 before each answer
-    unsigned corrupt_answers = 0;        // the next N answers carry a wrong CRC
-    unsigned refuse_answers = 0;         // the next N answers carry status "6"
-    int refuse_code = -1;                // every answer to this command carries status "6"
-    unsigned wrong_echo_answers = 0;     // the next N answers echo another command
-    unsigned two_line_answers = 0;       // the next N answers follow a stale line
-    unsigned ignore_writes = 0;          // the next N radio_writes are not acknowledged
-    unsigned busy_writes = 0;            // the next N radio_writes get FE FF instead
-    unsigned busy_write_delay_polls = 0; // ... handed out after this many polls
+    bool remote_commands = false;         // the module serves remote commands
+    int busy_after_requests = -1;         // go into remote_commands after N more texts
+    unsigned answer_delay_reads = 0;      // reads that get count 0 before each answer
+    unsigned corrupt_answers = 0;         // the next N answers carry a wrong CRC
+    unsigned refuse_answers = 0;          // the next N answers carry status "6"
+    int refuse_code = -1;                 // every answer to this command carries status "6"
+    unsigned wrong_echo_answers = 0;      // the next N answers echo another command
+    unsigned two_line_answers = 0;        // the next N answers follow a stale line
+    unsigned ignore_writes = 0;           // the next N radio_writes are not acknowledged
+    unsigned busy_writes = 0;             // the next N radio_writes get FE FF instead
+    unsigned busy_write_delay_polls = 0;  // ... handed out after this many polls
 
     // What happened.
-    std::vector<std::string> texts;      // request texts taken, CRC and line feed removed
-    std::string password;                // last password set
+    std::vector<std::string> texts;         // request texts taken, CRC and line feed removed
+    std::string password;                   // last password set
     std::vector<std::string> config_slots;  // arguments of 0x18
-    unsigned bad_requests = 0;           // texts with a bad CRC or layout
+    unsigned bad_requests = 0;              // texts with a bad CRC or layout
     unsigned resets = 0;
     unsigned suspends = 0;
     unsigned resumes = 0;

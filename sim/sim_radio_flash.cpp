@@ -108,8 +108,8 @@ bool SimRadioFlash::on_read(SimUnit& unit, const SimFrame& frame)
     const std::vector<uint8_t>& p = frame.payload;  // tag channel maximum
     std::vector<uint8_t> reply{p[0], p[1], p[2], 0x01};
     if (p[1] == CH_STATUS) {
-        const std::vector<uint8_t> status{0x01, 0x00, uint8_t(flash_mode ? 0x80 : 0x00),
-                                          0x00, 0x00, 0x00, 0x00};
+        const std::vector<uint8_t> status{0x01, 0x00, uint8_t(flash_mode ? 0x80 : 0x00), 0x00, 0x00,
+                                          0x00, 0x00};
         reply.push_back(static_cast<uint8_t>(status.size()));
         reply.insert(reply.end(), status.begin(), status.end());
         unit.reply(cmd::REPLY, reply);

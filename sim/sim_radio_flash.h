@@ -34,7 +34,7 @@ public:
 
     // State.
     bool flash_mode = false;
-    int mode = -1;                      // last mode requested
+    int mode = -1;  // last mode requested
     unsigned flash_requests = 0;
 
     // Faults.
@@ -45,7 +45,7 @@ public:
     bool refuse_execute = false;        // execute answers 0x0B 0x0C
 
     // ".ble" side.
-    std::vector<uint8_t> ble_image;     // data by offset
+    std::vector<uint8_t> ble_image;       // data by offset
     std::vector<uint32_t> block_offsets;  // of every block taken
     unsigned bad_blocks = 0;
     bool erased = false;
@@ -53,8 +53,8 @@ public:
 
     // Object side.
     std::vector<uint8_t> init_packet;
-    std::vector<uint8_t> image;         // data objects received
-    uint32_t committed = 0;             // image bytes executed
+    std::vector<uint8_t> image;  // data objects received
+    uint32_t committed = 0;      // image bytes executed
     unsigned pings = 0;
     unsigned executes = 0;
     unsigned unknown_requests = 0;

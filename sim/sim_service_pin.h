@@ -30,6 +30,9 @@ inline SimPin sim_pin(const SimUnit& unit)
 }
 
 // The byte after the PIN.
-inline uint8_t sim_pin_terminator(const SimUnit& unit) { return unit.memory[SIM_PIN_ADDRESS + SIM_PIN_DIGITS]; }
+inline uint8_t sim_pin_terminator(const SimUnit& unit)
+{
+    return unit.memory[SIM_PIN_ADDRESS + SIM_PIN_DIGITS];
+}
 
 }  // namespace qv

@@ -55,8 +55,9 @@ bool SimSignals::on_request(SimUnit& unit, const SimFrame& frame)
 std::shared_ptr<SimSignals> install_sim_signals(SimUnit& unit, Clock& clock)
 {
     auto signals = std::make_shared<SimSignals>(clock);
-    unit.set_handler(SIM_SIGNAL_REQUEST,
-                     [signals](SimUnit& u, const SimFrame& f) { return signals->on_request(u, f); });
+    unit.set_handler(SIM_SIGNAL_REQUEST, [signals](SimUnit& u, const SimFrame& f) {
+        return signals->on_request(u, f);
+    });
     return signals;
 }
 

@@ -4,7 +4,10 @@ namespace qv {
 
 SimTextStream::SimTextStream(SimUnit& unit, Clock& clock, double lines_per_second,
                              std::function<std::string(uint64_t n)> line)
-    : unit_(unit), clock_(clock), rate_(lines_per_second), line_(std::move(line)),
+    : unit_(unit),
+      clock_(clock),
+      rate_(lines_per_second),
+      line_(std::move(line)),
       start_ms_(clock.now_ms())
 {
     unit_.on_poll = [this] { pump(); };

@@ -52,15 +52,9 @@ void SimUnit::answer(const SimFrame& frame)
         else
             reply(cmd::IDENTITY, identity);
         return;
-    case cmd::IDENTIFY_ALT:
-        reply(cmd::IDENTITY, identity);
-        return;
-    case cmd::VARIANT:
-        reply(cmd::REPLY, {variant});
-        return;
-    case cmd::COMPATIBILITY:
-        reply(cmd::REPLY, {hardware_family, hardware_version});
-        return;
+    case cmd::IDENTIFY_ALT: reply(cmd::IDENTITY, identity); return;
+    case cmd::VARIANT: reply(cmd::REPLY, {variant}); return;
+    case cmd::COMPATIBILITY: reply(cmd::REPLY, {hardware_family, hardware_version}); return;
     case cmd::SERIAL_NUMBER:
         reply(cmd::REPLY, {static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
                            static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24)});
@@ -113,8 +107,7 @@ void SimUnit::answer(const SimFrame& frame)
         ++resets;
         acknowledge(frame.command);
         return;
-    default:
-        break;
+    default: break;
     }
     acknowledge(frame.command);
 }

@@ -67,14 +67,14 @@ public:
     std::vector<uint8_t> hint_payload{0x02, 0x01};
 
     // Faults. Counters count down with each reply they affect.
-    unsigned drop_replies = 0;        // the next N replies are lost
-    unsigned reply_delay_polls = 0;   // every reply waits N poll requests
-    unsigned corrupt_checksums = 0;   // the next N replies carry checksum + 1
-    unsigned wrong_lengths = 0;       // the next N replies carry length byte + 1
-                                      // (checksum consistent with it)
-    unsigned busy_replies = 0;        // the next N requests are not carried out
-                                      // and get the busy reply FE FF
-    bool silent = false;              // requests are neither carried out nor answered
+    unsigned drop_replies = 0;       // the next N replies are lost
+    unsigned reply_delay_polls = 0;  // every reply waits N poll requests
+    unsigned corrupt_checksums = 0;  // the next N replies carry checksum + 1
+    unsigned wrong_lengths = 0;      // the next N replies carry length byte + 1
+                                     // (checksum consistent with it)
+    unsigned busy_replies = 0;       // the next N requests are not carried out
+                                     // and get the busy reply FE FF
+    bool silent = false;             // requests are neither carried out nor answered
 
     // The last firmware without the extended memory commands.
     static constexpr uint16_t LAST_OLD_MEMORY_FIRMWARE = 0x344;
@@ -85,7 +85,10 @@ public:
 
     SimUnit() { memory.fill(0xFF); }
 
-    uint16_t firmware_version() const { return static_cast<uint16_t>(firmware_major << 8 | firmware_minor); }
+    uint16_t firmware_version() const
+    {
+        return static_cast<uint16_t>(firmware_major << 8 | firmware_minor);
+    }
     void set_firmware_version(uint16_t version)
     {
         firmware_major = static_cast<uint8_t>(version >> 8);
@@ -131,7 +134,10 @@ public:
     // runs whenever the programmer asks for frames, which is the only moment
     // a frame sent by then could matter.
     using PollListener = std::function<void(SimUnit& unit)>;
-    void add_poll_listener(PollListener listener) { poll_listeners_.push_back(std::move(listener)); }
+    void add_poll_listener(PollListener listener)
+    {
+        poll_listeners_.push_back(std::move(listener));
+    }
     void polled()
     {
         for (PollListener& listener : poll_listeners_)

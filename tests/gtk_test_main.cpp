@@ -1,7 +1,7 @@
 // GUI tests run real GTK widgets; they need a display (Xvfb in CI) to run,
 // but not to be listed: the build lists them to register each with ctest.
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -43,8 +43,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // A GTK or GLib warning is a fault of the code under test.
-    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_WARNING |
-                                                       G_LOG_LEVEL_CRITICAL));
+    g_log_set_always_fatal(
+        static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL));
     ::testing::UnitTest::GetInstance()->listeners().Append(new DropPendingHelpers);
     return RUN_ALL_TESTS();
 }

@@ -48,15 +48,20 @@ private:
 }  // namespace
 
 Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Settings settings_)
-    : bus(bus_), options(opts), settings(std::move(settings_)), clock(clock_), link(bus_, clock_),
+    : bus(bus_),
+      options(opts),
+      settings(std::move(settings_)),
+      clock(clock_),
+      link(bus_, clock_),
       fonts(),
-      dialogs(events, clock_), window((fonts.create(), fonts), opts.start_maximized),
+      dialogs(events, clock_),
+      window((fonts.create(), fonts), opts.start_maximized),
       identification(link, facts, *this, events, options.skip_version_check),
-      loop(link, session, clock_, events, *this, identification, nullptr), busy(clock_, events),
+      loop(link, session, clock_, events, *this, identification, nullptr),
+      busy(clock_, events),
       console_log(clock_),
-      services{link,   clock_, events,     dialogs, facts,     settings, console_log,
-               session, fonts, widget_kit, busy,    save_mark, *this,
-               window.main_window},
+      services{link,    clock_, events,     dialogs, facts,     settings, console_log,
+               session, fonts,  widget_kit, busy,    save_mark, *this,    window.main_window},
       features([this](PollSlot slot, std::function<bool()> active, std::function<void()> poll) {
           if (slot == PollSlot::WatchedFolder) {
               loop.folder_watched = std::move(active);
@@ -69,12 +74,15 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
 {
     busy.set_main_window(window.main_window);
 
-    features.add_tool_window_closer(ToolWindow::Message, [this] { dialogs.destroy_message_window(); });
-    features.set_menu_action(MenuItem::DeviceReset, [this] { device_reset(); }, true);
+    features.add_tool_window_closer(ToolWindow::Message,
+                                    [this] { dialogs.destroy_message_window(); });
+    features.set_menu_action(
+        MenuItem::DeviceReset, [this] { device_reset(); }, true);
     features.set_menu_action(MenuItem::UpdateCheck, [this] { toggle_update_check(); });
     register_features(services, features);
     const CanAnalyzerHooks& analyzer = features.can_analyzer();
-    if (analyzer.detect && analyzer.state && analyzer.set_state && analyzer.write && analyzer.close) {
+    if (analyzer.detect && analyzer.state && analyzer.set_state && analyzer.write &&
+        analyzer.close) {
         can_analyzer_check_ = std::make_unique<HookedCanAnalyzerCheck>(analyzer);
         loop.set_can_analyzer(can_analyzer_check_.get());
     }
@@ -156,8 +164,9 @@ void Application::show_searching()
 {
     // A programmer this user may not open: say what to install instead of
     // searching for ever.
-    window.set_status(bus.open_denied() ? format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})
-                                        : std::string(ui_text(TXT_SEARCHING)));
+    window.set_status(bus.open_denied()
+                          ? format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})
+                          : std::string(ui_text(TXT_SEARCHING)));
     window.set_serial("");
     window.set_hardware("");
 }
@@ -171,16 +180,10 @@ void Application::bootloader_dialog()
 {
     link.release_handle();
     switch (run_bootloader_dialog(dialogs)) {
-    case BootloaderChoice::Program:
-        features.run_flow(Flow::ProgramInBootloader);
-        break;
-    case BootloaderChoice::RemoteAccess:
-        features.run_flow(Flow::RemoteAccess);
-        break;
-    case BootloaderChoice::Exit:
-        exit_program();
-    case BootloaderChoice::Closed:
-        break;
+    case BootloaderChoice::Program: features.run_flow(Flow::ProgramInBootloader); break;
+    case BootloaderChoice::RemoteAccess: features.run_flow(Flow::RemoteAccess); break;
+    case BootloaderChoice::Exit: exit_program();
+    case BootloaderChoice::Closed: break;
     }
 }
 

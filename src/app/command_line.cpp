@@ -62,7 +62,8 @@ std::string command_line_help(const char* program)
            " [--lang CODE] [maximized] [tavisk] [--simulate] [--device-server PATH]\n"
            "\n"
            "  --lang CODE            use the language CODE (" +
-           language_codes() + ")\n"
+           language_codes() +
+           ")\n"
            "                         and keep it for the next starts\n"
            "  maximized              start with a maximised window\n"
            "  tavisk                 work with units whose firmware or hardware is not\n"

@@ -13,20 +13,20 @@
 #include "i18n/ui_text.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
+#include "net/net_feature_gtk.h"
 #include "platform/clock.h"
+#include "platform/fatal_error.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
-#include "net/net_feature_gtk.h"
-#include "sim/sim_service_tools.h"
-#include "platform/fatal_error.h"
 #include "sim/sim_firmware.h"
 #include "sim/sim_fortin.h"
 #include "sim/sim_module_tests.h"
 #include "sim/sim_onewire.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
+#include "sim/sim_service_tools.h"
 
 int main(int argc, char** argv)
 {
@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     std::string update_text;
     {
         Dialogs startup_dialogs(events, clock);
-        update_text = startup_update_check(startup_dialogs, events, clock, env.settings.update_check);
+        update_text =
+            startup_update_check(startup_dialogs, events, clock, env.settings.update_check);
     }
 
     std::unique_ptr<HidBus> bus;

@@ -8,7 +8,12 @@ namespace qv {
 
 MainLoop::MainLoop(Link& link, Session& session_in, Clock& clock, EventPump& events, LoopHost& host,
                    UnitIdentifier& identifier, CanAnalyzerCheck* can_analyzer)
-    : link_(link), session(session_in), clock_(clock), events_(events), host_(host), identifier_(identifier),
+    : link_(link),
+      session(session_in),
+      clock_(clock),
+      events_(events),
+      host_(host),
+      identifier_(identifier),
       can_analyzer_(can_analyzer)
 {
 }
@@ -54,7 +59,8 @@ void MainLoop::turn()
         searching_step();
     } else if (session.session_state == IDENTIFYING) {
         link_.send_command(cmd::IDENTIFY, nullptr, 0);
-    } else if (session.session_state == IDENTIFYING_ALT || session.session_state == IDENTIFYING_ALT + 1) {
+    } else if (session.session_state == IDENTIFYING_ALT ||
+               session.session_state == IDENTIFYING_ALT + 1) {
         link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
     } else if (session.session_state == RUNNING) {
         running_step();
@@ -76,8 +82,8 @@ bool MainLoop::receive_step()
         link_.rx_frame.set_command(0);
     const RxFrame& f = link_.rx_frame;
     if (f.command() == cmd::IDENTIFY_HINT) {
-        if (session.session_state == IDENTIFYING && f.payload_len() >= 2 && f.payload()[0] == 0x02 &&
-            f.payload()[1] == 0x01)
+        if (session.session_state == IDENTIFYING && f.payload_len() >= 2 &&
+            f.payload()[0] == 0x02 && f.payload()[1] == 0x01)
             session.session_state = IDENTIFYING_ALT;
     } else if (f.command() == cmd::IDENTITY && session.session_state <= IDENTIFYING_ALT + 1) {
         const IdentifyResult verdict = identifier_.identify_unit();
@@ -116,8 +122,7 @@ void MainLoop::searching_step()
         if (link_.is_open())
             link_.release_handle();
         break;
-    case OpenResult::Nothing:
-        break;
+    case OpenResult::Nothing: break;
     }
 }
 

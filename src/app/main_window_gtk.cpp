@@ -2,9 +2,9 @@
 
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
-#include "qv_version.h"
 #include "i18n/ui_text.h"
 #include "platform/screen.h"
+#include "qv_version.h"
 #include "resources/logo_gtk.h"
 #include "ui/widgets_gtk.h"
 
@@ -94,8 +94,8 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features, bool update_che
 
     for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i) {
         const MenuEntryText& entry = TOOLS_MENU[i];
-        TextId text = entry.item == MenuItem::UpdateCheck ? update_check_text(update_check_on)
-                                                          : entry.text;
+        TextId text =
+            entry.item == MenuItem::UpdateCheck ? update_check_text(update_check_on) : entry.text;
         GtkWidget* mi = new_menu_item(ui_text(text));
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
         bindings_[i] = {&features, entry.item};

@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "app/application_gtk.h"
-#include "app/shell_menus_gtk.h"
 #include "app/language_choice.h"
-#include "settings/themes.h"
+#include "app/shell_menus_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/processes.h"
 #include "platform/screen.h"
+#include "settings/themes.h"
 #include "ui/dialogs_gtk.h"
 #include "ui/work_areas_gtk.h"
 

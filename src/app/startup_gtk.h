@@ -6,8 +6,8 @@
 
 #include "app/command_line.h"
 #include "platform/clock.h"
-#include "settings/settings.h"
 #include "platform/event_pump.h"
+#include "settings/settings.h"
 
 namespace qv {
 

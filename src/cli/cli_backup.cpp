@@ -19,7 +19,8 @@ std::string statement_of(const std::string& question)
 
 }  // namespace
 
-CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store, CliReport& report)
+CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store,
+                                CliReport& report)
 {
     const Backup backup = backup_before_flash(link, facts, store);
     switch (backup.result) {
@@ -33,9 +34,10 @@ CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& s
         report.finish(CliExit::ReadError, statement_of(ui_text(TXT_BACKUP_READ_FAILED)));
         return CliExit::ReadError;
     case BackupResult::WriteFailed:
-        report.finish(CliExit::WriteError,
-                      statement_of(format_text(TXT_BACKUP_WRITE_FAILED,
-                                               {store.unit_folder(facts.serial_number.value_or(0))})));
+        report.finish(
+            CliExit::WriteError,
+            statement_of(format_text(TXT_BACKUP_WRITE_FAILED,
+                                     {store.unit_folder(facts.serial_number.value_or(0))})));
         return CliExit::WriteError;
     }
     return CliExit::ReadError;

@@ -16,6 +16,7 @@ namespace qv {
 // "backup") or the unit reported no serial number to keep it under;
 // ReadError when the configuration could not be read; WriteError when the
 // unit's folder could not take the file. The report carries the message.
-CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store, CliReport& report);
+CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store,
+                                CliReport& report);
 
 }  // namespace qv

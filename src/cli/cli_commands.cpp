@@ -30,15 +30,18 @@ namespace {
 
 std::string firmware_text(uint32_t version)
 {
-    return format_text("%d.%02d", {static_cast<int>(version >> 8), static_cast<int>(version & 0xFF)});
+    return format_text("%d.%02d",
+                       {static_cast<int>(version >> 8), static_cast<int>(version & 0xFF)});
 }
 
 std::string trimmed(const std::string& text)
 {
     size_t a = 0;
     size_t b = text.size();
-    while (a < b && (text[a] == ' ' || text[a] == '(')) ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == ')')) --b;
+    while (a < b && (text[a] == ' ' || text[a] == '('))
+        ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == ')'))
+        --b;
     return text.substr(a, b - a);
 }
 
@@ -51,7 +54,9 @@ std::string last_of(const std::vector<std::string>& texts)
 class Run {
 public:
     Run(const CliOptions& options, CliEnvironment& env)
-        : o_(options), env_(env), link_(env.bus, env.clock),
+        : o_(options),
+          env_(env),
+          link_(env.bus, env.clock),
           connection_(link_, env.clock, env.events, facts_),
           report_(cli_command_name(*options.command))
     {
@@ -126,14 +131,17 @@ CliReport Run::run()
 
 void Run::add_unit()
 {
-    const bool known = connected_ == ConnectResult::Accepted || connected_ == ConnectResult::Refused;
+    const bool known =
+        connected_ == ConnectResult::Accepted || connected_ == ConnectResult::Refused;
     if (!known)
         return;
     report_.add("device_type", json_number(facts_.device_type), "Device type",
                 std::to_string(facts_.device_type));
     const std::string fw = firmware_text(facts_.firmware_version);
-    report_.add("firmware", json_string(fw), "Firmware", connection_.status.empty() ? fw : connection_.status);
-    const std::string variant = facts_.firmware_variant ? std::string(1, facts_.firmware_variant) : "";
+    report_.add("firmware", json_string(fw), "Firmware",
+                connection_.status.empty() ? fw : connection_.status);
+    const std::string variant =
+        facts_.firmware_variant ? std::string(1, facts_.firmware_variant) : "";
     report_.add("variant", variant.empty() ? json_null() : json_string(variant), "Firmware variant",
                 variant.empty() ? "-" : variant);
     report_.add("hardware_family", json_number(facts_.hardware_family));
@@ -154,8 +162,7 @@ CliExit Run::connect(bool flashing)
     connected_ = connection_.connect();
     add_unit();
     switch (connected_) {
-    case ConnectResult::Accepted:
-        return CliExit::Ok;
+    case ConnectResult::Accepted: return CliExit::Ok;
     case ConnectResult::Refused:
         if (flashing) {
             // The window's firmware dialog offers "Change firmware" for such a unit.
@@ -171,10 +178,12 @@ CliExit Run::connect(bool flashing)
     case ConnectResult::NoProgrammer:
         // A programmer this user may not open: say what to install.
         if (env_.bus.open_denied())
-            return fail(CliExit::NoProgrammer, format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
+            return fail(CliExit::NoProgrammer,
+                        format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
         return fail(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
     case ConnectResult::NoAnswer:
-        return fail(CliExit::NoProgrammer, "The programmer is there, but no unit answers behind it.");
+        return fail(CliExit::NoProgrammer,
+                    "The programmer is there, but no unit answers behind it.");
     }
     return CliExit::NoProgrammer;
 }
@@ -189,7 +198,8 @@ CliExit Run::identify()
 
 void Run::make_controls()
 {
-    controls_ = std::make_unique<ValueControls>(facts_.firmware_version, vehicle_table(), lang_index());
+    controls_ =
+        std::make_unique<ValueControls>(facts_.firmware_version, vehicle_table(), lang_index());
     io_ = std::make_unique<ConfigIo>(link_, facts_, *controls_);
     io_->show_message = [this](const std::string& text) { messages_.push_back(text); };
     io_->ask_question = [this](const std::string&) {
@@ -215,7 +225,8 @@ CliExit Run::read_config()
     const std::string text = config_file_text(*controls_);
     const std::string path = config_file_name(o_.file);
     std::vector<std::string> file_messages;
-    if (write_file(path, text, [&](const std::string& m) { file_messages.push_back(m); }) != FileResult::Ok)
+    if (write_file(path, text, [&](const std::string& m) { file_messages.push_back(m); }) !=
+        FileResult::Ok)
         return fail(CliExit::WriteError, last_of(file_messages));
     report_.add("file", json_string(path), "File", path);
     report_.add("can_level", json_number(controls_->loaded(ConfigField::canlevel)), "CAN level",
@@ -229,8 +240,8 @@ CliExit Run::write_config()
 {
     // The file first: a file that cannot be used needs no unit.
     std::vector<std::string> file_messages;
-    const std::optional<std::string> bytes =
-        read_file(o_.file, CONFIG_FILE_MAX, [&](const std::string& m) { file_messages.push_back(m); });
+    const std::optional<std::string> bytes = read_file(
+        o_.file, CONFIG_FILE_MAX, [&](const std::string& m) { file_messages.push_back(m); });
     report_.add("file", json_string(o_.file), "File", o_.file);
     if (!bytes)
         return fail(CliExit::InvalidFile, last_of(file_messages));
@@ -268,7 +279,8 @@ CliExit Run::save_to_unit()
     messages_.clear();
     const std::string level_text = controls_->entry_text(ConfigField::canlevel);
     const bool numeric = all_digits(level_text) && !level_text.empty() && level_text.size() < 19;
-    report_.add("can_level", numeric ? json_number(read_decimal(level_text)) : json_string(level_text),
+    report_.add("can_level",
+                numeric ? json_number(read_decimal(level_text)) : json_string(level_text),
                 "CAN level", level_text);
 
     // The window asks after writing whether to change the firmware; here the
@@ -279,12 +291,14 @@ CliExit Run::save_to_unit()
             const char group = can_level_group_letter(level);
             report_.add("needed_variant", json_string(std::string(1, group)));
             if (o_.variant == 0)
-                return fail(CliExit::RefusedValue,
-                            format_text("CAN level %s needs firmware variant %s; the unit runs variant %s. "
-                                        "Give --variant %s to change the firmware after writing, or "
-                                        "--variant %s to keep it.",
-                                        {level_text, std::string(1, group), std::string(1, facts_.firmware_variant),
-                                         std::string(1, group), std::string(1, facts_.firmware_variant)}));
+                return fail(
+                    CliExit::RefusedValue,
+                    format_text(
+                        "CAN level %s needs firmware variant %s; the unit runs variant %s. "
+                        "Give --variant %s to change the firmware after writing, or "
+                        "--variant %s to keep it.",
+                        {level_text, std::string(1, group), std::string(1, facts_.firmware_variant),
+                         std::string(1, group), std::string(1, facts_.firmware_variant)}));
         }
     }
 
@@ -292,10 +306,8 @@ CliExit Run::save_to_unit()
     switch (result) {
     case WriteResult::bad_level:
     case WriteResult::bad_ignore_code:
-    case WriteResult::bad_voltage:
-        return fail(CliExit::RefusedValue, last_of(messages_));
-    case WriteResult::write_error:
-        return fail(CliExit::WriteError, last_of(messages_));
+    case WriteResult::bad_voltage: return fail(CliExit::RefusedValue, last_of(messages_));
+    case WriteResult::write_error: return fail(CliExit::WriteError, last_of(messages_));
     case WriteResult::saved:
         report_.add("firmware_change", json_string("none"));
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
@@ -326,7 +338,9 @@ class CliChangeView final : public FirmwareChangeView {
 public:
     explicit CliChangeView(std::function<void(const std::string&)> flash,
                            std::vector<std::string>& messages)
-        : flash_(std::move(flash)), messages_(messages) {}
+        : flash_(std::move(flash)), messages_(messages)
+    {
+    }
     // Only the change by CAN level runs here, which asks for no version.
     std::optional<int> choose_version_row(const std::vector<int>&) override { return std::nullopt; }
     void show_message(const std::string& text) override { messages_.push_back(text); }
@@ -401,8 +415,8 @@ CliExit Run::flash()
         if (backup != CliExit::Ok)
             return fail(backup, report_.message());
     }
-    return run_flasher(connected_ == ConnectResult::Bootloader ? FLASH_IN_BOOTLOADER : FLASH_CHOOSE_FILE,
-                       o_.file);
+    return run_flasher(
+        connected_ == ConnectResult::Bootloader ? FLASH_IN_BOOTLOADER : FLASH_CHOOSE_FILE, o_.file);
 }
 
 std::optional<EventCodes> Run::read_events(EventMemory& memory)
@@ -429,9 +443,10 @@ CliExit Run::events()
     std::vector<JsonValue> items;
     for (int i = 0; i < EVENT_COUNT; ++i) {
         const unsigned code = (*codes)[static_cast<size_t>(i)];
-        items.push_back(json_object({{"code", json_number(code)}, {"text", json_string(event_text(code))}}));
+        items.push_back(
+            json_object({{"code", json_number(code)}, {"text", json_string(event_text(code))}}));
         report_.add_line(format_text("Event %d", {i + 1}),
-                    format_text("%s (%d)", {event_text(code), static_cast<int>(code)}));
+                         format_text("%s (%d)", {event_text(code), static_cast<int>(code)}));
     }
     report_.add("events", json_array(items));
     if (!o_.erase) {

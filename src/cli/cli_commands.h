@@ -19,7 +19,9 @@ namespace qv {
 
 struct CliEnvironment {
     CliEnvironment(HidBus& bus_in, Clock& clock_in, EventPump& events_in)
-        : bus(bus_in), clock(clock_in), events(events_in) {}
+        : bus(bus_in), clock(clock_in), events(events_in)
+    {
+    }
 
     HidBus& bus;
     Clock& clock;
@@ -32,8 +34,7 @@ struct CliEnvironment {
     // Runs before every flash of a unit that answered, once the file has
     // passed its checks; a status other than Ok stops the flash with it.
     // Empty: there is no backup step.
-    std::function<CliExit(Link& link, const UnitFacts& facts, CliReport& report)>
-        before_flash;
+    std::function<CliExit(Link& link, const UnitFacts& facts, CliReport& report)> before_flash;
 };
 
 // Runs the command of `options` (which must name one) to its end.

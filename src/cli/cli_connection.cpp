@@ -3,7 +3,8 @@
 namespace qv {
 
 CliConnection::CliConnection(Link& link, Clock& clock, EventPump& events, UnitFacts& facts)
-    : link_(link), identification_(link, facts, *this, events, skip_version_check_),
+    : link_(link),
+      identification_(link, facts, *this, events, skip_version_check_),
       loop_(link, session, clock, events, *this, identification_, nullptr)
 {
     // No CAN-analyzer check: the command line never asks questions.

@@ -22,7 +22,9 @@ class CliFlashView final : public FlashView {
 public:
     // `terminal`: stderr is a terminal; `err` writes to stderr.
     CliFlashView(std::string file, bool terminal, std::function<void(std::string_view)> err)
-        : file_(std::move(file)), terminal_(terminal), err_(std::move(err)) {}
+        : file_(std::move(file)), terminal_(terminal), err_(std::move(err))
+    {
+    }
 
     // The file is "chosen" once; asking again is a cancel.
     std::optional<std::string> choose_file() override;
@@ -37,7 +39,7 @@ public:
     void close_progress() override;
 
     std::vector<std::string> messages;
-    std::string label;  // "Firmware RU612 bootloader ver 1.2"
+    std::string label;   // "Firmware RU612 bootloader ver 1.2"
     int per_mille = -1;  // the bar's last value
     int bar_updates = 0;
 

@@ -18,17 +18,17 @@ enum class CliCommand {
 
 struct CliOptions {
     std::optional<CliCommand> command;
-    std::string file;               // read-config, write-config, flash
-    bool erase = false;             // events --erase
-    bool no_backup = false;         // flash --no-backup: no configuration backup first
-    bool json = false;              // --json
-    bool simulate = false;          // --simulate
-    std::string device_server;      // --device-server PATH
-    char variant = 0;               // --variant A|B; 0 when not given
-    std::string firmware_folder;    // --firmware-folder DIR; empty: the installation's
+    std::string file;                 // read-config, write-config, flash
+    bool erase = false;               // events --erase
+    bool no_backup = false;           // flash --no-backup: no configuration backup first
+    bool json = false;                // --json
+    bool simulate = false;            // --simulate
+    std::string device_server;        // --device-server PATH
+    char variant = 0;                 // --variant A|B; 0 when not given
+    std::string firmware_folder;      // --firmware-folder DIR; empty: the installation's
     std::optional<std::string> lang;  // --lang CODE (this run only)
-    bool help = false;              // --help, -h
-    bool version = false;           // --version
+    bool help = false;                // --help, -h
+    bool version = false;             // --version
 };
 
 struct CliParse {

@@ -30,8 +30,8 @@ void choose_cli_language(const CliOptions& options)
 
 }  // namespace
 
-int cli_main(const std::vector<std::string>& args, const std::string& program_path, CliStreams& streams,
-             Clock& clock, EventPump& events, const CliBusMaker& make_bus,
+int cli_main(const std::vector<std::string>& args, const std::string& program_path,
+             CliStreams& streams, Clock& clock, EventPump& events, const CliBusMaker& make_bus,
              std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash,
              const CliFolderMaker& default_firmware_folder)
 {

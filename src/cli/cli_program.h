@@ -32,8 +32,8 @@ using CliFolderMaker = std::function<std::string(const CliOptions& options)>;
 
 // `args` without the program name; `program_path` finds the installation's
 // firmware folder. `before_flash` is handed to the commands.
-int cli_main(const std::vector<std::string>& args, const std::string& program_path, CliStreams& streams,
-             Clock& clock, EventPump& events, const CliBusMaker& make_bus,
+int cli_main(const std::vector<std::string>& args, const std::string& program_path,
+             CliStreams& streams, Clock& clock, EventPump& events, const CliBusMaker& make_bus,
              std::function<CliExit(Link&, const UnitFacts&, CliReport&)> before_flash = {},
              const CliFolderMaker& default_firmware_folder = {});
 

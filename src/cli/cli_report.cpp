@@ -46,9 +46,18 @@ JsonValue json_string(std::string_view text)
     return {out};
 }
 
-JsonValue json_number(int64_t n) { return {std::to_string(n)}; }
-JsonValue json_bool(bool b) { return {b ? "true" : "false"}; }
-JsonValue json_null() { return {"null"}; }
+JsonValue json_number(int64_t n)
+{
+    return {std::to_string(n)};
+}
+JsonValue json_bool(bool b)
+{
+    return {b ? "true" : "false"};
+}
+JsonValue json_null()
+{
+    return {"null"};
+}
 
 JsonValue json_array(const std::vector<JsonValue>& items)
 {
@@ -114,8 +123,9 @@ std::string CliReport::human_err() const
     for (const std::string& w : warnings_)
         err += "quorvelix-cli: " + w + "\n";
     if (exit_ != CliExit::Ok)
-        err += "quorvelix-cli: " + (message_.empty() ? std::string(cli_exit_name(exit_)) : message_) +
-               "\n";
+        err +=
+            "quorvelix-cli: " + (message_.empty() ? std::string(cli_exit_name(exit_)) : message_) +
+            "\n";
     return err;
 }
 

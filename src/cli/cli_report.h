@@ -13,14 +13,14 @@ namespace qv {
 // The exit statuses of quorvelix-cli; documented in --help and docs/cli.md.
 enum class CliExit : int {
     Ok = 0,
-    Usage = 2,          // the command line makes no sense
-    NoProgrammer = 3,   // no programmer, or no unit answers behind it
-    RefusedUnit = 4,    // unsupported firmware or hardware, or only a bootloader
-    InvalidFile = 5,    // cannot be read, corrupted, nothing usable in it
-    RefusedValue = 6,   // CAN level, ignore code, firmware variant
-    WriteError = 7,     // writing to the unit or to the output file failed
-    FlashError = 8,     // the bootloader run failed
-    ReadError = 9,      // the unit did not answer a read
+    Usage = 2,         // the command line makes no sense
+    NoProgrammer = 3,  // no programmer, or no unit answers behind it
+    RefusedUnit = 4,   // unsupported firmware or hardware, or only a bootloader
+    InvalidFile = 5,   // cannot be read, corrupted, nothing usable in it
+    RefusedValue = 6,  // CAN level, ignore code, firmware variant
+    WriteError = 7,    // writing to the unit or to the output file failed
+    FlashError = 8,    // the bootloader run failed
+    ReadError = 9,     // the unit did not answer a read
 };
 
 // The stable name of an exit status in JSON ("no_programmer").

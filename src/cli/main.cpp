@@ -52,12 +52,14 @@ int main(int argc, char** argv)
     // The simulated unit brings its own firmware folder, in both CAN level
     // groups, so a change of firmware by CAN level completes.
     auto firmware_folder = [](const CliOptions& o) -> std::string {
-        return o.simulate ? create_sim_firmware_folder(SimUnit().firmware_version()) : std::string();
+        return o.simulate ? create_sim_firmware_folder(SimUnit().firmware_version())
+                          : std::string();
     };
     // The same configuration backup before a flash as the window makes.
     auto before_flash = [&clock](Link& link, const UnitFacts& facts, CliReport& report) {
         UnitStore store(default_units_root(), clock);
         return cli_backup_before_flash(link, facts, store, report);
     };
-    return cli_main(args, executable_path(), streams, clock, events, make_bus, before_flash, firmware_folder);
+    return cli_main(args, executable_path(), streams, clock, events, make_bus, before_flash,
+                    firmware_folder);
 }

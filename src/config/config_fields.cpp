@@ -42,7 +42,8 @@ constexpr std::array<FieldInfo, CONFIG_FIELD_COUNT> FIELDS = {{
 
 using List = std::vector<std::string_view>;
 
-List hazard_lights(uint32_t fw) {
+List hazard_lights(uint32_t fw)
+{
     if (fw >= FW_4_10)
         return {"perimeter type A (hazard lights button control)",
                 "analogue (blinking relay control)",
@@ -52,11 +53,13 @@ List hazard_lights(uint32_t fw) {
                 "perimeter type D (hazard lights on-off switch control)"};
     List list = {"perimeter (hazard lights switch control)", "analogue (blinking relay control)",
                  "Fiat control"};
-    if (fw >= FW_3_80) list.push_back("perimeter (hazard lights switch control) with feedback");
+    if (fw >= FW_3_80)
+        list.push_back("perimeter (hazard lights switch control) with feedback");
     return list;
 }
 
-List canbus_control(uint32_t fw) {
+List canbus_control(uint32_t fw)
+{
     List list = {"disabled",
                  "hazard lights (direction indicators)",
                  "hazard lights, power windows",
@@ -66,12 +69,15 @@ List canbus_control(uint32_t fw) {
                  "power windows, central door lock",
                  "central door lock",
                  "reserved"};
-    if (fw >= FW_3_80) list.push_back("BMW (level 174 or 211): central door lock, horn");
+    if (fw >= FW_3_80)
+        list.push_back("BMW (level 174 or 211): central door lock, horn");
     return list;
 }
 
-List power_windows(uint32_t fw) {
-    if (fw < FW_3_80) return {"disabled", "enabled"};
+List power_windows(uint32_t fw)
+{
+    if (fw < FW_3_80)
+        return {"disabled", "enabled"};
     return {"lock 1s. / unlock 1s.",
             "lock + power windows 10s. / unlock 1s.",
             "lock + power windows 20s. / unlock 1s.",
@@ -82,7 +88,8 @@ List power_windows(uint32_t fw) {
             "lock + power windows 30s. / unlock 3s."};
 }
 
-List anti_hijack(uint32_t fw) {
+List anti_hijack(uint32_t fw)
+{
     List list = {"disabled", "enabled - engine immobilized after 30s.",
                  "enabled - engine immobilized after 30s. if vehicle not moving or ignition is off",
                  "enabled - engine immobilized after 30s. if ignition is off"};
@@ -92,30 +99,36 @@ List anti_hijack(uint32_t fw) {
     return list;
 }
 
-List immobiliser(uint32_t fw) {
+List immobiliser(uint32_t fw)
+{
     List list = {"OFF",
                  "ON",
                  "ON with alarming 30s. after ignition",
                  "ON with alarming 30s. after disarm and door open",
                  "ON with alarming 30s. after disarm and left front door open",
                  "ON with alarming 30s. after disarm and right front door open"};
-    if (fw >= FW_4_16) list.push_back("alarming from external immobiliser");
+    if (fw >= FW_4_16)
+        list.push_back("alarming from external immobiliser");
     return list;
 }
 
 }  // namespace
 
-const FieldInfo& field_info(ConfigField field) {
+const FieldInfo& field_info(ConfigField field)
+{
     return FIELDS[static_cast<size_t>(field)];
 }
 
-const FieldInfo* field_by_key(std::string_view key) {
+const FieldInfo* field_by_key(std::string_view key)
+{
     for (const FieldInfo& info : FIELDS)
-        if (key == info.key) return &info;  // the threshold precedes the selector
+        if (key == info.key)
+            return &info;  // the threshold precedes the selector
     return nullptr;
 }
 
-std::vector<std::string_view> option_list(ConfigField field, uint32_t fw) {
+std::vector<std::string_view> option_list(ConfigField field, uint32_t fw)
+{
     switch (field) {
     case F::operatingmode:
         return {"ANALOGUE PAGER - Pager for any other analogue alarm",
@@ -128,28 +141,22 @@ std::vector<std::string_view> option_list(ConfigField field, uint32_t fw) {
     case F::greywireactivesignal:
         return {"connected to ground NO-", "connected to positive NO+",
                 "disconnected from ground NC-", "disconnected from positive NC+"};
-    case F::greywiresignalminlength:
-        return {"0", "200 ms", "500ms", "1.5s", "5s"};
-    case F::hazardlightsmode:
-        return hazard_lights(fw);
-    case F::canbuscontrol:
-        return canbus_control(fw);
-    case F::audibleconfirmation:
-        return {"disabled", "enabled"};
-    case F::powerwindows:
-        return power_windows(fw);
+    case F::greywiresignalminlength: return {"0", "200 ms", "500ms", "1.5s", "5s"};
+    case F::hazardlightsmode: return hazard_lights(fw);
+    case F::canbuscontrol: return canbus_control(fw);
+    case F::audibleconfirmation: return {"disabled", "enabled"};
+    case F::powerwindows: return power_windows(fw);
     case F::rearming:
-        if (fw < FW_3_80) return {"No", "Yes"};
+        if (fw < FW_3_80)
+            return {"No", "Yes"};
         return {"No", "30s", "60s", "90s", "120s"};
     case F::disarmingorvikremotesonly:
         return {"arming/disarming by OEM or Orvik remotes or Quorvelix app",
                 "disarming by Orvik remotes or Quorvelix app only",
                 "arming/disarming by Orvik remotes or Quorvelix app only",
                 "Orvik remotes authorise immobiliser"};
-    case F::antihijackfunction:
-        return anti_hijack(fw);
-    case F::immobiliser:
-        return immobiliser(fw);
+    case F::antihijackfunction: return anti_hijack(fw);
+    case F::immobiliser: return immobiliser(fw);
     case F::siren:
         // Option 2 is stored as byte 3.
         if (fw >= FW_4_11)
@@ -162,33 +169,32 @@ std::vector<std::string_view> option_list(ConfigField field, uint32_t fw) {
         return {"No", "5s after disarming", "if any door is open",
                 "if any door is open and 5s after disarming"};
     case F::hazardblink:
-    case F::dtrunkcheck:
-        return {"default setting", "Yes", "No"};
+    case F::dtrunkcheck: return {"default setting", "Yes", "No"};
     case F::wej_dod:
         return {"negative input (NO)", "ground disconnect input (NC)",
                 "negative input turned off with sensors (NO)",
                 "ground disconnect input turned off with sensors (NC)"};
     case F::prealarm_3x:
-    case F::doorsunlockwithtrunk:
-        return {"No", "Yes"};
-    case F::autorizepa:
-        return {"Yes", "No"};
-    case F::supply_voltage:
-        return {"12V", "24V", "other"};
+    case F::doorsunlockwithtrunk: return {"No", "Yes"};
+    case F::autorizepa: return {"Yes", "No"};
+    case F::supply_voltage: return {"12V", "24V", "other"};
     case F::carnumber:
     case F::canlevel:
     case F::canbusignorecode:
-    case F::batteryvoltdropthreshold:
-        break;
+    case F::batteryvoltdropthreshold: break;
     }
     return {};
 }
 
-int shown_position(ConfigField field, int loaded, uint32_t fw) {
+int shown_position(ConfigField field, int loaded, uint32_t fw)
+{
     const FieldInfo& info = field_info(field);
-    if (info.kind == FieldKind::radio) return loaded == 1 ? 1 : 0;
-    if (info.kind != FieldKind::option) return loaded;
-    if (field == F::inhibitarm && loaded > 3) return 0;
+    if (info.kind == FieldKind::radio)
+        return loaded == 1 ? 1 : 0;
+    if (info.kind != FieldKind::option)
+        return loaded;
+    if (field == F::inhibitarm && loaded > 3)
+        return 0;
     const int count = static_cast<int>(option_list(field, fw).size());
     return loaded >= 0 && loaded < count ? loaded : -1;
 }

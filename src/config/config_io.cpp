@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/decimal_text.h"
 #include "firmware/can_level_groups.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
 #include "link/unit_memory.h"
+#include "platform/decimal_text.h"
 #include "platform/text_utils.h"
 
 namespace qv {
@@ -18,19 +18,24 @@ namespace {
 using F = ConfigField;
 
 // The fields each block holds, in the order a load sets them.
-constexpr F MAIN_FIELDS[] = {F::operatingmode,       F::greywireactivesignal, F::hazardlightsmode,
-                             F::canbuscontrol,       F::audibleconfirmation,  F::powerwindows,
+constexpr F MAIN_FIELDS[] = {F::operatingmode,     F::greywireactivesignal, F::hazardlightsmode,
+                             F::canbuscontrol,     F::audibleconfirmation,  F::powerwindows,
                              F::antihijackfunction};
-constexpr F FURTHER_FIELDS[] = {F::rearming,   F::disarmingorvikremotesonly,
-                                F::greywiresignalminlength, F::immobiliser,
-                                F::siren,      F::inhibitarm,
-                                F::hazardblink, F::dtrunkcheck,
+constexpr F FURTHER_FIELDS[] = {F::rearming,
+                                F::disarmingorvikremotesonly,
+                                F::greywiresignalminlength,
+                                F::immobiliser,
+                                F::siren,
+                                F::inhibitarm,
+                                F::hazardblink,
+                                F::dtrunkcheck,
                                 F::prealarm_3x};
 constexpr F INPUT_FIELDS[] = {F::doorsunlockwithtrunk, F::wej_dod, F::autorizepa};
 
 // The int member of ConfigValues that holds a field; nullptr for the fields
 // held otherwise (level, vehicle, threshold text).
-int* field_slot(ConfigValues& v, F field) {
+int* field_slot(ConfigValues& v, F field)
+{
     switch (field) {
     case F::operatingmode: return &v.operatingmode;
     case F::greywireactivesignal: return &v.greywireactivesignal;
@@ -63,56 +68,61 @@ int* field_slot(ConfigValues& v, F field) {
 
 // 12V and 24V stand for fixed thresholds; "other" and no selection take
 // the voltage field.
-bool voltage_selector_fixed(int supply_voltage) {
+bool voltage_selector_fixed(int supply_voltage)
+{
     return supply_voltage == SUPPLY_12V || supply_voltage == SUPPLY_24V;
 }
 
-int value_of(const ConfigValues& v, F field) {
+int value_of(const ConfigValues& v, F field)
+{
     const int* slot = field_slot(const_cast<ConfigValues&>(v), field);
     return slot ? *slot : 0;
 }
 
 // The text of a typed number as the writer accepts it: digits only, the
 // empty text standing for 0.
-std::optional<int64_t> typed_number(const std::string& text) {
-    if (!all_digits(text)) return std::nullopt;
+std::optional<int64_t> typed_number(const std::string& text)
+{
+    if (!all_digits(text))
+        return std::nullopt;
     return read_decimal(text);
 }
 
 }  // namespace
 
-bool config_row_exists(ConfigField field, uint32_t fw) {
+bool config_row_exists(ConfigField field, uint32_t fw)
+{
     switch (field) {
     case F::inhibitarm:
     case F::hazardblink:
     case F::dtrunkcheck:
-    case F::prealarm_3x:
-        return fw >= FW_3_80;
-    case F::doorsunlockwithtrunk:
-        return fw >= FW_TRUNK_ROW;
-    case F::wej_dod:
-        return fw >= FW_WHITE_RED_ROW;
-    case F::autorizepa:
-        return fw >= FW_PANIC_ROW;
-    default:
-        return true;
+    case F::prealarm_3x: return fw >= FW_3_80;
+    case F::doorsunlockwithtrunk: return fw >= FW_TRUNK_ROW;
+    case F::wej_dod: return fw >= FW_WHITE_RED_ROW;
+    case F::autorizepa: return fw >= FW_PANIC_ROW;
+    default: return true;
     }
 }
 
 // ---------------------------------------------------------------- ConfigIo
 
-bool ConfigIo::block_reachable(int block, uint32_t fw) {
+bool ConfigIo::block_reachable(int block, uint32_t fw)
+{
     const ConfigBlockInfo& info = CONFIG_BLOCKS[block];
-    if (!memory_short_form(fw, info.address, false)) return true;
+    if (!memory_short_form(fw, info.address, false))
+        return true;
     // The one-byte form adds 0x200 to an address byte.
     return info.address + info.length - 1 <= MEMORY_SHORT_LAST;
 }
 
-void ConfigIo::message(TextId text_id) {
-    if (show_message) show_message(ui_text(text_id));
+void ConfigIo::message(TextId text_id)
+{
+    if (show_message)
+        show_message(ui_text(text_id));
 }
 
-bool ConfigIo::read_block(LoadSource source, int block, ConfigImage& image) {
+bool ConfigIo::read_block(LoadSource source, int block, ConfigImage& image)
+{
     const ConfigBlockInfo& info = CONFIG_BLOCKS[block];
     if (source == LOAD_DEFAULTS || !block_reachable(block, facts_.firmware_version)) {
         // Firmware that cannot reach a block keeps the defaults' bytes for it.
@@ -130,7 +140,8 @@ bool ConfigIo::read_block(LoadSource source, int block, ConfigImage& image) {
     return true;
 }
 
-void ConfigIo::load_block(int block, const ConfigValues& v) {
+void ConfigIo::load_block(int block, const ConfigValues& v)
+{
     const uint32_t fw = facts_.firmware_version;
     auto set = [&](F field) {
         const int loaded = value_of(v, field);
@@ -138,10 +149,12 @@ void ConfigIo::load_block(int block, const ConfigValues& v) {
     };
     switch (block) {
     case BLOCK_MAIN:
-        for (F field : MAIN_FIELDS) set(field);
+        for (F field : MAIN_FIELDS)
+            set(field);
         break;  // the CAN level follows once its extension is read
     case BLOCK_FURTHER:
-        for (F field : FURTHER_FIELDS) set(field);
+        for (F field : FURTHER_FIELDS)
+            set(field);
         controls_.load_entry_text(F::canbusignorecode, std::to_string(v.canbusignorecode));
         break;
     case BLOCK_POWER:
@@ -153,22 +166,25 @@ void ConfigIo::load_block(int block, const ConfigValues& v) {
         controls_.select_vehicle(v.canlevel, v.vehicle_id, true);
         break;
     case BLOCK_INPUTS:
-        for (F field : INPUT_FIELDS) set(field);
+        for (F field : INPUT_FIELDS)
+            set(field);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-bool ConfigIo::load_configuration(LoadSource source) {
+bool ConfigIo::load_configuration(LoadSource source)
+{
     const uint32_t fw = facts_.firmware_version;
     ConfigImage image;
     ConfigValues values;
     for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block) {
-        if (!read_block(source, block, image)) return false;
+        if (!read_block(source, block, image))
+            return false;
         decode_config_block(image, block, fw, values);
         load_block(block, values);
-        if (block != BLOCK_MAIN) continue;
+        if (block != BLOCK_MAIN)
+            continue;
 
         // The CAN level, after the options of its block.
         const uint8_t code = image.blocks[BLOCK_MAIN][1];
@@ -195,14 +211,16 @@ bool ConfigIo::load_configuration(LoadSource source) {
         message(TXT_CONFIG_LOADED);
     else if (source == LOAD_DEFAULTS)
         message(TXT_DEFAULTS_LOADED);
-    if (update_aux_summary) update_aux_summary();
+    if (update_aux_summary)
+        update_aux_summary();
     // The message window holds one text: this one replaces the success message.
     if (can_level_matches_firmware(values.canlevel, false) != LevelMatch::compatible)
         message(TXT_FIRMWARE_LEVEL_MISMATCH);
     return true;
 }
 
-bool ConfigIo::write_block(const ConfigImage& image, int block) {
+bool ConfigIo::write_block(const ConfigImage& image, int block)
+{
     const ConfigBlockInfo& info = CONFIG_BLOCKS[block];
     // Two bytes of room in front, which the one-byte form fills with its header.
     uint8_t buffer[2 + CONFIG_BLOCK_MAX] = {};
@@ -211,19 +229,24 @@ bool ConfigIo::write_block(const ConfigImage& image, int block) {
            MemoryResult::Ok;
 }
 
-bool ConfigIo::write_single(uint16_t address, uint8_t value) {
+bool ConfigIo::write_single(uint16_t address, uint8_t value)
+{
     uint8_t buffer[3] = {0, 0, value};
-    return write_unit_memory(link_, facts_.firmware_version, buffer, address, 1) == MemoryResult::Ok;
+    return write_unit_memory(link_, facts_.firmware_version, buffer, address, 1) ==
+           MemoryResult::Ok;
 }
 
-void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c) {
+void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c)
+{
     auto take = [&](F field) { controls_.set_loaded(field, value_of(c, field)); };
     switch (block) {
     case BLOCK_MAIN:
-        for (F field : MAIN_FIELDS) take(field);
+        for (F field : MAIN_FIELDS)
+            take(field);
         break;
     case BLOCK_FURTHER:
-        for (F field : FURTHER_FIELDS) take(field);
+        for (F field : FURTHER_FIELDS)
+            take(field);
         take(F::canbusignorecode);
         break;
     case BLOCK_POWER:
@@ -232,18 +255,17 @@ void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c) {
         if (!voltage_selector_fixed(c.supply_voltage))
             controls_.set_loaded_voltage_text(c.voltage_text);
         break;
-    case BLOCK_VEHICLE:
-        take(F::supply_voltage);
-        break;
+    case BLOCK_VEHICLE: take(F::supply_voltage); break;
     case BLOCK_INPUTS:
-        for (F field : INPUT_FIELDS) take(field);
+        for (F field : INPUT_FIELDS)
+            take(field);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-WriteResult ConfigIo::write_configuration() {
+WriteResult ConfigIo::write_configuration()
+{
     const uint32_t fw = facts_.firmware_version;
 
     const auto level = typed_number(controls_.entry_text(F::canlevel));
@@ -271,9 +293,12 @@ WriteResult ConfigIo::write_configuration() {
     controls_.set_loaded(F::canlevel, *level);
 
     ConfigValues c;
-    for (F field : MAIN_FIELDS) *field_slot(c, field) = controls_.position(field);
-    for (F field : FURTHER_FIELDS) *field_slot(c, field) = controls_.position(field);
-    for (F field : INPUT_FIELDS) *field_slot(c, field) = controls_.position(field);
+    for (F field : MAIN_FIELDS)
+        *field_slot(c, field) = controls_.position(field);
+    for (F field : FURTHER_FIELDS)
+        *field_slot(c, field) = controls_.position(field);
+    for (F field : INPUT_FIELDS)
+        *field_slot(c, field) = controls_.position(field);
     c.smspowersupplystatus = controls_.position(F::smspowersupplystatus);
     c.supply_voltage = controls_.position(F::supply_voltage);
     c.canlevel = static_cast<uint32_t>(*level);
@@ -288,7 +313,8 @@ WriteResult ConfigIo::write_configuration() {
 
     for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block) {
         // Firmware that cannot address a block never held it: nothing to write.
-        if (!block_reachable(block, fw)) continue;
+        if (!block_reachable(block, fw))
+            continue;
         if (!write_block(*image, block)) {
             message(TXT_WRITE_ERROR);
             return WriteResult::write_error;
@@ -314,28 +340,30 @@ WriteResult ConfigIo::write_configuration() {
     }
 
     switch (can_level_matches_firmware(*level, true)) {
-    case LevelMatch::compatible:
-        message(TXT_CONFIG_SAVED);
-        return WriteResult::saved;
-    case LevelMatch::declined:
-        return WriteResult::declined;
+    case LevelMatch::compatible: message(TXT_CONFIG_SAVED); return WriteResult::saved;
+    case LevelMatch::declined: return WriteResult::declined;
     case LevelMatch::change:
         // The unit keeps a level its firmware does not serve until the
         // change happens: the Save button stays marked.
-        if (!change_firmware || !change_firmware(*level)) controls_.mark_save_button();
+        if (!change_firmware || !change_firmware(*level))
+            controls_.mark_save_button();
         return WriteResult::change_firmware;
     }
     return WriteResult::saved;
 }
 
-LevelMatch ConfigIo::can_level_matches_firmware(int64_t level, bool ask) {
+LevelMatch ConfigIo::can_level_matches_firmware(int64_t level, bool ask)
+{
     const char variant = facts_.firmware_variant;
-    if (variant == 0 || level == 0) return LevelMatch::compatible;
+    if (variant == 0 || level == 0)
+        return LevelMatch::compatible;
     const char group = can_level_group_letter(level);
-    if (group == ' ' || group == variant) return LevelMatch::compatible;
+    if (group == ' ' || group == variant)
+        return LevelMatch::compatible;
     if (ask && ask_question && ask_question(ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)))
         return LevelMatch::change;
-    if (busy_off) busy_off();
+    if (busy_off)
+        busy_off();
     return LevelMatch::declined;
 }
 
@@ -344,7 +372,8 @@ LevelMatch ConfigIo::can_level_matches_firmware(int64_t level, bool ask) {
 ValueControls::ValueControls(uint32_t firmware_version, const VehicleTable& table, int language,
                              std::string year_word)
     : selector(table, firmware_version, language, std::move(year_word)),
-      firmware_version_(firmware_version) {
+      firmware_version_(firmware_version)
+{
     positions_.fill(0);
     positions_[index(F::supply_voltage)] = -1;
     // The make box starts on the first make, which fills the model list.
@@ -352,55 +381,57 @@ ValueControls::ValueControls(uint32_t firmware_version, const VehicleTable& tabl
     level_text_ = selector.level_text();
 }
 
-bool ValueControls::has_row(ConfigField field) const {
+bool ValueControls::has_row(ConfigField field) const
+{
     return config_row_exists(field, firmware_version_);
 }
 
-void ValueControls::test(ConfigField field) {
+void ValueControls::test(ConfigField field)
+{
     bool differs = false;
     switch (field) {
-    case F::canlevel:
-        differs = read_decimal(level_text_) != loaded_[index(field)];
-        break;
-    case F::canbusignorecode:
-        differs = read_decimal(ignore_text_) != loaded_[index(field)];
-        break;
+    case F::canlevel: differs = read_decimal(level_text_) != loaded_[index(field)]; break;
+    case F::canbusignorecode: differs = read_decimal(ignore_text_) != loaded_[index(field)]; break;
     case F::carnumber:
-    case F::batteryvoltdropthreshold:
-        return;
-    default:
-        differs = position(field) != loaded_[index(field)];
-        break;
+    case F::batteryvoltdropthreshold: return;
+    default: differs = position(field) != loaded_[index(field)]; break;
     }
     marks_[index(field)] = differs;
-    if (differs) save_mark_ = true;
+    if (differs)
+        save_mark_ = true;
 }
 
-void ValueControls::test_voltage() {
+void ValueControls::test_voltage()
+{
     voltage_mark_ = voltage_ != loaded_voltage_;
-    if (voltage_mark_) save_mark_ = true;
+    if (voltage_mark_)
+        save_mark_ = true;
 }
 
-void ValueControls::load_option(ConfigField field, int loaded, int pos) {
+void ValueControls::load_option(ConfigField field, int loaded, int pos)
+{
     loaded_[index(field)] = loaded;
     positions_[index(field)] = pos;
     marks_[index(field)] = false;
 }
 
-void ValueControls::load_entry_text(ConfigField field, const std::string& text) {
+void ValueControls::load_entry_text(ConfigField field, const std::string& text)
+{
     type_entry(field, text);
     loaded_[index(field)] = read_decimal(text);
     marks_[index(field)] = false;
 }
 
-void ValueControls::load_voltage_text(const std::string& text) {
+void ValueControls::load_voltage_text(const std::string& text)
+{
     voltage_ = text;
     test_voltage();
     loaded_voltage_ = text;
     voltage_mark_ = false;
 }
 
-void ValueControls::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text) {
+void ValueControls::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text)
+{
     selector.select_vehicle(level, vehicle_id, set_text);
     if (set_text) {
         level_text_ = selector.level_text();
@@ -408,39 +439,48 @@ void ValueControls::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_
     }
 }
 
-void ValueControls::refresh_change_marks() {
-    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) test(static_cast<ConfigField>(i));
+void ValueControls::refresh_change_marks()
+{
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i)
+        test(static_cast<ConfigField>(i));
     test_voltage();
     save_mark_ = false;
     ++refreshes_;
 }
 
-int ValueControls::position(ConfigField field) {
+int ValueControls::position(ConfigField field)
+{
     const FieldInfo& info = field_info(field);
-    if (info.kind == FieldKind::radio && !has_row(field)) return 0;
+    if (info.kind == FieldKind::radio && !has_row(field))
+        return 0;
     return positions_[index(field)];
 }
 
-std::string ValueControls::entry_text(ConfigField field) {
+std::string ValueControls::entry_text(ConfigField field)
+{
     return field == F::canlevel ? level_text_ : ignore_text_;
 }
 
-void ValueControls::set_loaded(ConfigField field, int64_t value) {
+void ValueControls::set_loaded(ConfigField field, int64_t value)
+{
     loaded_[index(field)] = value;
     test(field);
 }
 
-void ValueControls::set_loaded_voltage_text(const std::string& text) {
+void ValueControls::set_loaded_voltage_text(const std::string& text)
+{
     loaded_voltage_ = text;
     test_voltage();
 }
 
-void ValueControls::choose(ConfigField field, int pos) {
+void ValueControls::choose(ConfigField field, int pos)
+{
     positions_[index(field)] = pos;
     test(field);
 }
 
-void ValueControls::type_entry(ConfigField field, const std::string& text) {
+void ValueControls::type_entry(ConfigField field, const std::string& text)
+{
     if (field == F::canlevel) {
         level_text_ = text;
         selector.level_field_changed(text);
@@ -450,7 +490,8 @@ void ValueControls::type_entry(ConfigField field, const std::string& text) {
     test(field);
 }
 
-void ValueControls::type_voltage(const std::string& text) {
+void ValueControls::type_voltage(const std::string& text)
+{
     voltage_ = text;
     test_voltage();
 }

@@ -93,7 +93,9 @@ enum class WriteResult {
 class ConfigIo {
 public:
     ConfigIo(Link& link, const UnitFacts& facts, ConfigControls& controls)
-        : link_(link), facts_(facts), controls_(controls) {}
+        : link_(link), facts_(facts), controls_(controls)
+    {
+    }
 
     // Fill every control and its loaded value; true when every block was
     // read. A failed read shows "Configuration load error." and stops there.

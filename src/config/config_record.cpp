@@ -13,12 +13,16 @@ namespace {
 
 // A control's value as its byte: no selection (or anything a byte cannot
 // hold) is stored as 0xFF.
-uint8_t option_byte(int position) {
+uint8_t option_byte(int position)
+{
     return position < 0 || position > 0xFF ? 0xFF : static_cast<uint8_t>(position);
 }
 
 // A radio pair stores the position of its active button.
-uint8_t radio_byte(int position) { return position == 1 ? 1 : 0; }
+uint8_t radio_byte(int position)
+{
+    return position == 1 ? 1 : 0;
+}
 
 // The unit stores the digital siren, option 2, as 3.
 constexpr uint8_t SIREN_DIGITAL_BYTE = 3;
@@ -26,35 +30,48 @@ constexpr int SIREN_DIGITAL_OPTION = 2;
 
 }  // namespace
 
-bool can_level_valid(long long level) {
+bool can_level_valid(long long level)
+{
     return level >= 0 && level <= CAN_LEVEL_MAX && level != 255 && level != 256;
 }
 
-std::optional<CanLevelBytes> encode_can_level(uint32_t level) {
-    if (!can_level_valid(level)) return std::nullopt;
-    if (level == 0) return CanLevelBytes{CAN_LEVEL_CODE_NONE, 0, 0};
-    if (level <= 254) return CanLevelBytes{static_cast<uint8_t>(level - 1), 0, 0};
+std::optional<CanLevelBytes> encode_can_level(uint32_t level)
+{
+    if (!can_level_valid(level))
+        return std::nullopt;
+    if (level == 0)
+        return CanLevelBytes{CAN_LEVEL_CODE_NONE, 0, 0};
+    if (level <= 254)
+        return CanLevelBytes{static_cast<uint8_t>(level - 1), 0, 0};
     const uint32_t stored = level - 1;
     return CanLevelBytes{CAN_LEVEL_CODE_EXTENDED, static_cast<uint8_t>(stored >> 8),
                          static_cast<uint8_t>(stored & 0xFF)};
 }
 
-uint32_t decode_can_level(uint8_t code, uint8_t ext_high, uint8_t ext_low) {
-    if (code == CAN_LEVEL_CODE_NONE) return 0;
-    if (code == CAN_LEVEL_CODE_EXTENDED) return (uint32_t{ext_high} << 8 | ext_low) + 1;
+uint32_t decode_can_level(uint8_t code, uint8_t ext_high, uint8_t ext_low)
+{
+    if (code == CAN_LEVEL_CODE_NONE)
+        return 0;
+    if (code == CAN_LEVEL_CODE_EXTENDED)
+        return (uint32_t{ext_high} << 8 | ext_low) + 1;
     return uint32_t{code} + 1;
 }
 
-float threshold_volts(int supply_voltage, std::string_view voltage_text) {
-    if (supply_voltage == SUPPLY_12V) return 11.0f;
-    if (supply_voltage == SUPPLY_24V) return 22.0f;
+float threshold_volts(int supply_voltage, std::string_view voltage_text)
+{
+    if (supply_voltage == SUPPLY_12V)
+        return 11.0f;
+    if (supply_voltage == SUPPLY_24V)
+        return 22.0f;
     // "12,5" is what a German, Polish or Russian installer types for 12.5.
     double volts = 0;
-    if (!parse_decimal(voltage_text, volts)) return 11.0f;
+    if (!parse_decimal(voltage_text, volts))
+        return 11.0f;
     return static_cast<float>(volts);
 }
 
-uint8_t encode_threshold(float volts, uint32_t firmware_version) {
+uint8_t encode_threshold(float volts, uint32_t firmware_version)
+{
     // Single precision throughout, rounded to the nearest step: the text
     // shown on reading ("%2.1f") then saves back as the byte it came from.
     float steps;
@@ -62,24 +79,26 @@ uint8_t encode_threshold(float volts, uint32_t firmware_version) {
         steps = volts / 0.12f + 0.5f;
     else
         steps = (volts - 4.0f) * 10.0f + 0.5f;
-    if (!(steps > 0.0f)) return 0;  // also a typed "nan"
-    if (steps >= 255.0f) return 255;
+    if (!(steps > 0.0f))
+        return 0;  // also a typed "nan"
+    if (steps >= 255.0f)
+        return 255;
     return static_cast<uint8_t>(steps);
 }
 
-std::string decode_threshold(uint8_t byte, uint32_t firmware_version) {
-    const double volts =
-        firmware_version <= FW_THRESHOLD_TENTHS ? byte * 0.12 : byte * 0.1 + 4.0;
+std::string decode_threshold(uint8_t byte, uint32_t firmware_version)
+{
+    const double volts = firmware_version <= FW_THRESHOLD_TENTHS ? byte * 0.12 : byte * 0.1 + 4.0;
     char text[32];
     std::snprintf(text, sizeof text, "%2.1f", volts);
     return text;
 }
 
-ConfigImage default_config_image() {
+ConfigImage default_config_image()
+{
     ConfigImage image;
     const uint8_t main[] = {0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
-    const uint8_t further[] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x00,
-                               0x00, 0x00, 0x00, 0x00, 0x00};
+    const uint8_t further[] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     const uint8_t power[] = {0x01, 0x00, 0x00, 0x00};
     const uint8_t vehicle[] = {0xFF, 0x00, 0xFF, 0xFF, 0x00};
     std::copy(std::begin(main), std::end(main), image.blocks[BLOCK_MAIN].begin());
@@ -89,7 +108,8 @@ ConfigImage default_config_image() {
     return image;  // block 0x3DE: 00 00 00
 }
 
-void decode_config_block(const ConfigImage& image, int block, uint32_t fw, ConfigValues& v) {
+void decode_config_block(const ConfigImage& image, int block, uint32_t fw, ConfigValues& v)
+{
     const auto b = image.block(block);
     switch (block) {
     case BLOCK_MAIN:
@@ -129,22 +149,25 @@ void decode_config_block(const ConfigImage& image, int block, uint32_t fw, Confi
         v.wej_dod = b[1];
         v.autorizepa = b[2] > 1 ? 0 : b[2];
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-ConfigValues decode_config(const ConfigImage& image, uint32_t fw) {
+ConfigValues decode_config(const ConfigImage& image, uint32_t fw)
+{
     ConfigValues values;
     for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block)
         decode_config_block(image, block, fw, values);
     return values;
 }
 
-std::optional<ConfigImage> encode_config(const ConfigValues& c, uint32_t fw) {
+std::optional<ConfigImage> encode_config(const ConfigValues& c, uint32_t fw)
+{
     const auto level = encode_can_level(c.canlevel);
-    if (!level) return std::nullopt;
-    if (c.canbusignorecode < 0 || c.canbusignorecode > 255) return std::nullopt;
+    if (!level)
+        return std::nullopt;
+    if (c.canbusignorecode < 0 || c.canbusignorecode > 255)
+        return std::nullopt;
 
     ConfigImage image;
     auto main = image.block(BLOCK_MAIN);

@@ -63,10 +63,12 @@ struct ConfigImage {
     uint8_t level_ext_low = 0;   // 0x210, as a single byte
     uint8_t level_ext_high = 0;  // 0x217
 
-    std::span<uint8_t> block(int index) {
+    std::span<uint8_t> block(int index)
+    {
         return {blocks[index].data(), CONFIG_BLOCKS[index].length};
     }
-    std::span<const uint8_t> block(int index) const {
+    std::span<const uint8_t> block(int index) const
+    {
         return {blocks[index].data(), CONFIG_BLOCKS[index].length};
     }
 };
@@ -94,7 +96,7 @@ struct ConfigValues {
     int dtrunkcheck = 0;
     int prealarm_3x = 0;  // 3xprealarm: 0 No, 1 Yes
     int smspowersupplystatus = 0;
-    int supply_voltage = -1;  // SUPPLY_12V, SUPPLY_24V, SUPPLY_OTHER or -1
+    int supply_voltage = -1;   // SUPPLY_12V, SUPPLY_24V, SUPPLY_OTHER or -1
     std::string voltage_text;  // the voltage field; decode gives the "%2.1f" text
     uint16_t vehicle_id = 0;
     int doorsunlockwithtrunk = 0;  // 0 No, 1 Yes
@@ -116,10 +118,14 @@ bool can_level_valid(long long level);
 // nullopt for a level that is not valid. The extension is 0 below 257.
 std::optional<CanLevelBytes> encode_can_level(uint32_t level);
 // True when the code byte needs the extension bytes to be read.
-constexpr bool can_level_needs_extension(uint8_t code) { return code == CAN_LEVEL_CODE_EXTENDED; }
+constexpr bool can_level_needs_extension(uint8_t code)
+{
+    return code == CAN_LEVEL_CODE_EXTENDED;
+}
 uint32_t decode_can_level(uint8_t code, uint8_t ext_high, uint8_t ext_low);
 // Whether the extension bytes are written for this firmware.
-constexpr bool writes_can_level_extension(uint32_t firmware_version) {
+constexpr bool writes_can_level_extension(uint32_t firmware_version)
+{
     return firmware_version >= FW_3_80;
 }
 

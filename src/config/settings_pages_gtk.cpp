@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/decimal_text.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 
@@ -306,10 +306,8 @@ void SettingsPages::test_field(ConfigField field, SaveMark& save)
             check_number_entry(ignore_code_field, control.loaded, save);
         return;
     case F::carnumber:
-    case F::batteryvoltdropthreshold:
-        return;
-    default:
-        break;
+    case F::batteryvoltdropthreshold: return;
+    default: break;
     }
     if (control.combo)
         check_combo(control.combo, static_cast<int>(control.loaded), save);

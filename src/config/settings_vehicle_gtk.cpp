@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "config/settings_pages_gtk.h"
-#include "i18n/text_ids.h"
 #include "i18n/text_format.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 
 namespace qv {

@@ -4,7 +4,8 @@
 
 namespace qv {
 
-const std::string* vehicle_note(const VehicleModel& model, int language) {
+const std::string* vehicle_note(const VehicleModel& model, int language)
+{
     const std::optional<std::string>* note = &model.note_en;
     if (language == VEHICLE_NOTE_LANG_PL)
         note = &model.note_pl;
@@ -13,7 +14,8 @@ const std::string* vehicle_note(const VehicleModel& model, int language) {
     return *note ? &**note : nullptr;
 }
 
-std::string vehicle_row_text(const VehicleModel& model, std::string_view year_word, int language) {
+std::string vehicle_row_text(const VehicleModel& model, std::string_view year_word, int language)
+{
     std::string text = model.name;
     text += ' ';
     text += model.variant;
@@ -31,37 +33,44 @@ std::string vehicle_row_text(const VehicleModel& model, std::string_view year_wo
 }
 
 ModelList build_model_list(const VehicleMake& make, uint32_t firmware_version,
-                           std::string_view year_word, int language) {
+                           std::string_view year_word, int language)
+{
     ModelList list;
     for (size_t i = 0; i < make.models.size(); ++i) {
         const VehicleModel& model = make.models[i];
-        if (model.min_firmware > firmware_version) continue;
-        if (list.rows.size() == VISIBLE_MODELS_MAX) break;
+        if (model.min_firmware > firmware_version)
+            continue;
+        if (list.rows.size() == VISIBLE_MODELS_MAX)
+            break;
         list.visible_models.push_back(static_cast<int>(i));
         list.rows.push_back(vehicle_row_text(model, year_word, language));
     }
     return list;
 }
 
-VehicleSelector::VehicleSelector(const VehicleTable& table, uint32_t firmware_version,
-                                 int language, std::string year_word, VehicleView* view)
+VehicleSelector::VehicleSelector(const VehicleTable& table, uint32_t firmware_version, int language,
+                                 std::string year_word, VehicleView* view)
     : table_(table),
       firmware_version_(firmware_version),
       language_(language),
       year_word_(std::move(year_word)),
-      view_(view ? view : &no_view_) {}
+      view_(view ? view : &no_view_)
+{
+}
 
-void VehicleSelector::set_level_text(const std::string& text) {
+void VehicleSelector::set_level_text(const std::string& text)
+{
     level_text_ = text;
     view_->show_level_text(text);
 }
 
-void VehicleSelector::rebuild_models() {
+void VehicleSelector::rebuild_models()
+{
     if (active_make_ < 0) {
         list_ = {};
     } else {
-        list_ = build_model_list(table_.makes[active_make_], firmware_version_, year_word_,
-                                 language_);
+        list_ =
+            build_model_list(table_.makes[active_make_], firmware_version_, year_word_, language_);
     }
     active_row_ = -1;
     view_->show_model_rows(list_.rows);
@@ -72,12 +81,14 @@ void VehicleSelector::rebuild_models() {
     }
 }
 
-void VehicleSelector::make_changed(int make) {
+void VehicleSelector::make_changed(int make)
+{
     active_make_ = make >= 0 && static_cast<size_t>(make) < table_.makes.size() ? make : -1;
     rebuild_models();
 }
 
-void VehicleSelector::model_changed(int row) {
+void VehicleSelector::model_changed(int row)
+{
     if (row < 0 || static_cast<size_t>(row) >= list_.rows.size()) {
         active_row_ = -1;
         return;
@@ -88,16 +99,20 @@ void VehicleSelector::model_changed(int row) {
     // The level is taken before the field is set, so the field's own change
     // handler finds nothing new to search for.
     current_level_ = model.level;
-    if (set_text_) set_level_text(std::to_string(model.level));
+    if (set_text_)
+        set_level_text(std::to_string(model.level));
 }
 
-void VehicleSelector::level_field_changed(std::string_view text) {
+void VehicleSelector::level_field_changed(std::string_view text)
+{
     level_text_ = std::string(text);
     const int64_t level = read_decimal(text);
-    if (level != current_level_) select_vehicle(level, 0, false);
+    if (level != current_level_)
+        select_vehicle(level, 0, false);
 }
 
-void VehicleSelector::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text) {
+void VehicleSelector::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_text)
+{
     ++search_count_;
     int chosen_make = -1, chosen_model = -1;
     if (level != 0) {
@@ -106,7 +121,8 @@ void VehicleSelector::select_vehicle(int64_t level, uint16_t vehicle_id, bool se
             const auto& models = table_.makes[m].models;
             for (size_t i = 0; i < models.size(); ++i) {
                 const VehicleModel& model = models[i];
-                if (model.min_firmware > firmware_version_) continue;
+                if (model.min_firmware > firmware_version_)
+                    continue;
                 if (model.vehicle_id == vehicle_id &&
                     (model.level == level || model.alt_level == level)) {
                     chosen_make = static_cast<int>(m);
@@ -150,17 +166,21 @@ void VehicleSelector::select_vehicle(int64_t level, uint16_t vehicle_id, bool se
         }
     }
     current_level_ = level;
-    if (set_text) set_level_text(std::to_string(level));
+    if (set_text)
+        set_level_text(std::to_string(level));
     set_text_ = true;
 }
 
-uint16_t VehicleSelector::selected_vehicle_id() const {
+uint16_t VehicleSelector::selected_vehicle_id() const
+{
     const VehicleModel* model = selected_model();
     return model ? model->vehicle_id : VEHICLE_ID_NONE;
 }
 
-const VehicleModel* VehicleSelector::selected_model() const {
-    if (active_make_ < 0 || active_row_ < 0) return nullptr;
+const VehicleModel* VehicleSelector::selected_model() const
+{
+    if (active_make_ < 0 || active_row_ < 0)
+        return nullptr;
     return &table_.makes[active_make_].models[list_.visible_models[active_row_]];
 }
 

@@ -11,19 +11,21 @@ extern const std::size_t qv_vehicle_table_data_size;
 namespace qv {
 
 const std::array<std::string_view, VEHICLE_MAKE_COUNT> VEHICLE_MAKES = {
-    "Acura",     "Alfa Romeo",     "Aston Martin", "Audi",        "Bentley",    "BMW",
-    "Chevrolet", "Chrysler",       "Citroen",      "Cupra",       "Dacia",      "Dodge",
-    "DS Automobiles", "Fiat",      "Ford",         "Honda",       "Hyundai",    "Infiniti",
-    "Isuzu",     "Iveco",          "Jaguar",       "Jeep",        "Kia",        "Lada",
-    "Lamborghini", "Land Rover",   "Lexus",        "MAN",         "Maserati",   "Maxus",
-    "Mazda",     "Mercedes",       "MG",           "Mini",        "Mitsubishi", "Nissan",
-    "Opel",      "Peugeot",        "Porsche",      "Renault",     "Rolls-Royce", "Saab",
-    "Seat",      "Skoda",          "Smart",        "Ssangyong",   "Subaru",     "Suzuki",
-    "Tesla",     "Toyota",         "Volkswagen",   "Volvo"};
+    "Acura",          "Alfa Romeo", "Aston Martin", "Audi",      "Bentley",     "BMW",
+    "Chevrolet",      "Chrysler",   "Citroen",      "Cupra",     "Dacia",       "Dodge",
+    "DS Automobiles", "Fiat",       "Ford",         "Honda",     "Hyundai",     "Infiniti",
+    "Isuzu",          "Iveco",      "Jaguar",       "Jeep",      "Kia",         "Lada",
+    "Lamborghini",    "Land Rover", "Lexus",        "MAN",       "Maserati",    "Maxus",
+    "Mazda",          "Mercedes",   "MG",           "Mini",      "Mitsubishi",  "Nissan",
+    "Opel",           "Peugeot",    "Porsche",      "Renault",   "Rolls-Royce", "Saab",
+    "Seat",           "Skoda",      "Smart",        "Ssangyong", "Subaru",      "Suzuki",
+    "Tesla",          "Toyota",     "Volkswagen",   "Volvo"};
 
-size_t VehicleTable::model_count() const {
+size_t VehicleTable::model_count() const
+{
     size_t n = 0;
-    for (const VehicleMake& make : makes) n += make.count();
+    for (const VehicleMake& make : makes)
+        n += make.count();
     return n;
 }
 
@@ -48,15 +50,16 @@ constexpr const char* COLUMN_NAMES[COLUMN_COUNT] = {
     "make", "name",         "variant", "years",   "level",  "alt_level",
     "id",   "min_firmware", "note_pl", "note_en", "note_ru"};
 
-
 // Decimal digits, or 0x and hexadecimal digits; nothing else.
-std::optional<uint64_t> parse_number(std::string_view s) {
+std::optional<uint64_t> parse_number(std::string_view s)
+{
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         base = 16;
         s.remove_prefix(2);
     }
-    if (s.empty() || s.size() > 16) return std::nullopt;
+    if (s.empty() || s.size() > 16)
+        return std::nullopt;
     uint64_t value = 0;
     for (char ch : s) {
         int digit;
@@ -73,14 +76,17 @@ std::optional<uint64_t> parse_number(std::string_view s) {
     return value;
 }
 
-std::optional<std::string> optional_text(std::string_view s) {
-    if (s.empty()) return std::nullopt;
+std::optional<std::string> optional_text(std::string_view s)
+{
+    if (s.empty())
+        return std::nullopt;
     return std::string(s);
 }
 
 }  // namespace
 
-VehicleParseResult parse_vehicle_table(std::string_view text) {
+VehicleParseResult parse_vehicle_table(std::string_view text)
+{
     VehicleParseResult result;
     auto fail = [&](size_t line, std::string what) {
         result.ok = false;
@@ -88,7 +94,8 @@ VehicleParseResult parse_vehicle_table(std::string_view text) {
         result.error = std::move(what);
         return result;
     };
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
 
     std::set<std::string, std::less<>> finished_makes;
     size_t line_no = 0;
@@ -97,26 +104,34 @@ VehicleParseResult parse_vehicle_table(std::string_view text) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line[0] == '#') continue;
-        if (!valid_utf8(line)) return fail(line_no, "not UTF-8 text");
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (!valid_utf8(line))
+            return fail(line_no, "not UTF-8 text");
 
         std::string_view cols[COLUMN_COUNT];
         size_t n = 0;
         for (size_t start = 0;;) {
             const size_t tab = line.find('\t', start);
-            if (n == COLUMN_COUNT) return fail(line_no, "more than 11 columns");
+            if (n == COLUMN_COUNT)
+                return fail(line_no, "more than 11 columns");
             cols[n++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
-            if (tab == std::string_view::npos) break;
+            if (tab == std::string_view::npos)
+                break;
             start = tab + 1;
         }
-        if (n != COLUMN_COUNT) return fail(line_no, "fewer than 11 columns");
+        if (n != COLUMN_COUNT)
+            return fail(line_no, "fewer than 11 columns");
         for (size_t c = 0; c < COLUMN_COUNT; ++c)
             for (char ch : cols[c])
                 if (static_cast<unsigned char>(ch) < 0x20)
                     return fail(line_no, std::string("control character in ") + COLUMN_NAMES[c]);
-        if (cols[COL_MAKE].empty()) return fail(line_no, "empty make");
-        if (cols[COL_NAME].empty()) return fail(line_no, "empty name");
+        if (cols[COL_MAKE].empty())
+            return fail(line_no, "empty make");
+        if (cols[COL_NAME].empty())
+            return fail(line_no, "empty name");
 
         VehicleModel model;
         model.name = cols[COL_NAME];
@@ -142,9 +157,10 @@ VehicleParseResult parse_vehicle_table(std::string_view text) {
         auto& makes = result.table.makes;
         if (makes.empty() || makes.back().name != cols[COL_MAKE]) {
             if (finished_makes.count(cols[COL_MAKE]))
-                return fail(line_no, "rows of make " + std::string(cols[COL_MAKE]) +
-                                         " are not together");
-            if (!makes.empty()) finished_makes.insert(makes.back().name);
+                return fail(line_no,
+                            "rows of make " + std::string(cols[COL_MAKE]) + " are not together");
+            if (!makes.empty())
+                finished_makes.insert(makes.back().name);
             makes.push_back(VehicleMake{std::string(cols[COL_MAKE]), {}});
         }
         makes.back().models.push_back(std::move(model));
@@ -153,7 +169,8 @@ VehicleParseResult parse_vehicle_table(std::string_view text) {
     return result;
 }
 
-std::vector<std::string> check_vehicle_table(const VehicleTable& table) {
+std::vector<std::string> check_vehicle_table(const VehicleTable& table)
+{
     std::vector<std::string> problems;
     if (table.makes.size() != VEHICLE_MAKE_COUNT)
         problems.push_back(std::to_string(table.makes.size()) + " makes instead of " +
@@ -165,29 +182,34 @@ std::vector<std::string> check_vehicle_table(const VehicleTable& table) {
 
     std::set<uint16_t> ids;
     for (const VehicleMake& make : table.makes) {
-        if (make.models.empty()) problems.push_back(make.name + ": no models");
+        if (make.models.empty())
+            problems.push_back(make.name + ": no models");
         if (make.models.size() > VISIBLE_MODELS_MAX)
             problems.push_back(make.name + ": more models than the model list can show");
         for (const VehicleModel& m : make.models) {
             const std::string who = make.name + " " + m.name + " " + m.variant + " (id " +
                                     std::to_string(m.vehicle_id) + ")";
-            if (m.name.empty()) problems.push_back(who + ": empty name");
+            if (m.name.empty())
+                problems.push_back(who + ": empty name");
             if (m.level == 0 || !can_level_valid(m.level))
                 problems.push_back(who + ": level " + std::to_string(m.level) +
                                    " is not a CAN level");
             if (m.alt_level != 0) {
                 bool allowed = false;
-                for (uint16_t a : VEHICLE_ALT_LEVELS) allowed = allowed || a == m.alt_level;
+                for (uint16_t a : VEHICLE_ALT_LEVELS)
+                    allowed = allowed || a == m.alt_level;
                 if (!allowed)
                     problems.push_back(who + ": alt level " + std::to_string(m.alt_level) +
                                        " is not one of the second levels");
-                if (m.alt_level == m.level) problems.push_back(who + ": alt level equals level");
+                if (m.alt_level == m.level)
+                    problems.push_back(who + ": alt level equals level");
             }
             if (m.vehicle_id == VEHICLE_ID_NONE || m.vehicle_id == VEHICLE_ID_UNMATCHED)
                 problems.push_back(who + ": identifier out of range");
             else if (!ids.insert(m.vehicle_id).second)
                 problems.push_back(who + ": identifier used twice");
-            if (m.min_firmware == 0) problems.push_back(who + ": min_firmware 0");
+            if (m.min_firmware == 0)
+                problems.push_back(who + ": min_firmware 0");
             if (m.reserved != 0 || m.reserved_2 != 0)
                 problems.push_back(who + ": reserved field not 0");
         }
@@ -195,11 +217,13 @@ std::vector<std::string> check_vehicle_table(const VehicleTable& table) {
     return problems;
 }
 
-std::string_view builtin_vehicle_data() {
+std::string_view builtin_vehicle_data()
+{
     return {reinterpret_cast<const char*>(qv_vehicle_table_data), qv_vehicle_table_data_size};
 }
 
-const VehicleTable& vehicle_table() {
+const VehicleTable& vehicle_table()
+{
     static const VehicleTable table = [] {
         VehicleParseResult parsed = parse_vehicle_table(builtin_vehicle_data());
         return parsed.ok ? std::move(parsed.table) : VehicleTable{};

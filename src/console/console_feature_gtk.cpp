@@ -8,8 +8,11 @@ namespace qv {
 ConsoleFeature::ConsoleFeature(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
                                PangoFontDescription* courier10, ConsoleLog& log,
                                std::unique_ptr<SoundPlayer> player_)
-    : player(player_ ? std::move(player_) : std::make_unique<CanberraPlayer>()), sound(*player),
-      sound_window(sound), console(link, clock, dialogs, settings, courier10, log), log_(log)
+    : player(player_ ? std::move(player_) : std::make_unique<CanberraPlayer>()),
+      sound(*player),
+      sound_window(sound),
+      console(link, clock, dialogs, settings, courier10, log),
+      log_(log)
 {
     log.on_line_complete = [this](std::string_view line) { sound.sound_notify(line); };
     console.sound_settings_key = [this] { sound_window.open(); };
@@ -33,18 +36,18 @@ void register_console(Services& s, FeatureRegistry& r)
         s.link, s.clock, s.dialogs, s.settings, s.fonts.courier10, s.console_log));
     ConsoleLog* log = &s.console_log;
     // The text the link has held since the start comes first.
-    f.unit_text = s.link.unit_text.attach([log](const uint8_t* text, size_t length) {
-        log->append_log(LOG_RECEIVED, text, length);
-    });
+    f.unit_text = s.link.unit_text.attach(
+        [log](const uint8_t* text, size_t length) { log->append_log(LOG_RECEIVED, text, length); });
     // Radio mode ("B" after the command) asks the radio module through its
     // tunnel, which works while the radio module window is open.
     if (RadioWindows* radio = r.find<RadioWindows>()) {
         RadioTunnel* tunnel = &radio->tunnel();
-        f.console.sender.radio_request = [tunnel](uint8_t code, const std::vector<uint8_t>& argument,
-                                                  std::string& answer) {
-            const std::string_view text(reinterpret_cast<const char*>(argument.data()), argument.size());
-            return tunnel->radio_request(code, text, answer);
-        };
+        f.console.sender.radio_request =
+            [tunnel](uint8_t code, const std::vector<uint8_t>& argument, std::string& answer) {
+                const std::string_view text(reinterpret_cast<const char*>(argument.data()),
+                                            argument.size());
+                return tunnel->radio_request(code, text, answer);
+            };
     }
     r.set_shortcut(Shortcut::Console, [&f] { f.console.open_console(); });
     r.add_tool_window_closer(ToolWindow::Console, [&f] { f.console.close_console(); });

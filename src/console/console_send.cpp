@@ -121,9 +121,10 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
         // by the link's own read limits.
         while (link_.wait_turn() == 1) {
             if (link_.rx_frame.command() == cmd::REPLY) {
-                log_.append_log(LOG_RECEIVED,
-                                response_log_text(link_.rx_frame.payload(),
-                                                  static_cast<std::size_t>(link_.rx_frame.payload_len())));
+                log_.append_log(
+                    LOG_RECEIVED,
+                    response_log_text(link_.rx_frame.payload(),
+                                      static_cast<std::size_t>(link_.rx_frame.payload_len())));
                 return ConsoleSendResult::Sent;
             }
             // Any other frame goes to whoever takes frames of its command.

@@ -58,7 +58,9 @@ constexpr uint32_t RESPONSE_PAUSE_MS = 50;
 class ConsoleSender {
 public:
     ConsoleSender(Link& link, Clock& clock, ConsoleLog& log, CommandHistory& history)
-        : link_(link), clock_(clock), log_(log), history_(history) {}
+        : link_(link), clock_(clock), log_(log), history_(history)
+    {
+    }
 
     ConsoleSendResult send(std::string_view command_entry, std::string_view data_entry,
                            bool response);

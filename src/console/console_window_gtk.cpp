@@ -31,15 +31,10 @@ gboolean on_entry_key(GtkWidget*, GdkEventKey* ev, gpointer self)
     auto* w = static_cast<ConsoleWindow*>(self);
     switch (ev->keyval) {
     case GDK_Up:
-    case GDK_KP_Up:
-        w->browse_history(-1);
-        return TRUE;
+    case GDK_KP_Up: w->browse_history(-1); return TRUE;
     case GDK_Down:
-    case GDK_KP_Down:
-        w->browse_history(+1);
-        return TRUE;
-    default:
-        return FALSE;
+    case GDK_KP_Down: w->browse_history(+1); return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -104,8 +99,12 @@ std::optional<std::string> run_log_file_dialog(GtkWindow* parent, const std::str
 
 ConsoleWindow::ConsoleWindow(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
                              PangoFontDescription* courier10, ConsoleLog& log)
-    : sender(link, clock, log, history), link_(link), dialogs_(dialogs), settings_(settings),
-      courier10_(courier10), log_(log)
+    : sender(link, clock, log, history),
+      link_(link),
+      dialogs_(dialogs),
+      settings_(settings),
+      courier10_(courier10),
+      log_(log)
 {
     choose_log_file = [this](const std::string& folder, std::string& chosen) {
         return run_log_file_dialog(console_window ? GTK_WINDOW(console_window) : nullptr, folder,
@@ -233,14 +232,17 @@ void ConsoleWindow::rebuild_view()
     const std::string current = view_text();
     const std::size_t most = std::min(current.size(), shown.size());
     std::size_t common = 0;
-    while (common < most && current[current.size() - 1 - common] == shown[shown.size() - 1 - common])
+    while (common < most &&
+           current[current.size() - 1 - common] == shown[shown.size() - 1 - common])
         ++common;
     GtkTextIter start, cut;
     gtk_text_buffer_get_start_iter(text_buffer, &start);
-    gtk_text_buffer_get_iter_at_offset(text_buffer, &cut, static_cast<gint>(current.size() - common));
+    gtk_text_buffer_get_iter_at_offset(text_buffer, &cut,
+                                       static_cast<gint>(current.size() - common));
     gtk_text_buffer_delete(text_buffer, &start, &cut);
     gtk_text_buffer_get_start_iter(text_buffer, &start);
-    gtk_text_buffer_insert(text_buffer, &start, shown.data(), static_cast<gint>(shown.size() - common));
+    gtk_text_buffer_insert(text_buffer, &start, shown.data(),
+                           static_cast<gint>(shown.size() - common));
 }
 
 void ConsoleWindow::on_log_append(const LogAppend& added)
@@ -264,7 +266,8 @@ void ConsoleWindow::add_lines(std::string_view text, std::string_view continued_
         stop = stop == std::string_view::npos ? text.size() : stop + 1;
         const std::string_view line = text.substr(at, stop - at);
         // A piece that continues an earlier line is judged by that line.
-        const std::string_view judged = (at == 0 && !continued_head.empty()) ? continued_head : line;
+        const std::string_view judged =
+            (at == 0 && !continued_head.empty()) ? continued_head : line;
         if (filter.accepts(judged)) {
             gtk_text_buffer_get_end_iter(text_buffer, &end);
             gtk_text_buffer_insert(text_buffer, &end, line.data(), static_cast<gint>(line.size()));
@@ -313,7 +316,8 @@ void ConsoleWindow::browse_history(int step)
 {
     if (!command_entry)
         return;
-    const HistorySlot& slot = history.browse(step, entry_text(command_entry), entry_text(data_entry));
+    const HistorySlot& slot =
+        history.browse(step, entry_text(command_entry), entry_text(data_entry));
     gtk_entry_set_text(GTK_ENTRY(command_entry), slot.command.c_str());
     gtk_entry_set_text(GTK_ENTRY(data_entry), slot.data.c_str());
 }
@@ -365,7 +369,8 @@ void ConsoleWindow::label_log_button()
     if (!log_button)
         return;
     const bool logging = log_.log_file_open();
-    gtk_button_set_label(GTK_BUTTON(log_button), ui_text(logging ? TXT_STOP_LOGGING : TXT_LOG_TO_FILE));
+    gtk_button_set_label(GTK_BUTTON(log_button),
+                         ui_text(logging ? TXT_STOP_LOGGING : TXT_LOG_TO_FILE));
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(log_button));
     for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE})
         gtk_widget_modify_fg(label, state, logging ? &RED : nullptr);

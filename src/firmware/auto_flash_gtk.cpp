@@ -6,10 +6,9 @@ namespace qv {
 
 std::optional<std::string> run_watched_folder_dialog()
 {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Wybierz katalog", nullptr,
-                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Cancel",
-                                                    GTK_RESPONSE_CANCEL, "Open", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Wybierz katalog", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Cancel",
+        GTK_RESPONSE_CANCEL, "Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     std::optional<std::string> folder;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -44,10 +43,12 @@ void register_auto_flash(Services& s, FeatureRegistry& r)
         return flash_firmware(*services, FLASH_GIVEN_FILE, path);
     };
     r.set_shortcut(Shortcut::WatchedFolder, [services, &a] {
-        choose_watched_folder(a, services->settings,
-                              [services](const std::string& text) { services->shell.set_mode(text); });
+        choose_watched_folder(a, services->settings, [services](const std::string& text) {
+            services->shell.set_mode(text);
+        });
     });
-    r.add_poll(PollSlot::WatchedFolder, [&a] { return a.watching(); }, [&a] { a.auto_flash_poll(); });
+    r.add_poll(
+        PollSlot::WatchedFolder, [&a] { return a.watching(); }, [&a] { a.auto_flash_poll(); });
 }
 
 }  // namespace qv

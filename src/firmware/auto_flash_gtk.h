@@ -21,10 +21,9 @@ std::optional<std::string> run_watched_folder_dialog();
 // Opens the chooser (through `choose`); on "Open" the folder is watched and
 // becomes the firmware folder (saved with the settings), and `set_mode`
 // shows "AUTOFLASH". On "Cancel" nothing changes.
-void choose_watched_folder(AutoFlash& flash, Settings& settings,
-                           const std::function<void(const std::string&)>& set_mode,
-                           const std::function<std::optional<std::string>()>& choose =
-                               run_watched_folder_dialog);
+void choose_watched_folder(
+    AutoFlash& flash, Settings& settings, const std::function<void(const std::string&)>& set_mode,
+    const std::function<std::optional<std::string>()>& choose = run_watched_folder_dialog);
 
 // Keeps an AutoFlash, registers Control+Alt+F and the watched-folder poll;
 // the files are flashed through flash_firmware with FLASH_GIVEN_FILE.

@@ -1,9 +1,9 @@
 #include "firmware/firmware_change.h"
 
 #include "firmware/can_level_groups.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "i18n/text_format.h"
 
 namespace qv {
 
@@ -19,8 +19,7 @@ FirmwareChangeResult none_found(const std::string& folder, FirmwareChangeView& v
 
 }  // namespace
 
-FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request,
-                                     FirmwareChangeView& view)
+FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request, FirmwareChangeView& view)
 {
     using R = FirmwareChangeResult;
     std::string folder = request.folder;

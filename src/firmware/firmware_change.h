@@ -26,9 +26,9 @@ public:
 
 struct FirmwareChangeRequest {
     CatalogueMode mode = CATALOGUE_ASK;
-    int64_t can_level = 1;          // the settings page's level; 1 without one
-    uint32_t unit_firmware = 0;     // major << 8 | minor
-    std::string folder;             // the firmware folder, ending in "/"
+    int64_t can_level = 1;       // the settings page's level; 1 without one
+    uint32_t unit_firmware = 0;  // major << 8 | minor
+    std::string folder;          // the firmware folder, ending in "/"
     // The level's group letter; empty: the CAN level group table.
     std::function<char(int64_t level)> group_letter;
 };

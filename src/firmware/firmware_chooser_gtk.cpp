@@ -33,8 +33,8 @@ std::optional<std::string> choose_file(const std::vector<std::string>& patterns,
                                        Clock& clock, EventPump& events)
 {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, ui_text(TXT_OPEN), GTK_RESPONSE_ACCEPT,
-        ui_text(TXT_CANCEL), GTK_RESPONSE_CANCEL, nullptr);
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, ui_text(TXT_OPEN),
+        GTK_RESPONSE_ACCEPT, ui_text(TXT_CANCEL), GTK_RESPONSE_CANCEL, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();
     std::string filter_name;  // the patterns, as the .cfg chooser names its one

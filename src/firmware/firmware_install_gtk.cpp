@@ -79,7 +79,8 @@ void register_firmware(Services& s, FeatureRegistry& r)
             change_firmware(s, CATALOGUE_ASK, level, fw.folder);
         },
         true);
-    r.set_menu_action(MenuItem::FirmwareFromFile, [&s] { test_firmware_update(s); }, true);
+    r.set_menu_action(
+        MenuItem::FirmwareFromFile, [&s] { test_firmware_update(s); }, true);
 }
 
 }  // namespace qv

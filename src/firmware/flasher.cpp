@@ -31,7 +31,7 @@ void Flasher::settle(uint32_t ms)
 }
 
 std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::string& given,
-                                        std::vector<uint8_t>& file)
+                                                std::vector<uint8_t>& file)
 {
     // A message about a chosen file stays until OK: the chooser, or the
     // bootloader dialog the caller shows next, would otherwise cover it.
@@ -55,8 +55,7 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
         chosen_path_ = path;
 
         switch (check_firmware(file)) {
-        case FirmwareCheck::Good:
-            return std::nullopt;
+        case FirmwareCheck::Good: return std::nullopt;
         case FirmwareCheck::Empty:
             if (mode == FLASH_GIVEN_FILE)
                 return FlashResult::FileUnusable;
@@ -113,15 +112,9 @@ FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_
     if (guarded && after_run)
         after_run(chosen_path_, file, outcome);
     switch (outcome) {
-    case FlashOutcome::Programmed:
-        view_.show_message(ui_text(TXT_PROGRAMMED_OK));
-        break;
-    case FlashOutcome::WriteError:
-        view_.show_message(ui_text(TXT_WRITE_ERROR));
-        break;
-    case FlashOutcome::TooLarge:
-        view_.show_message("Firmware too large.");
-        break;
+    case FlashOutcome::Programmed: view_.show_message(ui_text(TXT_PROGRAMMED_OK)); break;
+    case FlashOutcome::WriteError: view_.show_message(ui_text(TXT_WRITE_ERROR)); break;
+    case FlashOutcome::TooLarge: view_.show_message("Firmware too large."); break;
     case FlashOutcome::Incompatible:
         view_.show_message(ui_text(TXT_NOT_COMPATIBLE_HARDWARE));
         break;
@@ -220,7 +213,8 @@ FlashOutcome Flasher::program_with(HidDevice& device, const std::vector<uint8_t>
 
     if (!bl_program(device, APP_VALID_ADDRESS, APP_VALID_MARKER.data(), APP_VALID_MARKER.size()) ||
         !bl_program_complete(device) ||
-        !bl_read_back(device, APP_VALID_ADDRESS, APP_VALID_MARKER.data(), APP_VALID_MARKER.size()) ||
+        !bl_read_back(device, APP_VALID_ADDRESS, APP_VALID_MARKER.data(),
+                      APP_VALID_MARKER.size()) ||
         !bl_ready_check(device))
         return FlashOutcome::WriteError;
 

@@ -60,9 +60,9 @@ enum class FlashResult {
 // How a bootloader run ended.
 enum class FlashOutcome {
     Programmed,
-    WriteError,     // "Write error!"
-    TooLarge,       // "Firmware too large."
-    Incompatible,   // "File is not compatible with hardware"
+    WriteError,    // "Write error!"
+    TooLarge,      // "Firmware too large."
+    Incompatible,  // "File is not compatible with hardware"
 };
 
 // Search for the bootloader after the restart request: a first pause, then
@@ -100,7 +100,7 @@ private:
     // Choosing, reading and checking the file: nothing when `file` holds a
     // usable one, else the result the run ends with.
     std::optional<FlashResult> select_file(FlashMode mode, const std::string& given,
-                                   std::vector<uint8_t>& file);
+                                           std::vector<uint8_t>& file);
     // The restart into the bootloader, the search for it, and the run on it,
     // ending with the bootloader reset on success.
     FlashOutcome program(const std::vector<uint8_t>& file);

@@ -42,7 +42,8 @@ std::optional<int> run_version_dialog(const std::vector<int>& versions, EventPum
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
     gtk_window_set_title(GTK_WINDOW(w), ui_text(TXT_MENU_CHANGE_FIRMWARE));
     // The close button counts as "Cancel".
-    g_signal_connect(w, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+    g_signal_connect(w, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                          cancel(static_cast<DialogState*>(d));
                          return TRUE;
                      }),
@@ -87,10 +88,9 @@ std::optional<int> run_version_dialog(const std::vector<int>& versions, EventPum
                          static_cast<DialogState*>(d)->answer = Answer::Program;
                      }),
                      &state);
-    g_signal_connect(cancel_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                         cancel(static_cast<DialogState*>(d));
-                     }),
-                     &state);
+    g_signal_connect(
+        cancel_button, "clicked",
+        G_CALLBACK(+[](GtkButton*, gpointer d) { cancel(static_cast<DialogState*>(d)); }), &state);
 
     gtk_widget_show_all(w);
     while (state.answer == Answer::None) {

@@ -7,8 +7,10 @@
 
 namespace qv {
 
-
-const char* system_env(const char* name) { return std::getenv(name); }
+const char* system_env(const char* name)
+{
+    return std::getenv(name);
+}
 
 std::string locale_language_code(const EnvReader& env)
 {

@@ -9,22 +9,23 @@ namespace qv {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 void append_number(std::string& out, char conversion, bool zero_pad, int width, long long n)
 {
     char buf[48];
     const int w = width;
     switch (conversion) {
-    case 'd':
-        std::snprintf(buf, sizeof buf, zero_pad ? "%0*lld" : "%*lld", w, n);
-        break;
+    case 'd': std::snprintf(buf, sizeof buf, zero_pad ? "%0*lld" : "%*lld", w, n); break;
     case 'u':
     case 'X': {
         unsigned long long u = n < 0 ? static_cast<unsigned long long>(static_cast<uint32_t>(n))
                                      : static_cast<unsigned long long>(n);
-        const char* f = conversion == 'u' ? (zero_pad ? "%0*llu" : "%*llu")
-                                          : (zero_pad ? "%0*llX" : "%*llX");
+        const char* f =
+            conversion == 'u' ? (zero_pad ? "%0*llu" : "%*llu") : (zero_pad ? "%0*llX" : "%*llX");
         std::snprintf(buf, sizeof buf, f, w, u);
         break;
     }

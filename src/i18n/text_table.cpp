@@ -6,7 +6,10 @@ namespace qv {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Decodes the quoted part of a line (without its quotes). Returns false on an
 // unknown escape or a quote that is not escaped.
@@ -33,9 +36,7 @@ bool unescape(std::string_view in, std::string& out, std::string& why)
         case 't': out.push_back('\t'); break;
         case '"': out.push_back('"'); break;
         case '\\': out.push_back('\\'); break;
-        default:
-            why = std::string("unknown escape \\") + e;
-            return false;
+        default: why = std::string("unknown escape \\") + e; return false;
         }
     }
     return true;
@@ -145,8 +146,12 @@ std::string_view next_conversion(std::string_view text, size_t& pos)
             continue;
         }
         size_t start = i++;
-        auto in = [&](const char* set) { return i < text.size() && text[i] != '\0' && std::strchr(set, text[i]); };
-        auto digit = [&] { return i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '*'); };
+        auto in = [&](const char* set) {
+            return i < text.size() && text[i] != '\0' && std::strchr(set, text[i]);
+        };
+        auto digit = [&] {
+            return i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '*');
+        };
         while (in("-+ #0'"))
             ++i;
         while (digit())
@@ -175,7 +180,8 @@ std::vector<std::string> printf_conversions(std::string_view text)
 {
     std::vector<std::string> out;
     size_t pos = 0;
-    for (std::string_view c = next_conversion(text, pos); !c.empty(); c = next_conversion(text, pos))
+    for (std::string_view c = next_conversion(text, pos); !c.empty();
+         c = next_conversion(text, pos))
         out.emplace_back(c);
     return out;
 }

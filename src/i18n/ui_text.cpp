@@ -9,7 +9,7 @@
 #include "i18n/text_table.h"
 
 // Compiled in by cmake/data_texts.cmake.
-#define QV_DECLARE_TEXTS(code, name)                \
+#define QV_DECLARE_TEXTS(code, name)              \
     extern const unsigned char qv_texts_##code[]; \
     extern const std::size_t qv_texts_##code##_size;
 QV_LANGUAGES(QV_DECLARE_TEXTS)
@@ -92,7 +92,10 @@ const char* ui_text(TextId id)
     return ui_text_in(current_lang.load(std::memory_order_relaxed), id);
 }
 
-int lang_index() { return current_lang.load(std::memory_order_relaxed); }
+int lang_index()
+{
+    return current_lang.load(std::memory_order_relaxed);
+}
 
 void set_language(int index)
 {

@@ -31,12 +31,12 @@ struct LanguageRecord {
 // Record 0 (English) is the default. Each language's table is the file
 // texts/<code>.txt, compiled into the program.
 #define QV_LANGUAGES(X) \
-    X(en, "English") \
-    X(pl, "Polski") \
-    X(de, "Deutsch") \
-    X(ru, "Русский") \
-    X(bg, "български") \
-    X(cs, "český") \
+    X(en, "English")    \
+    X(pl, "Polski")     \
+    X(de, "Deutsch")    \
+    X(ru, "Русский")    \
+    X(bg, "български")  \
+    X(cs, "český")      \
     X(el, "ελληνικά")
 
 // The language records ended by a record whose code is null. The record's

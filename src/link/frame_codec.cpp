@@ -12,7 +12,8 @@ constexpr uint8_t BYTE_BIAS = 0x55;  // every byte counts b + 0x55 in the checks
 
 uint8_t frame_checksum(uint8_t length, uint8_t command, const uint8_t* payload, size_t count)
 {
-    unsigned sum = static_cast<unsigned>(length + BYTE_BIAS) + static_cast<unsigned>(command + BYTE_BIAS);
+    unsigned sum =
+        static_cast<unsigned>(length + BYTE_BIAS) + static_cast<unsigned>(command + BYTE_BIAS);
     for (size_t i = 0; i < count; ++i)
         sum += static_cast<unsigned>(payload[i] + BYTE_BIAS);
     return static_cast<uint8_t>(sum & 0xFF);

@@ -16,22 +16,22 @@ constexpr int TEXT_KQ511 = 186;
 
 // Entry for hardware version v at position v - 1.
 constexpr HardwareEntry HARDWARE_TABLE[24] = {
-    {TEXT_ALARM, false}, {TEXT_ALARM, false}, {TEXT_ALARM, false}, {TEXT_ALARM, false},
-    {TEXT_ALARM, false},                                                     // 1-5
-    {TEXT_PAGER, false}, {TEXT_PAGER, false}, {TEXT_PAGER, false}, {TEXT_PAGER, false},
-    {TEXT_PAGER, false},                                                     // 6-10
-    {TEXT_KQ512, false},                                                     // 11
-    {TEXT_KQ511, false},                                                     // 12
-    {0, false},                                                              // 13
-    {0, true},                                                               // 14
-    {0, true},                                                               // 15
-    {TEXT_ALARM, false}, {TEXT_ALARM, false},                                // 16, 17
-    {TEXT_PAGER, false},                                                     // 18
-    {TEXT_ALARM, false},                                                     // 19
-    {TEXT_ALARM, true},                                                      // 20
-    {TEXT_ALARM, false}, {TEXT_ALARM, false},                                // 21, 22
-    {TEXT_PAGER, false},                                                     // 23
-    {TEXT_ALARM, false},                                                     // 24
+    {TEXT_ALARM, false}, {TEXT_ALARM, false}, {TEXT_ALARM, false},
+    {TEXT_ALARM, false}, {TEXT_ALARM, false},  // 1-5
+    {TEXT_PAGER, false}, {TEXT_PAGER, false}, {TEXT_PAGER, false},
+    {TEXT_PAGER, false}, {TEXT_PAGER, false},  // 6-10
+    {TEXT_KQ512, false},                       // 11
+    {TEXT_KQ511, false},                       // 12
+    {0, false},                                // 13
+    {0, true},                                 // 14
+    {0, true},                                 // 15
+    {TEXT_ALARM, false}, {TEXT_ALARM, false},  // 16, 17
+    {TEXT_PAGER, false},                       // 18
+    {TEXT_ALARM, false},                       // 19
+    {TEXT_ALARM, true},                        // 20
+    {TEXT_ALARM, false}, {TEXT_ALARM, false},  // 21, 22
+    {TEXT_PAGER, false},                       // 23
+    {TEXT_ALARM, false},                       // 24
 };
 
 // Payload bytes each answer must carry; a shorter answer is passed over
@@ -105,8 +105,9 @@ IdentifyResult UnitIdentification::identify_unit()
         // The product's name, as the window title and the logo show it.
         view_.set_status(format("RU612 firmware %02d%02d", major, minor));
     if (refused) {
-        view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type, major, minor,
-                                           facts_.hardware_family, facts_.hardware_version));
+        view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type,
+                                           major, minor, facts_.hardware_family,
+                                           facts_.hardware_version));
         return IdentifyResult::Refused;
     }
     if (verdict == CompatibilityResult::NoReply)
@@ -128,7 +129,8 @@ IdentifyResult UnitIdentification::identify_unit()
         uint32_t serial = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
         if (serial != 0xFFFFFFFFu)
             facts_.serial_number = serial;
-        view_.set_serial(serial == 0xFFFFFFFFu ? std::string() : format(ui_text(TXT_SERIAL_NUMBER), serial));
+        view_.set_serial(serial == 0xFFFFFFFFu ? std::string()
+                                               : format(ui_text(TXT_SERIAL_NUMBER), serial));
     }
 
     view_.unit_accepted();

@@ -50,7 +50,10 @@ class UnitIdentification final : public UnitIdentifier {
 public:
     UnitIdentification(Link& link, UnitFacts& facts, IdentificationView& view, EventPump& events,
                        const bool& skip_version_check)
-        : link_(link), facts_(facts), view_(view), events_(events),
+        : link_(link),
+          facts_(facts),
+          view_(view),
+          events_(events),
           skip_version_check_(skip_version_check)
     {
     }

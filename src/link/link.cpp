@@ -153,8 +153,8 @@ void Link::send_frame(uint8_t command, const uint8_t* payload, unsigned length)
     if (text.empty())
         return;
 
-    const size_t room = wide_reports ? static_cast<size_t>(report_size) - 2
-                                     : static_cast<size_t>(report_size) - 1;
+    const size_t room =
+        wide_reports ? static_cast<size_t>(report_size) - 2 : static_cast<size_t>(report_size) - 1;
     const size_t report_length = static_cast<size_t>(report_size) + 1;
     std::vector<uint8_t> report(report_length);
     for (size_t at = 0; at < text.size(); at += room) {
@@ -309,7 +309,8 @@ void Link::error_text_path()
             continue;
         const size_t got = std::min(static_cast<size_t>(n), size);
         const size_t length = static_cast<size_t>(
-            std::find(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(got), 0) - report.begin());
+            std::find(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(got), 0) -
+            report.begin());
         std::memcpy(rx_frame.payload(), report.data(), length);
         rx_frame.count = static_cast<int>(length) + 3;
         hand_to_console(rx_frame.payload(), length);

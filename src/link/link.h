@@ -38,9 +38,9 @@ constexpr int DRAIN_FRAME_LIMIT = 1024;      // frames discarded by one drain_li
 enum ProgrammerKind : int {
     KIND_RELAY_CLOSED = -1,  // the relay has just closed the interfaces
     KIND_NONE = 0,
-    KIND_PROGRAMMER = 1,     // "USB HID Progr"
-    KIND_BOOTLOADER = 2,     // "USB Bootloader"
-    KIND_ZIZUD = 3,          // "ZIZUD"
+    KIND_PROGRAMMER = 1,  // "USB HID Progr"
+    KIND_BOOTLOADER = 2,  // "USB Bootloader"
+    KIND_ZIZUD = 3,       // "ZIZUD"
 };
 
 // What open_programmer found.

@@ -12,31 +12,39 @@ namespace {
 // The one-byte form carries only the low byte of the address, and the unit
 // adds 0x200 to it: any other address would land somewhere else (0x3DE on
 // 0x2DE), so such an access is refused before anything is sent.
-bool short_form_reaches(uint16_t address) {
+bool short_form_reaches(uint16_t address)
+{
     return address >= MEMORY_SHORT_FIRST && address <= MEMORY_SHORT_LAST;
 }
 
 // Wait for the first frame with command 6 and compare the start of its
 // payload with what was written.
-MemoryResult verify_read_back(Link& link, const uint8_t* expected, size_t count) {
-    if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_WRITE_TURNS)) return MemoryResult::NoReply;
+MemoryResult verify_read_back(Link& link, const uint8_t* expected, size_t count)
+{
+    if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_WRITE_TURNS))
+        return MemoryResult::NoReply;
     const RxFrame& frame = link.rx_frame;
-    if (frame.payload_len() < static_cast<int>(count)) return MemoryResult::Mismatch;
+    if (frame.payload_len() < static_cast<int>(count))
+        return MemoryResult::Mismatch;
     return std::memcmp(frame.payload(), expected, count) == 0 ? MemoryResult::Ok
                                                               : MemoryResult::Mismatch;
 }
 
 }  // namespace
 
-bool memory_short_form(uint32_t firmware_version, uint16_t address, bool write) {
-    if (write && address == MEMORY_SHORT_WRITE_ADDRESS) return true;
+bool memory_short_form(uint32_t firmware_version, uint16_t address, bool write)
+{
+    if (write && address == MEMORY_SHORT_WRITE_ADDRESS)
+        return true;
     return firmware_version <= MEMORY_EXTENDED_FIRMWARE;
 }
 
 MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t address,
-                              unsigned length) {
+                              unsigned length)
+{
     const bool short_form = memory_short_form(firmware_version, address, false);
-    if (short_form && !short_form_reaches(address)) return MemoryResult::Unreachable;
+    if (short_form && !short_form_reaches(address))
+        return MemoryResult::Unreachable;
     if (length > (short_form ? MEMORY_READ_MAX_SHORT : MEMORY_READ_MAX_EXTENDED))
         return MemoryResult::Unreachable;
 
@@ -49,10 +57,12 @@ MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t ad
     // or that is too short for the data it announces (its "data" would be
     // whatever an older frame left behind), is passed over.
     const auto matches = [&](const RxFrame& frame) {
-        if (frame.payload_len() < header + static_cast<int>(length)) return false;
+        if (frame.payload_len() < header + static_cast<int>(length))
+            return false;
         const uint8_t* p = frame.payload();
         // Inside the window the low byte is the address - 0x200.
-        if (short_form) return p[0] == low && p[1] == len;
+        if (short_form)
+            return p[0] == low && p[1] == len;
         return p[0] == high && p[1] == low && p[2] == len;
     };
     for (int attempt = 0; attempt < MEMORY_READ_ATTEMPTS; ++attempt) {
@@ -63,7 +73,8 @@ MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t ad
             const uint8_t request[3] = {high, low, len};
             link.send_command(cmd::MEMORY_READ_EXT, request, sizeof request);
         }
-        if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_READ_TURNS, matches)) continue;
+        if (!link.wait_for(cmd::MEMORY_DATA, MEMORY_READ_TURNS, matches))
+            continue;
         if (!short_form) {
             uint8_t* p = link.rx_frame.payload();
             std::memmove(p + MEMORY_DATA_OFFSET, p + 3, length);
@@ -74,9 +85,11 @@ MemoryResult read_unit_memory(Link& link, uint32_t firmware_version, uint16_t ad
 }
 
 MemoryResult write_unit_memory(Link& link, uint32_t firmware_version, uint8_t* buffer,
-                               uint16_t address, unsigned length) {
+                               uint16_t address, unsigned length)
+{
     const bool short_form = memory_short_form(firmware_version, address, true);
-    if (short_form && !short_form_reaches(address)) return MemoryResult::Unreachable;
+    if (short_form && !short_form_reaches(address))
+        return MemoryResult::Unreachable;
     if (length > (short_form ? MEMORY_WRITE_MAX_SHORT : MEMORY_WRITE_MAX_EXTENDED))
         return MemoryResult::Unreachable;
 

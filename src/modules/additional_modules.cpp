@@ -22,7 +22,7 @@ constexpr uint8_t NO_ID_BYTE = 0xFF;
 constexpr size_t ONEWIRE_LIST_HEADER = 2;
 constexpr size_t ONEWIRE_LIST_ENTRY = 12;
 // Offsets in the 56-byte block at 0x38B.
-constexpr size_t BLOCK_OPTIONS = MODULE_OPTIONS_ADDRESS - MODULE_BLOCK_ADDRESS;   // 0x20
+constexpr size_t BLOCK_OPTIONS = MODULE_OPTIONS_ADDRESS - MODULE_BLOCK_ADDRESS;       // 0x20
 constexpr size_t BLOCK_THERMOMETERS = THERMOMETER_ID_ADDRESS - MODULE_BLOCK_ADDRESS;  // 0x28
 constexpr int OPTION_VEV_IVADOR = 0;
 constexpr int OPTION_AUX = 5;
@@ -30,8 +30,9 @@ constexpr int AUX_SUMMARY_LAST = 17;
 
 const std::vector<TextId> VEV_IVADOR_MODES{TXT_AUX_MODE_16, TXT_AUX_MODE_17};
 const std::vector<TextId> KQ001_MODES{TXT_CUTOFF_OBD_LOCK, TXT_CUTOFF_IMMO_LOCK};
-const std::vector<TextId> KQ002_MODES{TXT_CUTOFF_OBD_LOCK, TXT_CUTOFF_IMMO_LOCK, TXT_CUTOFF_START_0,
-                                      TXT_CUTOFF_START_1,  TXT_CUTOFF_START_2,   TXT_CUTOFF_START_3};
+const std::vector<TextId> KQ002_MODES{TXT_CUTOFF_OBD_LOCK, TXT_CUTOFF_IMMO_LOCK,
+                                      TXT_CUTOFF_START_0,  TXT_CUTOFF_START_1,
+                                      TXT_CUTOFF_START_2,  TXT_CUTOFF_START_3};
 
 std::vector<TextId> aux_modes()
 {
@@ -44,14 +45,37 @@ std::vector<TextId> aux_modes()
 const std::array<ModuleRowSpec, MODULE_SLOTS>& row_specs()
 {
     static const std::array<ModuleRowSpec, MODULE_SLOTS> specs{{
-        {TXT_MODULE_DIZEROD, 0, RADIO_ID_ADDRESS, std::nullopt, FAMILY_DIZEROD, -1, -1, false, true, {}},
-        {TXT_MODULE_DIVIVOR, 0, RADIO_ID_ADDRESS, std::nullopt, FAMILY_DIVIVOR, -1, -1, false, true, {}},
-        {TXT_MODULE_VEV_IVADOR, 0, -1, VEV_IVADOR_ID, -1, -1, OPTION_VEV_IVADOR, false, false, VEV_IVADOR_MODES},
+        {TXT_MODULE_DIZEROD,
+         0,
+         RADIO_ID_ADDRESS,
+         std::nullopt,
+         FAMILY_DIZEROD,
+         -1,
+         -1,
+         false,
+         true,
+         {}},
+        {TXT_MODULE_DIVIVOR,
+         0,
+         RADIO_ID_ADDRESS,
+         std::nullopt,
+         FAMILY_DIVIVOR,
+         -1,
+         -1,
+         false,
+         true,
+         {}},
+        {TXT_MODULE_VEV_IVADOR, 0, -1, VEV_IVADOR_ID, -1, -1, OPTION_VEV_IVADOR, false, false,
+         VEV_IVADOR_MODES},
         {TXT_MODULE_CABLE_LOOM, 0, -1, CABLE_LOOM_ID, -1, -1, -1, true, false, {}},
-        {TXT_MODULE_KQ001, 1, 0x38B, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ001, 1, false, false, KQ001_MODES},
-        {TXT_MODULE_KQ001, 2, 0x393, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ001, 2, false, false, KQ001_MODES},
-        {TXT_MODULE_KQ002, 1, 0x39B, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ002, 3, false, false, KQ002_MODES},
-        {TXT_MODULE_KQ002, 2, 0x3A3, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ002, 4, false, false, KQ002_MODES},
+        {TXT_MODULE_KQ001, 1, 0x38B, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ001, 1, false, false,
+         KQ001_MODES},
+        {TXT_MODULE_KQ001, 2, 0x393, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ001, 2, false, false,
+         KQ001_MODES},
+        {TXT_MODULE_KQ002, 1, 0x39B, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ002, 3, false, false,
+         KQ002_MODES},
+        {TXT_MODULE_KQ002, 2, 0x3A3, std::nullopt, FAMILY_CUTOFF, SUBTYPE_KQ002, 4, false, false,
+         KQ002_MODES},
         {TXT_MODULE_AUX, 0, -1, AUX_MODULE_ID, -1, -1, OPTION_AUX, false, false, aux_modes()},
         // The thermometers: matched by their stored IDs only.
         {TXT_MODULE_AUX, 0, 0x3B3, std::nullopt, -2, -1, -1, true, false, {}},
@@ -60,11 +84,17 @@ const std::array<ModuleRowSpec, MODULE_SLOTS>& row_specs()
     return specs;
 }
 
-bool has_id(const OnewireId& id) { return id[0] != NO_ID_BYTE; }
+bool has_id(const OnewireId& id)
+{
+    return id[0] != NO_ID_BYTE;
+}
 
 }  // namespace
 
-const ModuleRowSpec& module_row_spec(int slot) { return row_specs().at(static_cast<size_t>(slot)); }
+const ModuleRowSpec& module_row_spec(int slot)
+{
+    return row_specs().at(static_cast<size_t>(slot));
+}
 
 std::string module_row_name(int slot)
 {
@@ -95,8 +125,8 @@ std::optional<std::vector<OnewireId>> parse_onewire_list(const uint8_t* payload,
     if (length < ONEWIRE_LIST_MIN_PAYLOAD)
         return std::nullopt;
     std::vector<OnewireId> list;
-    for (size_t at = ONEWIRE_LIST_HEADER;
-         at < length - 1 && list.size() < ONEWIRE_LIST_MAX_ENTRIES; at += ONEWIRE_LIST_ENTRY) {
+    for (size_t at = ONEWIRE_LIST_HEADER; at < length - 1 && list.size() < ONEWIRE_LIST_MAX_ENTRIES;
+         at += ONEWIRE_LIST_ENTRY) {
         // An entry cut short by the end of the payload keeps the bytes it
         // has; the rest reads as erased.
         OnewireId id = NO_ONEWIRE_ID;
@@ -158,25 +188,22 @@ OnewireId registered_id(int slot, const ModuleMemory& memory)
 {
     switch (slot) {
     case SLOT_DIZEROD:
-    case SLOT_DIVIVOR:
-        return memory.radio_onewire_id;
+    case SLOT_DIVIVOR: return memory.radio_onewire_id;
     case SLOT_VEV_IVADOR:
         return (memory.module_options[OPTION_VEV_IVADOR] & OPTION_REGISTERED) ? VEV_IVADOR_ID
-                                                                             : NO_ONEWIRE_ID;
-    case SLOT_CABLE_LOOM:
-        return CABLE_LOOM_ID;
+                                                                              : NO_ONEWIRE_ID;
+    case SLOT_CABLE_LOOM: return CABLE_LOOM_ID;
     case SLOT_KQ001_1:
     case SLOT_KQ001_2:
     case SLOT_KQ002_1:
-    case SLOT_KQ002_2:
-        return memory.cutoff_ids[static_cast<size_t>(slot - SLOT_KQ001_1)];
+    case SLOT_KQ002_2: return memory.cutoff_ids[static_cast<size_t>(slot - SLOT_KQ001_1)];
     case SLOT_AUX:
-        return (memory.module_options[OPTION_AUX] & OPTION_REGISTERED) ? AUX_MODULE_ID : NO_ONEWIRE_ID;
+        return (memory.module_options[OPTION_AUX] & OPTION_REGISTERED) ? AUX_MODULE_ID
+                                                                       : NO_ONEWIRE_ID;
     case SLOT_THERMOMETER_1:
     case SLOT_THERMOMETER_2:
         return memory.thermometer_ids[static_cast<size_t>(slot - SLOT_THERMOMETER_1)];
-    default:
-        return NO_ONEWIRE_ID;
+    default: return NO_ONEWIRE_ID;
     }
 }
 
@@ -249,7 +276,8 @@ ModulesResult AdditionalModules::read_bus()
         if (!link_.wait_for(cmd::REPLY, ONEWIRE_LIST_TURNS))
             continue;
         const RxFrame& f = link_.rx_frame;
-        auto list = parse_onewire_list(f.payload(), static_cast<size_t>(std::max(f.payload_len(), 0)));
+        auto list =
+            parse_onewire_list(f.payload(), static_cast<size_t>(std::max(f.payload_len(), 0)));
         if (!list)
             return ModulesResult::NoBusDevices;
         bus = std::move(*list);
@@ -297,7 +325,8 @@ bool AdditionalModules::modules_changed()
     return false;
 }
 
-ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mode_index, bool registering)
+ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mode_index,
+                                       bool registering)
 {
     const ModuleRowSpec& spec = module_row_spec(slot);
     if (spec.id_address >= 0) {
@@ -313,7 +342,8 @@ ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mod
     // Every module with an option byte is registered by its bit 7, the
     // VEV-IVADOR module too: without it the module would never count as
     // registered after its activation.
-    if (spec.option_index >= 0 && !write_option(spec.option_index, module_option(mode_index, registering)))
+    if (spec.option_index >= 0 &&
+        !write_option(spec.option_index, module_option(mode_index, registering)))
         return ModulesResult::SaveError;
     modules_changed();
     return ModulesResult::Ok;
@@ -386,7 +416,8 @@ ModulesResult AdditionalModules::change_mode(int slot, int mode_index)
     if (slot < 0 || slot >= MODULE_ROWS || module_row_spec(slot).option_index < 0)
         return ModulesResult::NotApplicable;
     // The selector is live only for a registered module, which stays so.
-    const bool ok = write_option(module_row_spec(slot).option_index, module_option(mode_index, true));
+    const bool ok =
+        write_option(module_row_spec(slot).option_index, module_option(mode_index, true));
     modules_changed();
     if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
         update_aux_summary();

@@ -152,12 +152,12 @@ int aux_summary_index(uint8_t vev_option, uint8_t aux_option);
 // Outcomes of the exchanges.
 enum class ModulesResult {
     Ok,
-    ReadError,     // "EEPROM read error."
-    NoBusReply,    // "Error reading onewire device list."
-    NoBusDevices,  // "No onewire devices detected. Connect cables."
-    SaveError,     // "EEPROM save error."
-    Vanished,      // the module left the bus before its activation
-    NotApplicable, // the row has no such action
+    ReadError,      // "EEPROM read error."
+    NoBusReply,     // "Error reading onewire device list."
+    NoBusDevices,   // "No onewire devices detected. Connect cables."
+    SaveError,      // "EEPROM save error."
+    Vanished,       // the module left the bus before its activation
+    NotApplicable,  // the row has no such action
 };
 
 constexpr int ONEWIRE_LIST_CYCLES = 7;
@@ -189,7 +189,10 @@ public:
     // The AUX summary index read from the unit; 0 on a failed read.
     int read_aux_summary();
 
-    ModuleRowView row(int slot) const { return module_row_view(slot, memory, match.connected[slot]); }
+    ModuleRowView row(int slot) const
+    {
+        return module_row_view(slot, memory, match.connected[slot]);
+    }
 
     ModuleMemory memory;
     ModuleMatch match{};

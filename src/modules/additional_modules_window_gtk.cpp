@@ -157,9 +157,10 @@ int mode_box_width(GtkWidget* combo, const std::vector<TextId>& modes)
             continue;
         // The text gets a few pixels more than the estimate: an English
         // mode close to the edge counts as shown whole.
-        const bool fair = std::all_of(widths.begin(), widths.end(), [room](const std::pair<int, int>& w) {
-            return w.first <= room || w.second > room + MODE_ROOM_SLACK;
-        });
+        const bool fair =
+            std::all_of(widths.begin(), widths.end(), [room](const std::pair<int, int>& w) {
+                return w.first <= room || w.second > room + MODE_ROOM_SLACK;
+            });
         if (fair || room >= MODE_MAX_ROOM) {
             return std::min(room, MODE_MAX_ROOM) + chrome;
         }
@@ -168,7 +169,17 @@ int mode_box_width(GtkWidget* combo, const std::vector<TextId>& modes)
 }
 
 // The table's columns, in order.
-enum Column { COL_NAME, COL_CONNECTED, COL_REGISTERED, COL_STATUS, COL_ACTIVATE, COL_DELETE, COL_MODE, COL_TOOL, COLUMNS };
+enum Column {
+    COL_NAME,
+    COL_CONNECTED,
+    COL_REGISTERED,
+    COL_STATUS,
+    COL_ACTIVATE,
+    COL_DELETE,
+    COL_MODE,
+    COL_TOOL,
+    COLUMNS
+};
 
 struct RowAction {
     AdditionalModulesWindow* window;
@@ -192,19 +203,13 @@ void connect_row(GtkWidget* widget, const char* signal, AdditionalModulesWindow*
 std::string modules_result_text(ModulesResult result)
 {
     switch (result) {
-    case ModulesResult::ReadError:
-        return ui_text(TXT_EEPROM_READ_ERROR);
-    case ModulesResult::NoBusReply:
-        return ui_text(TXT_ONEWIRE_LIST_ERROR);
-    case ModulesResult::NoBusDevices:
-        return ui_text(TXT_NO_ONEWIRE_DEVICES);
-    case ModulesResult::SaveError:
-        return ui_text(TXT_EEPROM_SAVE_ERROR);
-    case ModulesResult::Vanished:
-        return MODULE_GONE_TEXT;
+    case ModulesResult::ReadError: return ui_text(TXT_EEPROM_READ_ERROR);
+    case ModulesResult::NoBusReply: return ui_text(TXT_ONEWIRE_LIST_ERROR);
+    case ModulesResult::NoBusDevices: return ui_text(TXT_NO_ONEWIRE_DEVICES);
+    case ModulesResult::SaveError: return ui_text(TXT_EEPROM_SAVE_ERROR);
+    case ModulesResult::Vanished: return MODULE_GONE_TEXT;
     case ModulesResult::Ok:
-    case ModulesResult::NotApplicable:
-        break;
+    case ModulesResult::NotApplicable: break;
     }
     return "";
 }
@@ -321,7 +326,8 @@ void AdditionalModulesWindow::build_content()
         gtk_widget_show(r.status_icon);
         r.activate = cell_button(line, col[COL_ACTIVATE], ui_text(TXT_ACTIVATE), ACTIVATE_WIDTH,
                                  ACTIVATE_COLUMN);
-        r.remove = cell_button(line, col[COL_DELETE], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
+        r.remove =
+            cell_button(line, col[COL_DELETE], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
         connect_row<&AdditionalModulesWindow::activate>(r.activate, "clicked", this, slot);
         connect_row<&AdditionalModulesWindow::remove>(r.remove, "clicked", this, slot);
         if (spec.fixed_only) {
@@ -334,15 +340,18 @@ void AdditionalModulesWindow::build_content()
             for (TextId t : spec.modes)
                 gtk_combo_box_append_text(GTK_COMBO_BOX(r.mode), ui_text(t));
             // The column's boxes share one width (see mode_box_width).
-            gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()), ROW_HEIGHT_MODULES);
-            gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_MODE], MODE_WIDTH)), r.mode, FALSE, FALSE, 0);
+            gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()),
+                                        ROW_HEIGHT_MODULES);
+            gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_MODE], MODE_WIDTH)), r.mode, FALSE,
+                               FALSE, 0);
             gtk_widget_show(r.mode);
             connect_row<&AdditionalModulesWindow::mode_changed>(r.mode, "changed", this, slot);
         } else {
             cell_label(line, col[COL_MODE], "", MODE_WIDTH);
         }
-        r.tool = cell_button(line, col[COL_TOOL], ui_text(spec.configure ? TXT_CONFIGURE : TXT_TEST),
-                             TOOL_WIDTH, TOOL_WIDTH);
+        r.tool =
+            cell_button(line, col[COL_TOOL], ui_text(spec.configure ? TXT_CONFIGURE : TXT_TEST),
+                        TOOL_WIDTH, TOOL_WIDTH);
         connect_row<&AdditionalModulesWindow::open_tool>(r.tool, "clicked", this, slot);
         hseparator(content);
     }
@@ -381,7 +390,8 @@ void AdditionalModulesWindow::show_rows()
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
         Row& r = rows[slot];
         const ModuleRowView v = modules.row(slot);
-        gtk_label_set_text(GTK_LABEL(r.connected), onewire_id_text(modules.match.connected[slot]).c_str());
+        gtk_label_set_text(GTK_LABEL(r.connected),
+                           onewire_id_text(modules.match.connected[slot]).c_str());
         gtk_label_set_text(GTK_LABEL(r.registered), onewire_id_text(v.registered).c_str());
         r.status = v.status;
         set_status_icon(r.status_icon, v.status);

@@ -18,7 +18,9 @@ namespace qv {
 
 // Shown when a module left the bus before its activation; a fixed text of
 // the unit's makers, the same in every language.
-inline constexpr char MODULE_GONE_TEXT[] = "Brak urz\xC4\x85" "dzenia.";
+inline constexpr char MODULE_GONE_TEXT[] =
+    "Brak urz\xC4\x85"
+    "dzenia.";
 
 // The message for an outcome; "" for Ok and NotApplicable.
 std::string modules_result_text(ModulesResult result);
@@ -27,7 +29,10 @@ class AdditionalModulesWindow {
 public:
     AdditionalModulesWindow(Link& link, Clock& clock, Dialogs& dialogs, BusyCursor& busy,
                             std::function<uint32_t()> firmware_version)
-        : modules(link, clock, std::move(firmware_version)), link_(link), dialogs_(dialogs), busy_(busy)
+        : modules(link, clock, std::move(firmware_version)),
+          link_(link),
+          dialogs_(dialogs),
+          busy_(busy)
     {
     }
     ~AdditionalModulesWindow();

@@ -10,15 +10,35 @@
 
 namespace qv {
 
-const std::array<const char*, FORTIN_LAMPS> FORTIN_STATUS_NAMES{
-    "SERVICE ENGINE",      "FUEL LOW",          "VEHICLE ARMED",        "DOORS OPEN",
-    "TRUNK OPEN",          "HOOD OPEN",         "IGNITION ON",          "ENGINE STARTED",
-    "REMOTE STARTED",      "VALET ACTIVATED",   "PANIC ACTIVATED",      "UNABLE TO START",
-    "SIREN ACTIVE",        "SHOCK SENSOR ACTIVE", "AUTO DOOR ENABLED",  "TIMER 24H ON",
-    "COLD WEATHER START ON", "TURBO ON",        "PASSIVE ON",           "IGNITION LOCK ACTIVE",
-    "BRAKE ACTIVE",        "HAND BRAKE ACTIVE", "DOOR FRONT LEFT",      "DOOR FRONT RIGHT",
-    "DOOR REAR LEFT",      "DOOR REAR RIGHT",   "COLD WEATHER MODE",    "PROGRAMMING_MODE",
-    "AUX_INPUT"};
+const std::array<const char*, FORTIN_LAMPS> FORTIN_STATUS_NAMES{"SERVICE ENGINE",
+                                                                "FUEL LOW",
+                                                                "VEHICLE ARMED",
+                                                                "DOORS OPEN",
+                                                                "TRUNK OPEN",
+                                                                "HOOD OPEN",
+                                                                "IGNITION ON",
+                                                                "ENGINE STARTED",
+                                                                "REMOTE STARTED",
+                                                                "VALET ACTIVATED",
+                                                                "PANIC ACTIVATED",
+                                                                "UNABLE TO START",
+                                                                "SIREN ACTIVE",
+                                                                "SHOCK SENSOR ACTIVE",
+                                                                "AUTO DOOR ENABLED",
+                                                                "TIMER 24H ON",
+                                                                "COLD WEATHER START ON",
+                                                                "TURBO ON",
+                                                                "PASSIVE ON",
+                                                                "IGNITION LOCK ACTIVE",
+                                                                "BRAKE ACTIVE",
+                                                                "HAND BRAKE ACTIVE",
+                                                                "DOOR FRONT LEFT",
+                                                                "DOOR FRONT RIGHT",
+                                                                "DOOR REAR LEFT",
+                                                                "DOOR REAR RIGHT",
+                                                                "COLD WEATHER MODE",
+                                                                "PROGRAMMING_MODE",
+                                                                "AUX_INPUT"};
 
 const std::array<FortinCommand, FORTIN_COMMANDS> FORTIN_COMMAND_CODES{{
     {text_number(TXT_FORTIN_LOCK_ARM), 0x0A},
@@ -81,8 +101,9 @@ std::optional<FortinView> parse_fortin_status(const uint8_t* p, size_t length)
     v.lamps[FORTIN_LAMP_AUX_INPUT] = p[AUX_INPUT] ? LampColour::Red : LampColour::Off;
     v.lamp_set[FORTIN_LAMP_AUX_INPUT] = true;
     const uint8_t programming = p[PROGRAMMING];
-    v.lamps[FORTIN_LAMP_PROGRAMMING] =
-        programming == 0 ? LampColour::Off : programming == 1 ? LampColour::Red : LampColour::Yellow;
+    v.lamps[FORTIN_LAMP_PROGRAMMING] = programming == 0   ? LampColour::Off
+                                       : programming == 1 ? LampColour::Red
+                                                          : LampColour::Yellow;
     v.lamp_set[FORTIN_LAMP_PROGRAMMING] = true;
 
     if (p[VALUES_FLAG] == 0) {
@@ -93,7 +114,10 @@ std::optional<FortinView> parse_fortin_status(const uint8_t* p, size_t length)
         std::memcpy(&trip, &trip_bits, sizeof trip);
         v.values[0] = format_text("Program runtime: %d [min]", {program});
         v.values[1] = format_text("Engine runtime: %d [s]", {engine});
-        v.values[2] = format_text("Temperature: %d [\xC2\xB0" "C]", {int(p[TEMPERATURE])});
+        v.values[2] = format_text(
+            "Temperature: %d [\xC2\xB0"
+            "C]",
+            {int(p[TEMPERATURE])});
         if (trip != 0.0f) {
             v.values[3] = format_text("Trip counter: %s [km]", {one_decimal(trip)});
         }

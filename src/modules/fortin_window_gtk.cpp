@@ -95,7 +95,8 @@ void FortinWindow::open_fortin_window()
         gtk_widget_set_sensitive(lamp, FALSE);
         GdkColor black{0, 0, 0, 0};
         gtk_widget_modify_fg(child_label(lamp), GTK_STATE_INSENSITIVE, &black);
-        gtk_box_pack_start(GTK_BOX(columns[i < FORTIN_FIRST_COLUMN ? 0 : 1]), lamp, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(columns[i < FORTIN_FIRST_COLUMN ? 0 : 1]), lamp, FALSE, FALSE,
+                           0);
         lamps[i] = lamp;
     }
     for (GtkWidget* c : columns) {
@@ -139,11 +140,12 @@ void FortinWindow::open_fortin_window()
         // Until the first valid status only PROGRAM REMOTE is live.
         gtk_widget_set_sensitive(b, i == FORTIN_PROGRAM_REMOTE);
         g_object_set_data(G_OBJECT(b), "code", GINT_TO_POINTER(FORTIN_COMMAND_CODES[i].code));
-        g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
-                             const int code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "code"));
-                             static_cast<FortinWindow*>(self)->fortin.send(static_cast<uint8_t>(code));
-                         }),
-                         this);
+        g_signal_connect(
+            b, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
+                const int code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "code"));
+                static_cast<FortinWindow*>(self)->fortin.send(static_cast<uint8_t>(code));
+            }),
+            this);
         buttons[i] = b;
     }
     // The lamps and QUERY wait for MORE INFO.
@@ -163,7 +165,8 @@ void FortinWindow::toggle_more_info()
     more_info = !more_info;
     gtk_widget_set_visible(lamp_box, more_info);
     gtk_widget_set_visible(buttons[FORTIN_QUERY], more_info);
-    gtk_label_set_text(GTK_LABEL(child_label(more_button)), ui_text(more_info ? TXT_LESS_INFO : TXT_MORE_INFO));
+    gtk_label_set_text(GTK_LABEL(child_label(more_button)),
+                       ui_text(more_info ? TXT_LESS_INFO : TXT_MORE_INFO));
 }
 
 void FortinWindow::close_fortin_window()
@@ -207,8 +210,8 @@ void FortinWindow::on_destroyed(GtkWidget* widget, gpointer self)
     auto* w = static_cast<FortinWindow*>(self);
     if (w->fortin_window != widget)
         return;
-    w->fortin_window = w->lamp_box = w->led_icon = w->programming_icon = w->status_label = w->more_button =
-        nullptr;
+    w->fortin_window = w->lamp_box = w->led_icon = w->programming_icon = w->status_label =
+        w->more_button = nullptr;
     w->lamps.fill(nullptr);
     w->value_labels.fill(nullptr);
     w->buttons.fill(nullptr);

@@ -65,8 +65,10 @@ bool ModuleTests::await_reply(int tries)
 bool ModuleTests::bistable(int kind, int index, bool connect)
 {
     const uint8_t payload[2] = {static_cast<uint8_t>(index), static_cast<uint8_t>(connect ? 1 : 0)};
-    link_.send_command(kind == TEST_KQ001 ? test_cmd::KQ001_SWITCH : test_cmd::KQ002_SWITCH, payload, 2);
-    return await_reply(BISTABLE_TRIES) && link_.rx_frame.payload_len() >= 1 && link_.rx_frame.payload()[0] != 0;
+    link_.send_command(kind == TEST_KQ001 ? test_cmd::KQ001_SWITCH : test_cmd::KQ002_SWITCH,
+                       payload, 2);
+    return await_reply(BISTABLE_TRIES) && link_.rx_frame.payload_len() >= 1 &&
+           link_.rx_frame.payload()[0] != 0;
 }
 
 bool ModuleTests::kq002_test(int index, const std::array<uint8_t, 6>& values)
@@ -75,7 +77,8 @@ bool ModuleTests::kq002_test(int index, const std::array<uint8_t, 6>& values)
     for (size_t i = 0; i < values.size(); ++i)
         payload[i + 1] = values[i];
     link_.send_command(test_cmd::KQ002_TEST, payload, 7);
-    return await_reply(KQ002_TEST_TRIES) && link_.rx_frame.payload_len() >= 1 && link_.rx_frame.payload()[0] != 0;
+    return await_reply(KQ002_TEST_TRIES) && link_.rx_frame.payload_len() >= 1 &&
+           link_.rx_frame.payload()[0] != 0;
 }
 
 std::optional<TestPollResult> ModuleTests::poll(const std::array<bool, TEST_SLOTS>& open)
@@ -93,7 +96,8 @@ std::optional<TestPollResult> ModuleTests::poll(const std::array<bool, TEST_SLOT
         const int slot = step - 2;
         if (!open[slot])
             return std::nullopt;
-        const uint8_t payload[2] = {static_cast<uint8_t>(slot), static_cast<uint8_t>(switch_flag[slot])};
+        const uint8_t payload[2] = {static_cast<uint8_t>(slot),
+                                    static_cast<uint8_t>(switch_flag[slot])};
         link_.send_command(test_cmd::AUX_STATE, payload, 2);
         if (!await_reply(POLL_TRIES))
             return std::nullopt;

@@ -32,7 +32,10 @@ constexpr uint8_t KQ001_REFRESH = 0xAC;
 // Window slots: 0 AUX, 1 cable loom, 2..3 KQ001 1..2, 4..5 KQ002 1..2.
 constexpr int TEST_SLOTS = 6;
 enum TestKind { TEST_AUX_LOOM = 0, TEST_KQ001 = 1, TEST_KQ002 = 2 };
-constexpr int test_slot(int kind, int index) { return kind * 2 + index; }
+constexpr int test_slot(int kind, int index)
+{
+    return kind * 2 + index;
+}
 
 // The six KQ002 test entries (switch repetitions, on, off, buzzer
 // repetitions, on, off): each a decimal number from its minimum (0 for

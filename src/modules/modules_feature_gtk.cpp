@@ -33,8 +33,8 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
         s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));
     FortinWindow& fortin = r.keep(std::make_unique<FortinWindow>(s.link));
-    TestWindows& tests =
-        r.keep(std::make_unique<TestWindows>(s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
+    TestWindows& tests = r.keep(std::make_unique<TestWindows>(
+        s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
     RadioWindows* radio = r.find<RadioWindows>();
 
     fortin.blocked = [radio] {
@@ -42,7 +42,9 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     };
     if (radio) {
         radio->module_window.module.before_build = [&fortin] { fortin.close_fortin_window(); };
-        w.modules.radio_id_changed = [radio](const OnewireId& id) { radio->shared.radio_onewire_id = id; };
+        w.modules.radio_id_changed = [radio](const OnewireId& id) {
+            radio->shared.radio_onewire_id = id;
+        };
         w.modules.radio_resume = [radio] { radio->tunnel().radio_resume(); };
     }
     w.open_module_window = [radio, &fortin, &tests, &w](int slot) {
@@ -92,10 +94,12 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     r.add_tool_window_closer(ToolWindow::AdditionalModules, [&w] { w.close(); });
     r.add_tool_window_closer(ToolWindow::ModuleTests, [&tests] { tests.close_all(); });
     r.add_tool_window_closer(ToolWindow::VevIvador, [&fortin] { fortin.close_fortin_window(); });
-    r.add_poll(PollSlot::VevIvador, [&fortin] { return fortin.is_open(); },
-               [&fortin] { fortin.fortin_window_poll(); });
-    r.add_poll(PollSlot::ModuleTests, [&tests] { return tests.any_open(); },
-               [&tests] { tests.test_windows_poll(); });
+    r.add_poll(
+        PollSlot::VevIvador, [&fortin] { return fortin.is_open(); },
+        [&fortin] { fortin.fortin_window_poll(); });
+    r.add_poll(
+        PollSlot::ModuleTests, [&tests] { return tests.any_open(); },
+        [&tests] { tests.test_windows_poll(); });
 }
 
 }  // namespace qv

@@ -16,10 +16,12 @@ void register_radio(Services& s, FeatureRegistry& r)
     };
     r.add_tool_window_closer(ToolWindow::RadioMonitor, [&w] { w.monitor_window.close(); });
     r.add_tool_window_closer(ToolWindow::RadioModule, [&w] { w.module_window.close(); });
-    r.add_poll(PollSlot::RadioMonitor, [&w] { return w.monitor_window.is_open(); },
-               [&w] { w.monitor_window.poll(); });
-    r.add_poll(PollSlot::RadioModule, [&w] { return w.module_window.is_open(); },
-               [&w] { w.module_window.poll(); });
+    r.add_poll(
+        PollSlot::RadioMonitor, [&w] { return w.monitor_window.is_open(); },
+        [&w] { w.monitor_window.poll(); });
+    r.add_poll(
+        PollSlot::RadioModule, [&w] { return w.module_window.is_open(); },
+        [&w] { w.module_window.poll(); });
     register_radio_firmware(s, r, w.tunnel(), [&w] { return w.module_window.is_open(); });
 }
 

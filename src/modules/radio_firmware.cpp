@@ -46,7 +46,8 @@ RadioUpdateResult RadioFirmwareUpdate::update_radio_firmware()
     } else if (is_ble != (flasher.hardware_digit == 0)) {
         result = RadioUpdateResult::WrongChipset;
     } else {
-        const bool ok = is_ble ? flasher.flash_ble(image, view_) : flasher.flash_package(*package, view_);
+        const bool ok =
+            is_ble ? flasher.flash_ble(image, view_) : flasher.flash_package(*package, view_);
         result = ok ? RadioUpdateResult::Programmed : RadioUpdateResult::TransferFailed;
     }
 
@@ -56,12 +57,8 @@ RadioUpdateResult RadioFirmwareUpdate::update_radio_firmware()
     case RadioUpdateResult::WrongChipset:
         view_.show_message(std::string(WRONG_CHIPSET_TEXT));
         break;
-    case RadioUpdateResult::Programmed:
-        view_.show_message(ui_text(TXT_PROGRAMMED_OK));
-        break;
-    default:
-        view_.show_message(ui_text(TXT_RADIO_COMM_ERROR));
-        break;
+    case RadioUpdateResult::Programmed: view_.show_message(ui_text(TXT_PROGRAMMED_OK)); break;
+    default: view_.show_message(ui_text(TXT_RADIO_COMM_ERROR)); break;
     }
     return result;
 }

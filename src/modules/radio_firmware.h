@@ -33,10 +33,10 @@ public:
 // How a file update ended (the message shown says the same).
 enum class RadioUpdateResult {
     Cancelled,
-    Unreadable,       // the file could not be opened, or was empty
-    Corrupted,        // "File corrupted!": nothing was sent
-    NoFlashMode,      // the module did not enter flash mode
-    WrongChipset,     // file type and hardware digit do not match
+    Unreadable,    // the file could not be opened, or was empty
+    Corrupted,     // "File corrupted!": nothing was sent
+    NoFlashMode,   // the module did not enter flash mode
+    WrongChipset,  // file type and hardware digit do not match
     TransferFailed,
     Programmed,
 };
@@ -51,7 +51,11 @@ public:
     RadioFirmwareUpdate(Link& link, Clock& clock, EventPump& events, RadioTunnel& tunnel,
                         RadioFirmwareView& view)
         : flasher(link, clock, events, tunnel),
-          link_(link), clock_(clock), events_(events), tunnel_(tunnel), view_(view)
+          link_(link),
+          clock_(clock),
+          events_(events),
+          tunnel_(tunnel),
+          view_(view)
     {
     }
 

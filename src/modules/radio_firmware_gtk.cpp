@@ -102,7 +102,8 @@ RadioFirmwareFeature& register_radio_firmware(Services& s, FeatureRegistry& r, R
     RadioFirmwareFeature& f = r.keep(std::make_unique<RadioFirmwareFeature>(s, tunnel));
     f.view.radio_window = std::move(radio_window_open);
     r.set_menu_action(MenuItem::RadioFirmwareUpdate, [&f] { f.update.update_radio_firmware(); });
-    r.set_menu_action(MenuItem::RadioFirmwareWireless, [&f] { f.update.update_radio_firmware_ota(); });
+    r.set_menu_action(MenuItem::RadioFirmwareWireless,
+                      [&f] { f.update.update_radio_firmware_ota(); });
     return f;
 }
 

@@ -170,8 +170,7 @@ bool RadioFlasher::send_ble_block(const BleImage& image, uint32_t offset)
             f.payload_len() < 9)
             return false;
         const uint8_t* p = f.payload();
-        return p[4] > 3 && p[5] == (sum >> 7) && p[6] == (sum & 0x7F) && p[7] == 'O' &&
-               p[8] == 'K';
+        return p[4] > 3 && p[5] == (sum >> 7) && p[6] == (sum & 0x7F) && p[7] == 'O' && p[8] == 'K';
     };
     for (int send = 0; send < BLE_BLOCK_SENDS; ++send) {
         if (!link_.is_open())

@@ -42,9 +42,9 @@ enum class FlashModeRequest : uint8_t { ThroughUnit = 0, OverTheAir = 1 };
 // How sending one object ended.
 enum class ObjectResult {
     Success,
-    Failed,           // a response missing or not a success
-    ExecuteRefused,   // execute answered 0x0B 0x0C
-    Retry,            // the module's offset, size or CRC disagree: send it again
+    Failed,          // a response missing or not a success
+    ExecuteRefused,  // execute answered 0x0B 0x0C
+    Retry,           // the module's offset, size or CRC disagree: send it again
 };
 
 // Object types of the object protocol.
@@ -108,8 +108,8 @@ private:
     std::optional<std::vector<uint8_t>> await_response();
     // Send `message` up to `attempts` times until a response of at least
     // `min_size` bytes comes.
-    std::optional<std::vector<uint8_t>> request(const std::vector<uint8_t>& message,
-                                                int attempts, size_t min_size);
+    std::optional<std::vector<uint8_t>> request(const std::vector<uint8_t>& message, int attempts,
+                                                size_t min_size);
     void show_object_progress(uint32_t done, uint32_t total, RadioProgress& bar);
 
     Link& link_;

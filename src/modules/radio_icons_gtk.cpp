@@ -117,9 +117,9 @@ void draw_button(Canvas& c, const Key& key)
             c.rect(14, 8, 18, 24, WHITE);
         return;
     }
-    const uint32_t fill = image == IconImage::ACTIVE ? RED
-                        : image == IconImage::ALTERNATE ? BLUE
-                                                        : GREY;
+    const uint32_t fill = image == IconImage::ACTIVE      ? RED
+                          : image == IconImage::ALTERNATE ? BLUE
+                                                          : GREY;
     if (type == 2 && position == 0) {
         // A single-button tag: a rounded key shape.
         c.disc(16, 12, 8, fill);
@@ -151,9 +151,7 @@ void draw_type(Canvas& c, const Key& key)
         c.disc(16, 16, 12, GREEN);
         c.disc(16, 16, 4, WHITE);
         break;
-    case TypeIcon::TYPE2_VARIANT4:
-        c.disc(16, 16, 12, ORANGE);
-        break;
+    case TypeIcon::TYPE2_VARIANT4: c.disc(16, 16, 12, ORANGE); break;
     case TypeIcon::TYPE3:
         c.rect(6, 8, 26, 24, DARK);
         c.disc(16, 16, 5, YELLOW);
@@ -162,9 +160,7 @@ void draw_type(Canvas& c, const Key& key)
         c.rect(8, 3, 24, 29, GREY);
         c.rect(19, 15, 21, 18, DARK);
         break;
-    case TypeIcon::TYPE5:
-        c.triangle(16, 4, 28, BLUE);
-        break;
+    case TypeIcon::TYPE5: c.triangle(16, 4, 28, BLUE); break;
     case TypeIcon::TYPE6:
         c.triangle(16, 4, 28, RED);
         c.rect(15, 14, 17, 22, WHITE);

@@ -41,8 +41,13 @@ uint32_t secure_random32()
 
 RadioModule::RadioModule(Link& link, Clock& clock, EventPump& events, RadioShared& shared_,
                          RadioModuleView& view)
-    : tunnel(link, clock, events), shared(shared_), random32(secure_random32), link_(link),
-      clock_(clock), events_(events), view_(view)
+    : tunnel(link, clock, events),
+      shared(shared_),
+      random32(secure_random32),
+      link_(link),
+      clock_(clock),
+      events_(events),
+      view_(view)
 {
     tunnel.exchange_allowed = [this] {
         return present() || (remote_access_running && remote_access_running());
@@ -158,8 +163,7 @@ void RadioModule::opening_failed()
 void RadioModule::radio_failure()
 {
     if (state == RadioWindowState::OPEN) {
-        view_.show_message(
-            ui_text(tunnel.radio_in_use ? TXT_RADIO_IN_USE : TXT_RADIO_COMM_ERROR));
+        view_.show_message(ui_text(tunnel.radio_in_use ? TXT_RADIO_IN_USE : TXT_RADIO_COMM_ERROR));
         tunnel.radio_in_use = false;
     }
     tunnel.radio_resume();
@@ -279,17 +283,10 @@ void RadioModule::draw_row_buttons(int index, unsigned buttons, unsigned alterna
     const RowIcons icons = row_icons(row.type, row.icon_count, buttons, alternate);
     row.icons = icons.images;
     switch (icons.status) {
-    case StatusEffect::KEEP:
-        break;
-    case StatusEffect::CENTRAL_LOCK_OPENING:
-        status = ui_text(TXT_CENTRAL_LOCK_OPENING);
-        break;
-    case StatusEffect::CENTRAL_LOCK_CLOSING:
-        status = ui_text(TXT_CENTRAL_LOCK_CLOSING);
-        break;
-    case StatusEffect::CLEAR:
-        status.clear();
-        break;
+    case StatusEffect::KEEP: break;
+    case StatusEffect::CENTRAL_LOCK_OPENING: status = ui_text(TXT_CENTRAL_LOCK_OPENING); break;
+    case StatusEffect::CENTRAL_LOCK_CLOSING: status = ui_text(TXT_CENTRAL_LOCK_CLOSING); break;
+    case StatusEffect::CLEAR: status.clear(); break;
     }
 }
 
@@ -352,7 +349,8 @@ void RadioModule::handle_event(const std::string& answer)
     if (e->buttons != 0) {
         RadioRow& row = rows[static_cast<size_t>(index)];
         if (e->fw_major != 0)
-            row.tooltip = format_text(TXT_DEVICE_FIRMWARE_VER, {e->fw_major, e->fw_minor, e->fw_patch});
+            row.tooltip =
+                format_text(TXT_DEVICE_FIRMWARE_VER, {e->fw_major, e->fw_minor, e->fw_patch});
         else
             row.tooltip.clear();
         row.has_level = true;

@@ -133,7 +133,7 @@ void RadioModuleWindow::build()
     g_signal_connect(scrolled, "key_press_event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
                          return static_cast<RadioModuleWindow*>(self)->key_pressed(e->keyval,
-                                                                                    e->state);
+                                                                                   e->state);
                      }),
                      this);
     const bool maximized = program_maximized && program_maximized();
@@ -165,8 +165,8 @@ void RadioModuleWindow::build()
     gtk_widget_show(info_box);
 
     GtkWidget* header = gtk_hbox_new(FALSE, 2);
-    gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_BUTTONS),
-                                                    RADIO_MAX_ICONS * RADIO_ICON_SIZE, -1),
+    gtk_box_pack_start(GTK_BOX(header),
+                       sized_label(ui_text(TXT_COL_BUTTONS), RADIO_MAX_ICONS * RADIO_ICON_SIZE, -1),
                        FALSE, FALSE, 0);
     // The name heading may run on over the empty heading of the type and
     // level icons: translations of it are longer than the name buttons.
@@ -174,7 +174,8 @@ void RadioModuleWindow::build()
                                           NAME_BUTTON_WIDTH + 2 * RADIO_ICON_SIZE + 2 * 2, -1);
     gtk_misc_set_alignment(GTK_MISC(name_heading), 0.0f, 0.5f);
     gtk_box_pack_start(GTK_BOX(header), name_heading, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_RSSI), -1, -1), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), sized_label(ui_text(TXT_COL_RSSI), -1, -1), FALSE, FALSE,
+                       0);
     gtk_box_pack_start(GTK_BOX(column), header, FALSE, FALSE, 0);
     gtk_widget_show(header);
     for (int i = 0; i < RADIO_ROWS; ++i)
@@ -185,7 +186,8 @@ void RadioModuleWindow::build()
     pairing_button = wide_button(ui_text(TXT_ENABLE_PAIRING));
     reset_button = wide_button(ui_text(TXT_RESET_RADIO));
     g_signal_connect(erase_all_button, "clicked", G_CALLBACK(call<&RadioModule::remove_all>), this);
-    g_signal_connect(pairing_button, "clicked", G_CALLBACK(call<&RadioModule::toggle_pairing>), this);
+    g_signal_connect(pairing_button, "clicked", G_CALLBACK(call<&RadioModule::toggle_pairing>),
+                     this);
     g_signal_connect(reset_button, "clicked", G_CALLBACK(call<&RadioModule::reset_module>), this);
     for (GtkWidget* b : {erase_all_button, pairing_button, reset_button}) {
         widen_to_label(b);
@@ -211,14 +213,14 @@ void RadioModuleWindow::build()
     change_button = new_button(ui_text(TXT_CHANGE));
     default_button = new_button(ui_text(TXT_DEFAULT));
     password_button = new_button(ui_text(TXT_SET_PASSWORD));
-    g_signal_connect(change_button, "clicked",
-                     G_CALLBACK(+[](GtkButton*, gpointer self) {
+    g_signal_connect(change_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                          auto* w = static_cast<RadioModuleWindow*>(self);
                          w->module.change_name(gtk_entry_get_text(GTK_ENTRY(w->name_entry)));
                      }),
                      this);
     g_signal_connect(default_button, "clicked", G_CALLBACK(call<&RadioModule::default_name>), this);
-    g_signal_connect(password_button, "clicked", G_CALLBACK(call<&RadioModule::set_password>), this);
+    g_signal_connect(password_button, "clicked", G_CALLBACK(call<&RadioModule::set_password>),
+                     this);
     for (GtkWidget* w : {name_label, name_entry, change_button, default_button, password_button}) {
         gtk_box_pack_start(GTK_BOX(name_row), w, FALSE, FALSE, 0);
         gtk_widget_hide(w);

@@ -56,9 +56,9 @@ public:
     // Widgets, for the window's own handlers and tests.
     struct Row {
         GtkWidget* box = nullptr;
-        GtkWidget* icons = nullptr;       // the button icons area
+        GtkWidget* icons = nullptr;  // the button icons area
         GtkWidget* placeholder = nullptr;
-        GtkWidget* name = nullptr;        // insensitive button, the device name
+        GtkWidget* name = nullptr;  // insensitive button, the device name
         GtkWidget* type_cell = nullptr;
         GtkWidget* level_cell = nullptr;
         GtkWidget* signal_cell = nullptr;

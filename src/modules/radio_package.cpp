@@ -67,7 +67,8 @@ std::optional<std::string_view> ZipReader::find(std::string_view name) const
             u32(zip_, at + 20) != u32(zip_, at + 24))
             return std::nullopt;
         const size_t name_len = u16(zip_, at + 28);
-        const size_t next = at + DIR_ENTRY_SIZE + name_len + u16(zip_, at + 30) + u16(zip_, at + 32);
+        const size_t next =
+            at + DIR_ENTRY_SIZE + name_len + u16(zip_, at + 30) + u16(zip_, at + 32);
         if (at + DIR_ENTRY_SIZE + name_len > dir_end_)
             return std::nullopt;
         if (zip_.substr(at + DIR_ENTRY_SIZE, name_len) != name) {

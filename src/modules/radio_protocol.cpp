@@ -240,16 +240,11 @@ DeviceKind device_kind(int type, int subtype)
         if (subtype == 4)
             return {0, TypeIcon::TYPE2_VARIANT4};
         return {1, TypeIcon::TYPE2};
-    case 3:
-        return {2, TypeIcon::TYPE3};
-    case 4:
-        return {3, TypeIcon::TYPE4};
-    case 5:
-        return {3, TypeIcon::TYPE5};
-    case 6:
-        return {3, TypeIcon::TYPE6};
-    default:
-        return {5, TypeIcon::DEFAULT};
+    case 3: return {2, TypeIcon::TYPE3};
+    case 4: return {3, TypeIcon::TYPE4};
+    case 5: return {3, TypeIcon::TYPE5};
+    case 6: return {3, TypeIcon::TYPE6};
+    default: return {5, TypeIcon::DEFAULT};
     }
 }
 

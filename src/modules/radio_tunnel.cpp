@@ -88,8 +88,7 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
             const int count = std::min<int>(f.payload()[4], f.payload_len() - 5);
             if (count <= 0)
                 break;  // nothing yet: the next cycle asks again
-            data.assign(reinterpret_cast<const char*>(f.payload() + 5),
-                        static_cast<size_t>(count));
+            data.assign(reinterpret_cast<const char*>(f.payload() + 5), static_cast<size_t>(count));
             return Step::DONE;
         }
     }

@@ -15,7 +15,9 @@ public:
         : module_window(link, clock, events, shared, dialogs, busy),
           monitor_window(link, clock, events, shared, dialogs, busy)
     {
-        monitor_window.monitor.radio_window_open = [this] { return module_window.module.present(); };
+        monitor_window.monitor.radio_window_open = [this] {
+            return module_window.module.present();
+        };
         monitor_window.monitor.close_radio_window = [this] { module_window.close(); };
     }
 

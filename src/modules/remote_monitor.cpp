@@ -1,6 +1,5 @@
 #include "modules/remote_monitor.h"
 
-
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
@@ -30,10 +29,8 @@ uint8_t remote_mode_byte(int remote_mode, int next_remote)
     switch (remote_mode) {
     case REMOTE_PROGRAMMING:
         return next_remote <= 1 ? MODE_FIRST_REMOTE : static_cast<uint8_t>(next_remote);
-    case REMOTE_ERASING:
-        return MODE_ERASE;
-    default:
-        return 0x00;
+    case REMOTE_ERASING: return MODE_ERASE;
+    default: return 0x00;
     }
 }
 
@@ -61,7 +58,8 @@ std::string RemoteMonitor::onewire_id_text() const
 
 void RemoteMonitor::send_learning(uint8_t mode, uint8_t second)
 {
-    const std::array<uint8_t, 10> p = remote_learning_payload(mode, second, shared.radio_onewire_id);
+    const std::array<uint8_t, 10> p =
+        remote_learning_payload(mode, second, shared.radio_onewire_id);
     link_.send_command(cmd::RADIO_RECEIVER, p.data(), static_cast<unsigned>(p.size()));
 }
 
@@ -119,7 +117,8 @@ void RemoteMonitor::close_radio_monitor()
     view_.destroy();
     const std::array<uint8_t, 10> closing = remote_learning_payload(0x00, CLOSING_SECOND, NO_ID);
     for (int i = 0; i < CLOSING_REPEATS; ++i)
-        link_.send_frame(cmd::RADIO_RECEIVER, closing.data(), static_cast<unsigned>(closing.size()));
+        link_.send_frame(cmd::RADIO_RECEIVER, closing.data(),
+                         static_cast<unsigned>(closing.size()));
 }
 
 void RemoteMonitor::set_remote_mode(int request)

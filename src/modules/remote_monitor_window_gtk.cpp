@@ -55,18 +55,18 @@ void RemoteMonitorWindow::build()
     id_label = new_label(monitor.onewire_id_text().c_str());
     pack(column, id_label);
     program_button = new_button(ui_text(TXT_PROGRAM_REMOTES));
-    g_signal_connect(program_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                         static_cast<RemoteMonitorWindow*>(self)->monitor.set_remote_mode(
-                             REMOTE_PROGRAMMING);
-                     }),
-                     this);
+    g_signal_connect(
+        program_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+            static_cast<RemoteMonitorWindow*>(self)->monitor.set_remote_mode(REMOTE_PROGRAMMING);
+        }),
+        this);
     pack(column, program_button);
     erase_button = new_button(ui_text(TXT_ERASE_REMOTES));
-    g_signal_connect(erase_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                         static_cast<RemoteMonitorWindow*>(self)->monitor.set_remote_mode(
-                             REMOTE_ERASING);
-                     }),
-                     this);
+    g_signal_connect(
+        erase_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+            static_cast<RemoteMonitorWindow*>(self)->monitor.set_remote_mode(REMOTE_ERASING);
+        }),
+        this);
     pack(column, erase_button);
     status_label = new_label("");
     pack(column, status_label);
@@ -99,8 +99,8 @@ void RemoteMonitorWindow::refresh()
     GdkColor red = colour_from_rgb(0xFF0000);
     GdkColor blue = colour_from_rgb(0x0000FF);
     const GdkColor* colour = monitor.colour == IndicatorColour::RED    ? &red
-                           : monitor.colour == IndicatorColour::BLUE ? &blue
-                                                                     : nullptr;
+                             : monitor.colour == IndicatorColour::BLUE ? &blue
+                                                                       : nullptr;
     for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT})
         gtk_widget_modify_bg(indicator, state, colour);
 }

@@ -39,7 +39,10 @@ GtkWidget* pack_row(GtkWidget* box)
     return row;
 }
 
-void pack(GtkWidget* box, GtkWidget* w) { gtk_box_pack_start(GTK_BOX(box), w, FALSE, FALSE, 0); }
+void pack(GtkWidget* box, GtkWidget* w)
+{
+    gtk_box_pack_start(GTK_BOX(box), w, FALSE, FALSE, 0);
+}
 
 GtkWidget* red_label(const char* text)
 {
@@ -67,8 +70,8 @@ void connect_action(GtkWidget* w, const char* signal, TestWindows* windows, int 
             else
                 a->windows->toggled(a->slot);
         }),
-        new SlotAction{windows, slot, action}, +[](gpointer p, GClosure*) { delete static_cast<SlotAction*>(p); },
-        GConnectFlags(0));
+        new SlotAction{windows, slot, action},
+        +[](gpointer p, GClosure*) { delete static_cast<SlotAction*>(p); }, GConnectFlags(0));
 }
 
 }  // namespace
@@ -215,7 +218,8 @@ void TestWindows::bistable(int slot, bool connect)
     const int kind = slot / 2;
     const bool ok = tests.bistable(kind, slot % 2, connect);
     if (slots[slot].result)
-        gtk_label_set_text(GTK_LABEL(slots[slot].result), ui_text(ok ? TXT_REQUEST_SUCCEEDED : TXT_REQUEST_FAILED));
+        gtk_label_set_text(GTK_LABEL(slots[slot].result),
+                           ui_text(ok ? TXT_REQUEST_SUCCEEDED : TXT_REQUEST_FAILED));
 }
 
 void TestWindows::run_kq002_test(int slot)
@@ -231,7 +235,8 @@ void TestWindows::run_kq002_test(int slot)
     }
     const bool ok = tests.kq002_test(slot % 2, *values);
     if (s.result)
-        gtk_label_set_text(GTK_LABEL(s.result), ui_text(ok ? TXT_REQUEST_SUCCEEDED : TXT_REQUEST_FAILED));
+        gtk_label_set_text(GTK_LABEL(s.result),
+                           ui_text(ok ? TXT_REQUEST_SUCCEEDED : TXT_REQUEST_FAILED));
 }
 
 void TestWindows::test_windows_poll()
@@ -253,7 +258,8 @@ void TestWindows::show_result(const TestPollResult& r)
             gtk_label_set_text(GTK_LABEL(s.voltages[i]), volts_text(r.millivolts[i]).c_str());
         return;
     }
-    gtk_label_set_text(GTK_LABEL(s.result), ui_text(r.responding ? TXT_MODULE_READY : TXT_MODULE_NOT_RESPONDING));
+    gtk_label_set_text(GTK_LABEL(s.result),
+                       ui_text(r.responding ? TXT_MODULE_READY : TXT_MODULE_NOT_RESPONDING));
     if (!r.responding)
         return;
     // AUX: Input + bit 1, Input - bit 2. Cable loom: prealarm bit 1,

@@ -41,14 +41,14 @@ public:
 
     struct Slot {
         GtkWidget* window = nullptr;
-        GtkWidget* toggle = nullptr;                 // AUX, cable loom
-        std::array<GtkWidget*, 3> indicators{};      // AUX: 2, cable loom: 3
+        GtkWidget* toggle = nullptr;             // AUX, cable loom
+        std::array<GtkWidget*, 3> indicators{};  // AUX: 2, cable loom: 3
         std::array<bool, 3> lit{};
-        GtkWidget* connect = nullptr;                // KQ001, KQ002
+        GtkWidget* connect = nullptr;  // KQ001, KQ002
         GtkWidget* disconnect = nullptr;
-        std::array<GtkWidget*, 6> entries{};         // KQ002
-        GtkWidget* test_button = nullptr;            // KQ002
-        std::array<GtkWidget*, 2> voltages{};        // KQ002
+        std::array<GtkWidget*, 6> entries{};   // KQ002
+        GtkWidget* test_button = nullptr;      // KQ002
+        std::array<GtkWidget*, 2> voltages{};  // KQ002
         GtkWidget* result = nullptr;
     };
     std::array<Slot, TEST_SLOTS> slots{};

@@ -28,7 +28,8 @@ std::optional<long long> read_number(std::string_view text, size_t& at)
     const size_t first = at;
     long long value = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-        value = std::min<long long>(value * 10 + (text[at] - '0'), static_cast<long long>(INT_MAX) + 1);
+        value =
+            std::min<long long>(value * 10 + (text[at] - '0'), static_cast<long long>(INT_MAX) + 1);
         ++at;
     }
     if (at == first)

@@ -16,8 +16,11 @@ std::string usb_devices_folder()
 }
 
 NetServices::NetServices(Services& s, std::string usb_root)
-    : serial_backend(make_libserialport_backend()), ports(*serial_backend), lister(std::move(usb_root)),
-      can_analyzer(ports, lister), remote(s.link, s.clock, s.events, can_analyzer, s.dialogs)
+    : serial_backend(make_libserialport_backend()),
+      ports(*serial_backend),
+      lister(std::move(usb_root)),
+      can_analyzer(ports, lister),
+      remote(s.link, s.clock, s.events, can_analyzer, s.dialogs)
 {
 }
 
@@ -31,7 +34,9 @@ void register_net(Services& s, FeatureRegistry& r)
 {
     auto& net = r.keep(std::make_unique<NetServices>(s, usb_devices_folder()));
     Services* sp = &s;
-    net.can_analyzer.show_message = [sp](const std::string& text) { sp->dialogs.show_message(text); };
+    net.can_analyzer.show_message = [sp](const std::string& text) {
+        sp->dialogs.show_message(text);
+    };
     net.remote.main_window = s.main_window;
     net.remote.close_tool_windows = [sp] { sp->shell.close_tool_windows(); };
     // The console's log is emptied and its log file closed when remote
@@ -60,7 +65,8 @@ void register_net(Services& s, FeatureRegistry& r)
     if (RadioWindows* radio = r.find<RadioWindows>()) {
         radio->module_window.module.remote_access_running = [&net] { return net.remote.exists(); };
         RadioTunnel* tunnel = &radio->tunnel();
-        net.remote.session.radio_request = [tunnel](uint8_t code, std::string_view argument, std::string& answer) {
+        net.remote.session.radio_request = [tunnel](uint8_t code, std::string_view argument,
+                                                    std::string& answer) {
             return tunnel->radio_request(code, argument, answer);
         };
         net.remote.session.radio_send = [tunnel](uint8_t code, std::string_view argument) {
@@ -73,7 +79,8 @@ void register_net(Services& s, FeatureRegistry& r)
         [analyzer] { return analyzer->can_analyzer_state; },
         [analyzer](int state) { analyzer->can_analyzer_state = state; },
         [analyzer](const std::string& bytes) {
-            analyzer->send(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+            analyzer->send(reinterpret_cast<const uint8_t*>(bytes.data()),
+                           static_cast<int>(bytes.size()));
         },
         [analyzer] { analyzer->can_analyzer_close(); },
     });

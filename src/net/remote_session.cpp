@@ -67,8 +67,13 @@ HostPort relay_server_from_environment()
 
 RemoteSession::RemoteSession(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer,
                              RemoteView& view, HostPort server, uint32_t real_step_ms)
-    : link_(link), clock_(clock), events_(events), can_analyzer_(can_analyzer), view_(view),
-      server_(std::move(server)), real_step_ms_(real_step_ms)
+    : link_(link),
+      clock_(clock),
+      events_(events),
+      can_analyzer_(can_analyzer),
+      view_(view),
+      server_(std::move(server)),
+      real_step_ms_(real_step_ms)
 {
     relay_buffer.reserve(RELAY_BUFFER_MAX);
 }
@@ -157,7 +162,8 @@ void RemoteSession::remote_show_status()
         link_.programmer_kind = KIND_NONE;
         return;
     }
-    if (link_.programmer_kind == KIND_NONE && can_analyzer_.can_analyzer_state == CAN_ANALYZER_ABSENT) {
+    if (link_.programmer_kind == KIND_NONE &&
+        can_analyzer_.can_analyzer_state == CAN_ANALYZER_ABSENT) {
         view_.set_status_label(ui_text(TXT_NO_USB_DEVICE));
         return;
     }
@@ -234,7 +240,8 @@ bool RemoteSession::append_record()
     relay_buffer.push_back('@');
     relay_buffer.push_back('R');
     relay_buffer.push_back(static_cast<uint8_t>(n));
-    relay_buffer.insert(relay_buffer.end(), f.buf.begin() + 1, f.buf.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+    relay_buffer.insert(relay_buffer.end(), f.buf.begin() + 1,
+                        f.buf.begin() + 1 + static_cast<std::ptrdiff_t>(n));
     return true;
 }
 
@@ -311,12 +318,21 @@ void RemoteSession::remote_pump()
         bool known = true;
         const bool go_on = [&] {
             switch (b) {
-            case '!': case '#': case 'H': case 'h': case 'i': case 'R': case 'E':
-            case 'B': case 'C': case 'b': case 'c': case 'f': case 'F': case 'G':
-                return run_command(b, chunk);
-            default:
-                known = false;
-                return true;
+            case '!':
+            case '#':
+            case 'H':
+            case 'h':
+            case 'i':
+            case 'R':
+            case 'E':
+            case 'B':
+            case 'C':
+            case 'b':
+            case 'c':
+            case 'f':
+            case 'F':
+            case 'G': return run_command(b, chunk);
+            default: known = false; return true;
             }
         }();
         if (!known)
@@ -337,7 +353,8 @@ void RemoteSession::relay_serial_input()
     if (can_analyzer_.can_analyzer_state != CAN_ANALYZER_OPEN)
         return;
     std::array<uint8_t, RELAY_CHUNK_MAX> buffer;
-    const int n = can_analyzer_.ports.comport_poll(can_analyzer_.port, buffer.data(), static_cast<int>(buffer.size()));
+    const int n = can_analyzer_.ports.comport_poll(can_analyzer_.port, buffer.data(),
+                                                   static_cast<int>(buffer.size()));
     if (n <= 0)
         return;
     // Bytes the relay cannot take within a millisecond are dropped.
@@ -375,18 +392,17 @@ bool RemoteSession::run_command(uint8_t letter, Chunk& chunk)
             return false;
         link_.send_frame(head[0], bytes.data(), head[1]);
         return true;
-    case 'R':
-        relay_frames(chunk);
-        return true;
-    case 'E':
-        return command_e(chunk);
+    case 'R': relay_frames(chunk); return true;
+    case 'E': return command_e(chunk);
     case 'B':
     case 'C': {
         if (!chunk.take(3, head) || !chunk.take(head[1], bytes))
             return false;
         std::string answer;
         const bool ok = radio_request &&
-                        radio_request(head[0], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        radio_request(head[0],
+                                      std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                       bytes.size()),
                                       answer);
         if (!ok)
             answer.clear();
@@ -399,20 +415,16 @@ bool RemoteSession::run_command(uint8_t letter, Chunk& chunk)
     case 'c': {
         if (!chunk.take(2, head) || !chunk.take(head[1], bytes))
             return false;
-        const bool ok = radio_send &&
-                        radio_send(head[0], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const bool ok =
+            radio_send &&
+            radio_send(head[0],
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return reply(std::vector<uint8_t>{'@', 'a', static_cast<uint8_t>(ok ? 1 : 0)});
     }
-    case 'f':
-        text_dump();
-        return stream_ != nullptr;
-    case 'F':
-        frame_exchange(chunk);
-        return stream_ != nullptr;
-    case 'G':
-        return reply(std::vector<uint8_t>{'@', 'G', no_reply_flag});
-    default:
-        return true;
+    case 'f': text_dump(); return stream_ != nullptr;
+    case 'F': frame_exchange(chunk); return stream_ != nullptr;
+    case 'G': return reply(std::vector<uint8_t>{'@', 'G', no_reply_flag});
+    default: return true;
     }
 }
 
@@ -442,11 +454,8 @@ bool RemoteSession::command_e(Chunk& chunk)
     std::vector<uint8_t> head, bytes;
     HidDevice* device = link_.handle();
     switch (sub) {
-    case '0':
-        staged_firmware.clear();
-        return reply(std::string_view("@E0"));
-    case '1':
-        return stage_firmware(chunk);
+    case '0': staged_firmware.clear(); return reply(std::string_view("@E0"));
+    case '1': return stage_firmware(chunk);
     case '2':
         if (device)
             device->set_nonblocking(0);
@@ -469,10 +478,8 @@ bool RemoteSession::command_e(Chunk& chunk)
             out.insert(out.end(), data.begin(), data.begin() + std::min<int>(result, n));
         return reply(out);
     }
-    case '5':
-        return flash_staged(chunk);
-    default:
-        return true;  // another digit (or byte) after "@E" is ignored
+    case '5': return flash_staged(chunk);
+    default: return true;  // another digit (or byte) after "@E" is ignored
     }
 }
 
@@ -497,7 +504,8 @@ bool RemoteSession::stage_firmware(Chunk& chunk)
     size_t missing = length - here;
     std::array<uint8_t, RELAY_CHUNK_MAX> more;
     while (missing > 0) {
-        const int n = stream_->receive(more.data(), std::min(missing, more.size()), RELAY_TIMEOUT_MS);
+        const int n =
+            stream_->receive(more.data(), std::min(missing, more.size()), RELAY_TIMEOUT_MS);
         if (n <= 0) {
             remote_disconnect(DisconnectReason::Lost);
             return false;
@@ -509,7 +517,8 @@ bool RemoteSession::stage_firmware(Chunk& chunk)
         missing -= static_cast<size_t>(n);
     }
     sum %= 65535;
-    return reply(std::vector<uint8_t>{'@', 'E', '1', static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum & 0xFF)});
+    return reply(std::vector<uint8_t>{'@', 'E', '1', static_cast<uint8_t>(sum >> 8),
+                                      static_cast<uint8_t>(sum & 0xFF)});
 }
 
 bool RemoteSession::flash_staged(Chunk& chunk)
@@ -531,7 +540,8 @@ bool RemoteSession::flash_staged(Chunk& chunk)
         }
         const size_t n = std::min(RELAY_FLASH_BLOCK, length - offset);
         std::fill(block.begin(), block.end(), ERASED);
-        std::copy_n(staged_firmware.begin() + static_cast<std::ptrdiff_t>(offset), n, block.begin());
+        std::copy_n(staged_firmware.begin() + static_cast<std::ptrdiff_t>(offset), n,
+                    block.begin());
         HidDevice* device = link_.handle();
         const uint32_t at = address + static_cast<uint32_t>(offset);
         if (!device || !bl_program(*device, at, block.data(), block.size()) ||
@@ -561,7 +571,8 @@ void RemoteSession::text_dump()
             break;
         // The text stands from payload byte 3 on; never past the frame.
         size_t count = f.payload()[1];
-        count = std::min<size_t>(count, f.payload_len() > 3 ? static_cast<size_t>(f.payload_len() - 3) : 0);
+        count = std::min<size_t>(
+            count, f.payload_len() > 3 ? static_cast<size_t>(f.payload_len() - 3) : 0);
         const uint8_t* text = f.payload() + 3;
         while (count > 0 && (text[count - 1] == '\n' || text[count - 1] == '\r'))
             --count;

@@ -76,8 +76,8 @@ HostPort relay_server_from_environment();
 
 class RemoteSession {
 public:
-    RemoteSession(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer, RemoteView& view,
-                  HostPort server, uint32_t real_step_ms = STREAM_STEP_MS);
+    RemoteSession(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer,
+                  RemoteView& view, HostPort server, uint32_t real_step_ms = STREAM_STEP_MS);
     ~RemoteSession();
 
     // The toggle was switched by the user.

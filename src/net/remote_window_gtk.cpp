@@ -18,7 +18,9 @@ GtkWidget* spacer(int w, int h)
 
 RemoteWindow::RemoteWindow(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer,
                            Dialogs& dialogs, HostPort server)
-    : session(link, clock, events, can_analyzer, *this, std::move(server)), link_(link), dialogs_(dialogs)
+    : session(link, clock, events, can_analyzer, *this, std::move(server)),
+      link_(link),
+      dialogs_(dialogs)
 {
 }
 
@@ -44,7 +46,8 @@ void RemoteWindow::open_remote_access()
     remote_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(remote_window), ui_text(TXT_REMOTE_ACCESS));
     gtk_window_set_resizable(GTK_WINDOW(remote_window), FALSE);
-    g_signal_connect(remote_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+    g_signal_connect(remote_window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                          static_cast<RemoteWindow*>(d)->close();
                          return TRUE;
                      }),

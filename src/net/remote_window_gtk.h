@@ -14,8 +14,8 @@ namespace qv {
 
 class RemoteWindow final : public RemoteView {
 public:
-    RemoteWindow(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer, Dialogs& dialogs,
-                 HostPort server = relay_server_from_environment());
+    RemoteWindow(Link& link, Clock& clock, EventPump& events, CanAnalyzer& can_analyzer,
+                 Dialogs& dialogs, HostPort server = relay_server_from_environment());
     ~RemoteWindow() override;
 
     // Nothing when the window exists; otherwise closes the tool windows and

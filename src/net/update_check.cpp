@@ -1,8 +1,8 @@
 #include "net/update_check.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +53,8 @@ std::optional<UpdatePublicKey> parse_public_key(const std::string& hex)
         return std::nullopt;
     UpdatePublicKey key{};
     size_t length = 0;
-    if (sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &length, nullptr) != 0 ||
+    if (sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &length, nullptr) !=
+            0 ||
         length != key.size())
         return std::nullopt;
     return key;
@@ -78,8 +79,8 @@ UpdateConfig update_config_from_environment()
         }
     }
     const std::string home = home_folder();
-    config.installer_path = (home.empty() ? std::string("/nonexistent") : home) +
-                            "/.cache/quorvelix/Autoupdate.exe";
+    config.installer_path =
+        (home.empty() ? std::string("/nonexistent") : home) + "/.cache/quorvelix/Autoupdate.exe";
     config.public_key = built_in_update_key();
     return config;
 }
@@ -88,7 +89,8 @@ std::string update_request(const std::string& host, uint16_t port, const std::st
 {
     // A server on another port than 80 is named with it, as absolute
     // request targets require.
-    const std::string authority = port == UPDATE_DEFAULT_PORT ? host : host + ":" + std::to_string(port);
+    const std::string authority =
+        port == UPDATE_DEFAULT_PORT ? host : host + ":" + std::to_string(port);
     return "GET http://" + authority + path + " HTTP/1.0\r\n\r\n";
 }
 
@@ -100,8 +102,8 @@ std::string version_path()
 std::string installer_server_path(const ProgramVersion& v)
 {
     char out[128];
-    std::snprintf(out, sizeof out, "/programator/%s_setup_%d.%d.%d.exe", UPDATE_PROGRAM_NAME, v.major,
-                  v.minor, v.third);
+    std::snprintf(out, sizeof out, "/programator/%s_setup_%d.%d.%d.exe", UPDATE_PROGRAM_NAME,
+                  v.major, v.minor, v.third);
     return out;
 }
 
@@ -135,7 +137,8 @@ bool installer_signature_valid(const std::string& file_path, const std::string& 
 
 bool open_with_desktop(const std::string& path)
 {
-    std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()),
+                            nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0)
         return false;
@@ -192,7 +195,8 @@ bool UpdateCheck::fetch(const std::string& request, std::string& reply, size_t m
     char buffer[UPDATE_BUFFER_SIZE];
     bool first = true;
     while (reply.size() < max) {
-        const int n = stream_->receive(buffer, std::min(sizeof buffer, max - reply.size()), UPDATE_TIMEOUT_MS);
+        const int n = stream_->receive(buffer, std::min(sizeof buffer, max - reply.size()),
+                                       UPDATE_TIMEOUT_MS);
         if (n <= 0) {
             // An end or error after some data just ends the reply; a
             // time-out is an error wherever it comes.
@@ -221,7 +225,8 @@ UpdateResult UpdateCheck::run()
 
     step(0.66);
     std::string reply;
-    if (!fetch(update_request(config.host, config.port, version_path()), reply, UPDATE_VERSION_REPLY_MAX))
+    if (!fetch(update_request(config.host, config.port, version_path()), reply,
+               UPDATE_VERSION_REPLY_MAX))
         return failed(TXT_UPDATE_CHECK_ERROR);
     const HttpBody body = http_body(reply);
     if (body.length == 0)
@@ -242,7 +247,8 @@ UpdateResult UpdateCheck::run()
         return UpdateResult{UpdateOutcome::Current, {}};
 
     view_.hide_window();
-    if (!view_.ask(format_text(TXT_VERSION_AVAILABLE, {version->major, version->minor, version->third})))
+    if (!view_.ask(
+            format_text(TXT_VERSION_AVAILABLE, {version->major, version->minor, version->third})))
         return UpdateResult{UpdateOutcome::Declined, {}};
     return download(*version);
 }
@@ -265,7 +271,8 @@ UpdateResult UpdateCheck::download(const ProgramVersion& v)
         ~FileCloser() { ::close(fd); }
     } closer{fd};
 
-    if (!stream_->send_all(update_request(config.host, config.port, installer_server_path(v)), UPDATE_TIMEOUT_MS))
+    if (!stream_->send_all(update_request(config.host, config.port, installer_server_path(v)),
+                           UPDATE_TIMEOUT_MS))
         return failed(TXT_UPDATE_CHECK_ERROR);
     char buffer[UPDATE_BUFFER_SIZE];
     const int first = stream_->receive(buffer, UPDATE_FIRST_RECEIVE_MAX, UPDATE_TIMEOUT_MS);
@@ -278,12 +285,14 @@ UpdateResult UpdateCheck::download(const ProgramVersion& v)
 
     step(0.01);
     // Nothing past the announced length is kept.
-    const size_t with_head = std::min(head.size() - std::min(body.offset, head.size()), body.length);
+    const size_t with_head =
+        std::min(head.size() - std::min(body.offset, head.size()), body.length);
     if (!write_all(fd, buffer + body.offset, with_head))
         return failed(TXT_UPDATE_CHECK_ERROR);
     size_t received = with_head;
     while (received < body.length) {
-        view_.set_fraction(static_cast<double>(received) * 0.99 / static_cast<double>(body.length) + 0.01);
+        view_.set_fraction(static_cast<double>(received) * 0.99 / static_cast<double>(body.length) +
+                           0.01);
         events_.pump();
         const int n = stream_->receive(buffer, sizeof buffer, UPDATE_TIMEOUT_MS);
         if (n <= 0)
@@ -324,14 +333,16 @@ bool UpdateCheck::signature_valid(const ProgramVersion& v)
         return false;
     std::string reply;
     const bool fetched =
-        fetch(update_request(config.host, config.port, installer_server_path(v) + ".sig"), reply, UPDATE_VERSION_REPLY_MAX);
+        fetch(update_request(config.host, config.port, installer_server_path(v) + ".sig"), reply,
+              UPDATE_VERSION_REPLY_MAX);
     stream_->close();
     if (!fetched)
         return false;
     const HttpBody body = http_body(reply);
     if (body.length != UPDATE_SIGNATURE_SIZE || reply.size() < body.offset + UPDATE_SIGNATURE_SIZE)
         return false;
-    return installer_signature_valid(config.installer_path, reply.substr(body.offset, UPDATE_SIGNATURE_SIZE),
+    return installer_signature_valid(config.installer_path,
+                                     reply.substr(body.offset, UPDATE_SIGNATURE_SIZE),
                                      *config.public_key);
 }
 

@@ -88,11 +88,11 @@ public:
 };
 
 enum class UpdateOutcome {
-    Off,        // the check is switched off: nothing was done
-    Current,    // the server has the own major and minor
-    Declined,   // a version was offered and the user said No
-    Failed,     // `text` says why
-    Started,    // the installer was started (the program ends)
+    Off,       // the check is switched off: nothing was done
+    Current,   // the server has the own major and minor
+    Declined,  // a version was offered and the user said No
+    Failed,    // `text` says why
+    Started,   // the installer was started (the program ends)
 };
 
 struct UpdateResult {

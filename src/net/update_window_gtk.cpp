@@ -13,9 +13,8 @@ void GtkUpdateView::open_window()
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     // The close button does nothing while the check runs.
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-                         return TRUE;
-                     }),
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
                      nullptr);
     bar = gtk_progress_bar_new();
     gtk_widget_set_size_request(bar, 400, 40);
@@ -29,7 +28,9 @@ void GtkUpdateView::open_window()
 void GtkUpdateView::set_fraction(double fraction)
 {
     if (bar)
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), fraction < 0 ? 0 : fraction > 1 ? 1 : fraction);
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), fraction < 0   ? 0
+                                                             : fraction > 1 ? 1
+                                                                            : fraction);
 }
 
 void GtkUpdateView::set_text(const std::string& text)
@@ -63,7 +64,8 @@ bool GtkUpdateView::ask(const std::string& question)
     return dialogs_.ask_question(nullptr, question);
 }
 
-UpdateResult run_update_check(Dialogs& dialogs, EventPump& events, Clock& clock, bool enabled, UpdateConfig config)
+UpdateResult run_update_check(Dialogs& dialogs, EventPump& events, Clock& clock, bool enabled,
+                              UpdateConfig config)
 {
     GtkUpdateView view(dialogs);
     UpdateCheck check(clock, events, view, std::move(config));

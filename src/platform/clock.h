@@ -36,7 +36,9 @@ public:
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(int64_t wall_start = 1767225600 /* 2026-01-01 */)
-        : wall_start_(wall_start) {}
+        : wall_start_(wall_start)
+    {
+    }
     uint64_t now_ms() const override { return now_; }
     void sleep_ms(uint32_t ms) override { now_ += ms; }
     int64_t wall_time() const override { return wall_start_ + static_cast<int64_t>(now_ / 1000); }

@@ -91,14 +91,13 @@ void ConsoleLog::append_log(int direction, const uint8_t* text, std::size_t leng
         switch (c) {
         case LINE_FEED:
             if (on_line_complete)
-                on_line_complete(std::string_view(line_head_).substr(
-                    std::min(LINE_STAMP_LENGTH, line_head_.size())));
+                on_line_complete(std::string_view(line_head_)
+                                     .substr(std::min(LINE_STAMP_LENGTH, line_head_.size())));
             work += "\r\n";
             at_line_start_ = true;
             line_head_.clear();
             break;
-        case CARRIAGE_RETURN:
-            break;
+        case CARRIAGE_RETURN: break;
         default:
             work += c;
             if (line_head_.size() < LINE_HEAD_MAX)
@@ -137,7 +136,8 @@ bool ConsoleLog::open_log_file(const std::string& path)
 {
     // Non-blocking open so that a FIFO without a reader fails instead of
     // holding the program; only a regular file is taken.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0)
         return false;
     struct stat st {};

@@ -69,7 +69,8 @@ uint16_t crc16_arc_update(uint16_t crc, uint8_t byte)
 {
     crc ^= byte;
     for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                        : static_cast<uint16_t>(crc >> 1);
     return crc;
 }
 

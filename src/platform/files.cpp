@@ -132,10 +132,10 @@ FileResult write_whole_file(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         return FileResult::CannotOpen;
-    return write_to(UniqueFd(::open(path.c_str(),
-                                    O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                                    0666)),
-                    bytes);
+    return write_to(
+        UniqueFd(::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)),
+        bytes);
 }
 
 FileResult replace_file(const std::string& path_given, std::string_view bytes)

@@ -15,9 +15,9 @@ namespace qv {
 
 enum class FileResult {
     Ok,
-    CannotOpen,      // missing, no permission, or not a regular file
-    ReadError,       // opened, then reading failed
-    WriteError,      // created, then not every byte reached the disk
+    CannotOpen,  // missing, no permission, or not a regular file
+    ReadError,   // opened, then reading failed
+    WriteError,  // created, then not every byte reached the disk
 };
 
 // An open file descriptor, closed when it goes out of scope.

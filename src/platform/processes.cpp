@@ -83,13 +83,25 @@ std::vector<std::string>& kept_words()
 
 }  // namespace
 
-void set_restart_kept_words(std::vector<std::string> words) { kept_words() = std::move(words); }
+void set_restart_kept_words(std::vector<std::string> words)
+{
+    kept_words() = std::move(words);
+}
 
-const std::vector<std::string>& restart_kept_words() { return kept_words(); }
+const std::vector<std::string>& restart_kept_words()
+{
+    return kept_words();
+}
 
-void set_program_path(std::string_view argv0) { kept_program_path() = std::string(argv0); }
+void set_program_path(std::string_view argv0)
+{
+    kept_program_path() = std::string(argv0);
+}
 
-const std::string& program_path() { return kept_program_path(); }
+const std::string& program_path()
+{
+    return kept_program_path();
+}
 
 std::string executable_path()
 {
@@ -112,9 +124,15 @@ std::string executable_path()
     return kept;
 }
 
-void set_restart_skip_version_check(bool on) { skip_version_check_flag = on; }
+void set_restart_skip_version_check(bool on)
+{
+    skip_version_check_flag = on;
+}
 
-bool restart_skip_version_check() { return skip_version_check_flag; }
+bool restart_skip_version_check()
+{
+    return skip_version_check_flag;
+}
 
 std::vector<std::string> build_restart_command(std::string_view program, bool skip_version_check,
                                                std::optional<std::string_view> code,

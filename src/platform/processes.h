@@ -44,8 +44,7 @@ const std::vector<std::string>& restart_kept_words();
 // The argument vector of a restart: the program path, "tavisk" when
 // skip_version_check is set, the kept words, then "--lang" and the code
 // when one is given. "maximized" is never passed on.
-std::vector<std::string> build_restart_command(std::string_view program,
-                                               bool skip_version_check,
+std::vector<std::string> build_restart_command(std::string_view program, bool skip_version_check,
                                                std::optional<std::string_view> code,
                                                const std::vector<std::string>& kept = {});
 

@@ -23,9 +23,9 @@ namespace qv {
 constexpr uint32_t STREAM_STEP_MS = 10;
 
 // Results of the receive calls below, besides a positive byte count.
-constexpr int STREAM_CLOSED = 0;     // the peer ended the connection
-constexpr int STREAM_ERROR = -1;     // the socket failed
-constexpr int STREAM_TIMED_OUT = -2; // the deadline passed without data
+constexpr int STREAM_CLOSED = 0;      // the peer ended the connection
+constexpr int STREAM_ERROR = -1;      // the socket failed
+constexpr int STREAM_TIMED_OUT = -2;  // the deadline passed without data
 
 // The first IPv4 address of a host name or dotted quad; nothing when the
 // name is unknown.
@@ -42,7 +42,9 @@ std::optional<HostPort> parse_host_port(const std::string& text, uint16_t defaul
 class Stream {
 public:
     explicit Stream(Clock& clock, uint32_t real_step_ms = STREAM_STEP_MS)
-        : clock_(clock), real_step_ms_(real_step_ms) {}
+        : clock_(clock), real_step_ms_(real_step_ms)
+    {
+    }
     ~Stream() { close(); }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;

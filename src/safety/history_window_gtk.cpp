@@ -73,10 +73,10 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
                               G_TYPE_STRING, G_TYPE_STRING);
     GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
     const std::string headers[COLUMN_COUNT] = {
-        ui_text(TXT_HISTORY_TIME),   ui_text(TXT_HISTORY_SERIAL),
-        ui_text(TXT_HISTORY_DEVICE), ui_text(TXT_HISTORY_FIRMWARE_BEFORE),
+        ui_text(TXT_HISTORY_TIME),           ui_text(TXT_HISTORY_SERIAL),
+        ui_text(TXT_HISTORY_DEVICE),         ui_text(TXT_HISTORY_FIRMWARE_BEFORE),
         ui_text(TXT_HISTORY_FIRMWARE_AFTER), ui_text(TXT_HISTORY_ACTION),
-        ui_text(TXT_HISTORY_FILE),   "CRC-32",
+        ui_text(TXT_HISTORY_FILE),           "CRC-32",
         ui_text(TXT_HISTORY_RESULT)};
     for (int c = 0; c < COLUMN_COUNT; ++c) {
         GtkCellRenderer* cell = gtk_cell_renderer_text_new();
@@ -95,8 +95,7 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
     GtkWidget* close_button = gtk_button_new_with_label(ui_text(TXT_CLOSE));
     gtk_box_pack_end(GTK_BOX(bottom), close_button, FALSE, FALSE, 0);
 
-    g_signal_connect(serial_box, "changed",
-                     G_CALLBACK(+[](GtkComboBox* b, gpointer self) {
+    g_signal_connect(serial_box, "changed", G_CALLBACK(+[](GtkComboBox* b, gpointer self) {
                          auto* w = static_cast<HistoryWindow*>(self);
                          const int i = gtk_combo_box_get_active(b);
                          if (i >= 0 && i < static_cast<int>(w->serials.size()))
@@ -118,8 +117,7 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
     if (!serials.empty()) {
         const uint32_t first = serial ? *serial : serials.front();
         const auto at = std::find(serials.begin(), serials.end(), first);
-        gtk_combo_box_set_active(GTK_COMBO_BOX(serial_box),
-                                 static_cast<int>(at - serials.begin()));
+        gtk_combo_box_set_active(GTK_COMBO_BOX(serial_box), static_cast<int>(at - serials.begin()));
     }
 }
 
@@ -139,12 +137,11 @@ void HistoryWindow::show_serial(uint32_t serial)
         snprintf(crc, sizeof crc, "%08X", l.file_crc32);
         GtkTreeIter iter;
         gtk_list_store_append(rows, &iter);
-        gtk_list_store_set(rows, &iter, 0, utc_time_text(l.time).c_str(), 1,
-                           std::to_string(l.serial).c_str(), 2,
-                           std::to_string(l.device_type).c_str(), 3,
-                           firmware_text(l.firmware_before).c_str(), 4,
-                           firmware_text(l.firmware_after).c_str(), 5, l.action.c_str(), 6,
-                           l.file_name.c_str(), 7, crc, 8, l.result.c_str(), -1);
+        gtk_list_store_set(
+            rows, &iter, 0, utc_time_text(l.time).c_str(), 1, std::to_string(l.serial).c_str(), 2,
+            std::to_string(l.device_type).c_str(), 3, firmware_text(l.firmware_before).c_str(), 4,
+            firmware_text(l.firmware_after).c_str(), 5, l.action.c_str(), 6, l.file_name.c_str(), 7,
+            crc, 8, l.result.c_str(), -1);
     }
 }
 

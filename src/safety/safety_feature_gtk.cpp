@@ -64,16 +64,15 @@ bool SafetyFeature::before_flash()
     GtkWindow* parent = GTK_WINDOW(s_.main_window);
     switch (backup.result) {
     case BackupResult::Saved:
-    case BackupResult::NoSerial:
-        return true;
+    case BackupResult::NoSerial: return true;
     case BackupResult::ReadFailed:
         return s_.dialogs.ask_question(parent, ui_text(TXT_BACKUP_READ_FAILED));
     case BackupResult::WriteFailed:
         // The question names the folder: no second message about it.
         folder_warned_ = true;
         return s_.dialogs.ask_question(
-            parent, format_text(TXT_BACKUP_WRITE_FAILED,
-                                {store.unit_folder(*s_.facts.serial_number)}));
+            parent,
+            format_text(TXT_BACKUP_WRITE_FAILED, {store.unit_folder(*s_.facts.serial_number)}));
     }
     return true;
 }

@@ -28,7 +28,7 @@ constexpr int HISTORY_FIELDS = 9;
 bool make_folder(const std::string& folder)
 {
     if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-        struct stat st{};
+        struct stat st {};
         return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     return false;
@@ -48,7 +48,7 @@ bool make_folders(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -67,8 +67,8 @@ std::vector<std::string_view> split_tabs(std::string_view text)
     size_t start = 0;
     for (;;) {
         const size_t tab = text.find('\t', start);
-        out.push_back(text.substr(start, tab == std::string_view::npos ? std::string_view::npos
-                                                                      : tab - start));
+        out.push_back(text.substr(
+            start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos)
             return out;
         start = tab + 1;
@@ -212,7 +212,8 @@ std::optional<HistoryLine> parse_history_line(std::string_view text)
 std::string history_csv(const std::vector<HistoryLine>& lines)
 {
     std::string out =
-        "time (UTC),serial,device type,firmware before,firmware after,action,file,CRC-32,result\r\n";
+        "time (UTC),serial,device type,firmware before,firmware "
+        "after,action,file,CRC-32,result\r\n";
     for (const HistoryLine& line : lines) {
         const std::string tsv = history_tsv_line(line);
         const std::vector<std::string_view> f = split_tabs(tsv);
@@ -265,7 +266,8 @@ std::optional<std::string> UnitStore::write_backup(uint32_t serial, std::string_
 bool UnitStore::set_restore_offer(uint32_t serial, const std::string& backup_path)
 {
     const size_t slash = backup_path.rfind('/');
-    const std::string name = slash == std::string::npos ? backup_path : backup_path.substr(slash + 1);
+    const std::string name =
+        slash == std::string::npos ? backup_path : backup_path.substr(slash + 1);
     return make_unit_folder(serial) &&
            replace_file(path(serial, OFFER_FILE), name + "\n") == FileResult::Ok;
 }
@@ -334,7 +336,7 @@ bool UnitStore::append_history(const HistoryLine& line)
                      O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd)
         return false;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (!write_all(fd.get(), text.data(), text.size()))

@@ -36,7 +36,7 @@ struct HistoryLine {
     std::string action;     // "save", "restore", "flash"
     std::string file_name;  // the file written or flashed (base name); may be empty
     uint32_t file_crc32 = 0;
-    std::string result;     // the text the user was shown
+    std::string result;  // the text the user was shown
 };
 
 // "2026-01-01 00:00:00" in UTC.

@@ -37,7 +37,10 @@ std::optional<unsigned> hex_file(const std::string& path)
         return std::nullopt;
     unsigned value = 0;
     for (char c : text) {
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0)
             return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);
@@ -95,13 +98,16 @@ std::string can_analyzer_driver_message()
     return text;
 }
 
-CanAnalyzer::CanAnalyzer(ComPorts& ports_, UsbPortLister& lister) : ports(ports_), lister_(lister) {}
+CanAnalyzer::CanAnalyzer(ComPorts& ports_, UsbPortLister& lister) : ports(ports_), lister_(lister)
+{
+}
 
 void CanAnalyzer::can_analyzer_detect()
 {
     if (can_analyzer_state != CAN_ANALYZER_ABSENT)
         return;
-    for (const UsbSerialInstance& instance : lister_.list(CAN_ANALYZER_VENDOR, CAN_ANALYZER_PRODUCT)) {
+    for (const UsbSerialInstance& instance :
+         lister_.list(CAN_ANALYZER_VENDOR, CAN_ANALYZER_PRODUCT)) {
         if (!instance.driver_bound) {
             if (show_message)
                 show_message(can_analyzer_driver_message());

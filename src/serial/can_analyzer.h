@@ -24,8 +24,8 @@ enum CanAnalyzerState : int {
 
 // One plugged-in instance of a USB device.
 struct UsbSerialInstance {
-    std::string name;            // the USB device ("1-2")
-    bool driver_bound = false;   // a driver has taken one of its interfaces
+    std::string name;                // the USB device ("1-2")
+    bool driver_bound = false;       // a driver has taken one of its interfaces
     std::optional<std::string> tty;  // its serial device ("ttyACM0"), if any
 };
 
@@ -43,7 +43,9 @@ public:
 // serial device, so it cannot tell an analyzer whose driver is missing.
 class SysfsUsbPortLister final : public UsbPortLister {
 public:
-    explicit SysfsUsbPortLister(std::string root = "/sys/bus/usb/devices") : root_(std::move(root)) {}
+    explicit SysfsUsbPortLister(std::string root = "/sys/bus/usb/devices") : root_(std::move(root))
+    {
+    }
     std::vector<UsbSerialInstance> list(uint16_t vendor, uint16_t product) override;
 
 private:

@@ -39,8 +39,8 @@ std::string device_control_text(int baud, const std::string& mode)
     if (mode.size() != 3)
         return {};
     const char parity = static_cast<char>(mode[1] | 0x20);  // lower case
-    return "baud=" + std::to_string(baud) + " data=" + mode[0] + " parity=" + parity + " stop=" + mode[2] +
-           " dtr=on rts=on";
+    return "baud=" + std::to_string(baud) + " data=" + mode[0] + " parity=" + parity +
+           " stop=" + mode[2] + " dtr=on rts=on";
 }
 
 std::optional<SerialSettings> parse_device_control(const std::string& text)
@@ -50,12 +50,12 @@ std::optional<SerialSettings> parse_device_control(const std::string& text)
     char parity = 0;
     char dtr[4] = {}, rts[4] = {};
     int used = 0;
-    if (std::sscanf(text.c_str(), "baud=%u data=%u parity=%c stop=%u dtr=%3s rts=%3s%n", &baud, &data, &parity, &stop,
-                    dtr, rts, &used) != 6 ||
+    if (std::sscanf(text.c_str(), "baud=%u data=%u parity=%c stop=%u dtr=%3s rts=%3s%n", &baud,
+                    &data, &parity, &stop, dtr, rts, &used) != 6 ||
         static_cast<size_t>(used) != text.size())
         return std::nullopt;
-    if (!rate_accepted(static_cast<int>(baud)) || data < 5 || data > 8 || (stop != 1 && stop != 2) ||
-        (parity != 'n' && parity != 'e' && parity != 'o'))
+    if (!rate_accepted(static_cast<int>(baud)) || data < 5 || data > 8 ||
+        (stop != 1 && stop != 2) || (parity != 'n' && parity != 'e' && parity != 'o'))
         return std::nullopt;
     auto on_off = [](const char* v, bool& out) {
         if (std::strcmp(v, "on") == 0)
@@ -75,7 +75,8 @@ std::optional<SerialSettings> parse_device_control(const std::string& text)
     return s;
 }
 
-ComPorts::ComPorts(SerialBackend& backend, std::string folder) : device_folder(std::move(folder)), backend_(backend)
+ComPorts::ComPorts(SerialBackend& backend, std::string folder)
+    : device_folder(std::move(folder)), backend_(backend)
 {
     for (int n = 0; n < COMPORT_COUNT; ++n)
         names[n] = device_folder + "ttyACM" + std::to_string(n);
@@ -106,7 +107,8 @@ int ComPorts::comport_open(int port, int baud, const std::string& mode)
         return 1;
     }
     const char parity = mode[1];
-    if (parity != 'N' && parity != 'n' && parity != 'E' && parity != 'e' && parity != 'O' && parity != 'o') {
+    if (parity != 'N' && parity != 'n' && parity != 'E' && parity != 'e' && parity != 'O' &&
+        parity != 'o') {
         print(printf_char("invalid parity '%c'\n", parity));
         return 1;
     }

@@ -12,9 +12,9 @@ namespace qv {
 
 struct SerialSettings {
     int baud = 115200;
-    int data_bits = 8;     // 5..8
-    char parity = 'n';     // 'n', 'e' or 'o'
-    int stop_bits = 1;     // 1 or 2
+    int data_bits = 8;  // 5..8
+    char parity = 'n';  // 'n', 'e' or 'o'
+    int stop_bits = 1;  // 1 or 2
     bool dtr_on = true;
     bool rts_on = true;
 };

@@ -22,8 +22,11 @@ public:
     {
         if (!config_ && sp_new_config(&config_) != SP_OK)
             return false;
-        const sp_parity parity = s.parity == 'e' ? SP_PARITY_EVEN : s.parity == 'o' ? SP_PARITY_ODD : SP_PARITY_NONE;
-        return sp_set_config_baudrate(config_, s.baud) == SP_OK && sp_set_config_bits(config_, s.data_bits) == SP_OK &&
+        const sp_parity parity = s.parity == 'e'   ? SP_PARITY_EVEN
+                                 : s.parity == 'o' ? SP_PARITY_ODD
+                                                   : SP_PARITY_NONE;
+        return sp_set_config_baudrate(config_, s.baud) == SP_OK &&
+               sp_set_config_bits(config_, s.data_bits) == SP_OK &&
                sp_set_config_parity(config_, parity) == SP_OK &&
                sp_set_config_stopbits(config_, s.stop_bits) == SP_OK &&
                sp_set_config_flowcontrol(config_, SP_FLOWCONTROL_NONE) == SP_OK &&

@@ -62,10 +62,9 @@ void Settings::from_bytes(std::string_view bytes)
 
 std::string Settings::to_bytes() const
 {
-    std::array<std::string, 4> folders = {cut_utf8(last_folder, std::string::npos),
-                                          cut_utf8(log_folder, std::string::npos),
-                                          cut_utf8(spare_folder, std::string::npos),
-                                          cut_utf8(config_folder, std::string::npos)};
+    std::array<std::string, 4> folders = {
+        cut_utf8(last_folder, std::string::npos), cut_utf8(log_folder, std::string::npos),
+        cut_utf8(spare_folder, std::string::npos), cut_utf8(config_folder, std::string::npos)};
     std::string lang = cut_utf8(language, LANGUAGE_CODE_MAX);
     std::array<std::string, FILTER_TEXT_COUNT> filters;
     std::size_t fixed = 1 + lang.size() + 1 + folders.size();
@@ -82,10 +81,9 @@ std::string Settings::to_bytes() const
         return t;
     };
     while (total() > SETTINGS_FILE_MAX) {
-        auto longest = std::max_element(folders.begin(), folders.end(),
-                                        [](const std::string& a, const std::string& b) {
-                                            return a.size() < b.size();
-                                        });
+        auto longest = std::max_element(
+            folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
         longest->clear();
     }
 

@@ -41,7 +41,9 @@ std::string home_folder();
 std::string default_settings_path();
 
 struct Settings {
-    explicit Settings(std::string file_path = default_settings_path()) : path(std::move(file_path)) {}
+    explicit Settings(std::string file_path = default_settings_path()) : path(std::move(file_path))
+    {
+    }
 
     std::string path;  // where load_settings and save_settings read and write
 

@@ -34,8 +34,8 @@ std::optional<std::string> themes_directory(std::string_view program_path);
 bool theme_name_acceptable(std::string_view name);
 
 struct ThemeList {
-    bool directory_found = false;    // false: no Themes menu at all
-    std::vector<std::string> names;  // in byte order; empty for an empty directory
+    bool directory_found = false;      // false: no Themes menu at all
+    std::vector<std::string> names;    // in byte order; empty for an empty directory
     std::vector<std::string> refused;  // names left out because they are unsafe or too long
 };
 

@@ -33,9 +33,9 @@ void on_change(GtkButton*, gpointer self)
 
 std::optional<std::string> run_sound_file_dialog(GtkWindow* parent)
 {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Wybór dźwięku", parent, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                    "Wybierz", GTK_RESPONSE_ACCEPT, "Cancel",
-                                                    GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Wybór dźwięku", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "Wybierz", GTK_RESPONSE_ACCEPT,
+        "Cancel", GTK_RESPONSE_CANCEL, nullptr);
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, "*.wav");
     gtk_file_filter_add_pattern(filter, "*.wav");

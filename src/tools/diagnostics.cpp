@@ -93,14 +93,10 @@ const char* status_text(uint8_t status)
 LightColour light_colour(Light light)
 {
     switch (light) {
-    case Light::red:
-        return {0xFFFF, 0, 0};
-    case Light::yellow:
-        return {0xFFFF, 0xFFFF, 0};
-    case Light::green:
-        return {0, 0xFFFF, 0};
-    case Light::none:
-        break;
+    case Light::red: return {0xFFFF, 0, 0};
+    case Light::yellow: return {0xFFFF, 0xFFFF, 0};
+    case Light::green: return {0, 0xFFFF, 0};
+    case Light::none: break;
     }
     return {0, 0, 0};
 }

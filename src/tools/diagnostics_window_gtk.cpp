@@ -38,7 +38,8 @@ void DiagnosticsWindow::open()
     gtk_container_add(GTK_CONTAINER(window), rows);
     gtk_widget_show(rows);
     for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
-        ReadonlyPair pair = readonly_pair(rows, DIAGNOSTIC_CAPTIONS[i], CAPTION_ENTRY_WIDTH, VALUE_ENTRY_WIDTH);
+        ReadonlyPair pair =
+            readonly_pair(rows, DIAGNOSTIC_CAPTIONS[i], CAPTION_ENTRY_WIDTH, VALUE_ENTRY_WIDTH);
         captions[i] = pair.caption;
         values[i] = pair.value;
     }
@@ -98,7 +99,8 @@ void register_diagnostics(Services& s, FeatureRegistry& r)
     DiagnosticsWindow& w = r.keep(std::make_unique<DiagnosticsWindow>(s.link));
     r.set_tool_button(ToolButton::Diagnostics, [&w] { w.open(); });
     r.add_tool_window_closer(ToolWindow::Diagnostics, [&w] { w.close(); });
-    r.add_poll(PollSlot::Diagnostics, [&w] { return w.is_open(); }, [&w] { w.diagnostics_poll(); });
+    r.add_poll(
+        PollSlot::Diagnostics, [&w] { return w.is_open(); }, [&w] { w.diagnostics_poll(); });
 }
 
 }  // namespace qv

@@ -11,27 +11,27 @@ namespace {
 
 // event_names: the text of each named code, by code.
 constexpr TextId EVENT_NAMES[EVENT_NAMED_CODES] = {
-    TXT_EVENT_NONE,             // 0, an empty slot
-    TXT_EVENT_FL_DOOR,          // 1
-    TXT_EVENT_FR_DOOR,          // 2
-    TXT_EVENT_RL_DOOR,          // 3
-    TXT_EVENT_RR_DOOR,          // 4
-    TXT_EVENT_TRUNK,            // 5
-    TXT_EVENT_BONNET,           // 6
-    TXT_EVENT_BONNET_ADD,       // 7
-    TXT_EVENT_SENSOR,           // 8
-    TXT_EVENT_ACC,              // 9
-    TXT_EVENT_IGNITION,         // 10
-    TXT_EVENT_IGNITION_ADD,     // 11
-    TXT_EVENT_OEM_ALARM,        // 12
-    TXT_EVENT_DOOR_ADD,         // 13
-    TXT_EVENT_SENSOR2_PREALARM, // 14
-    TXT_EVENT_SENSOR2,          // 15
-    TXT_EVENT_PAGER,            // 16
-    TXT_EVENT_PANIC,            // 17
-    TXT_EVENT_ANTI_HIJACK,      // 18
-    TXT_EVENT_GEOFENCE,         // 19
-    TXT_EVENT_PROGRAMMER,       // 20
+    TXT_EVENT_NONE,              // 0, an empty slot
+    TXT_EVENT_FL_DOOR,           // 1
+    TXT_EVENT_FR_DOOR,           // 2
+    TXT_EVENT_RL_DOOR,           // 3
+    TXT_EVENT_RR_DOOR,           // 4
+    TXT_EVENT_TRUNK,             // 5
+    TXT_EVENT_BONNET,            // 6
+    TXT_EVENT_BONNET_ADD,        // 7
+    TXT_EVENT_SENSOR,            // 8
+    TXT_EVENT_ACC,               // 9
+    TXT_EVENT_IGNITION,          // 10
+    TXT_EVENT_IGNITION_ADD,      // 11
+    TXT_EVENT_OEM_ALARM,         // 12
+    TXT_EVENT_DOOR_ADD,          // 13
+    TXT_EVENT_SENSOR2_PREALARM,  // 14
+    TXT_EVENT_SENSOR2,           // 15
+    TXT_EVENT_PAGER,             // 16
+    TXT_EVENT_PANIC,             // 17
+    TXT_EVENT_ANTI_HIJACK,       // 18
+    TXT_EVENT_GEOFENCE,          // 19
+    TXT_EVENT_PROGRAMMER,        // 20
 };
 
 // The reply repeats the request's address byte and length before the codes.

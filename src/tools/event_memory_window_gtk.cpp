@@ -60,8 +60,7 @@ void EventMemoryWindow::open()
     pack(column, new_label(ui_text(TXT_EVENT_MEMORY)));
     erase_button = new_button(ui_text(TXT_ERASE));
     pack(column, erase_button);
-    g_signal_connect(erase_button, "clicked",
-                     G_CALLBACK(+[](GtkButton*, gpointer self) {
+    g_signal_connect(erase_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                          static_cast<EventMemoryWindow*>(self)->erase();
                      }),
                      this);

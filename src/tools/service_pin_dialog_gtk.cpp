@@ -73,14 +73,16 @@ void PinDialog::build(const std::string& text)
     save_button = new_button(ui_text(TXT_SAVE));
     gtk_widget_set_size_request(save_button, BUTTON_WIDTH, BUTTON_HEIGHT);
     gtk_box_pack_start(GTK_BOX(buttons), save_button, FALSE, FALSE, 0);
-    g_signal_connect(save_button, "clicked",
-                     G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<PinDialog*>(self)->save(); }),
+    g_signal_connect(save_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                         static_cast<PinDialog*>(self)->save();
+                     }),
                      this);
     cancel_button = new_button(ui_text(TXT_CANCEL));
     gtk_widget_set_size_request(cancel_button, BUTTON_WIDTH, BUTTON_HEIGHT);
     gtk_box_pack_start(GTK_BOX(buttons), cancel_button, FALSE, FALSE, 0);
-    g_signal_connect(cancel_button, "clicked",
-                     G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<PinDialog*>(self)->close(); }),
+    g_signal_connect(cancel_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                         static_cast<PinDialog*>(self)->close();
+                     }),
                      this);
 
     pin_dialog = window;
@@ -95,12 +97,8 @@ void PinDialog::save()
     case PinSave::invalid:
         dialogs_.show_message(ui_text(TXT_PIN_FOUR_DIGITS));
         return;  // the user corrects the text
-    case PinSave::saved:
-        dialogs_.show_message(ui_text(TXT_PIN_SAVED));
-        break;
-    case PinSave::write_error:
-        dialogs_.show_message(ui_text(TXT_WRITE_ERROR));
-        break;
+    case PinSave::saved: dialogs_.show_message(ui_text(TXT_PIN_SAVED)); break;
+    case PinSave::write_error: dialogs_.show_message(ui_text(TXT_WRITE_ERROR)); break;
     }
     close();
 }
@@ -125,7 +123,8 @@ void PinDialog::on_destroyed(GtkWidget* widget, gpointer self)
 void register_service_pin(Services& s, FeatureRegistry& r)
 {
     PinDialog& d = r.keep(std::make_unique<PinDialog>(s.link, s.facts, s.dialogs, s.fonts.arial14));
-    r.set_menu_action(MenuItem::ChangePin, [&d] { d.open(); }, true);
+    r.set_menu_action(
+        MenuItem::ChangePin, [&d] { d.open(); }, true);
 }
 
 }  // namespace qv

@@ -112,7 +112,8 @@ void register_signal_monitor(Services& s, FeatureRegistry& r)
     SignalMonitorWindow& w = r.keep(std::make_unique<SignalMonitorWindow>(s.link));
     r.set_tool_button(ToolButton::SignalMonitor, [&w] { w.open(); });
     r.add_tool_window_closer(ToolWindow::SignalMonitor, [&w] { w.close(); });
-    r.add_poll(PollSlot::SignalMonitor, [&w] { return w.is_open(); }, [&w] { w.signal_monitor_poll(); });
+    r.add_poll(
+        PollSlot::SignalMonitor, [&w] { return w.is_open(); }, [&w] { w.signal_monitor_poll(); });
 }
 
 }  // namespace qv

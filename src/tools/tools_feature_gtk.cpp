@@ -26,7 +26,8 @@ void register_event_memory(Services& s, FeatureRegistry& r)
     EventMemoryWindow& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
     r.set_tool_button(ToolButton::EventMemory, [&w] { w.open(); });
     r.add_tool_window_closer(ToolWindow::EventMemory, [&w] { w.close(); });
-    r.add_poll(PollSlot::EventMemory, [&w] { return w.is_open(); }, [&w] { w.event_memory_poll(); });
+    r.add_poll(
+        PollSlot::EventMemory, [&w] { return w.is_open(); }, [&w] { w.event_memory_poll(); });
 }
 
 }  // namespace qv

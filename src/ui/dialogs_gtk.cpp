@@ -70,9 +70,9 @@ void Dialogs::show_message(const std::string& text)
 
 bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
 {
-    GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(TXT_QUESTION), parent, GTK_DIALOG_MODAL, ui_text(TXT_YES),
-                                               GTK_RESPONSE_ACCEPT, ui_text(TXT_NO),
-                                               GTK_RESPONSE_REJECT, nullptr);
+    GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(TXT_QUESTION), parent, GTK_DIALOG_MODAL,
+                                               ui_text(TXT_YES), GTK_RESPONSE_ACCEPT,
+                                               ui_text(TXT_NO), GTK_RESPONSE_REJECT, nullptr);
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
     // The text keeps a margin from the edges, as in the message window.
@@ -159,8 +159,7 @@ void Dialogs::firmware_error_dialog(const std::string& text)
         if (try_again)
             try_again();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "platform/clock.h"
 #include "i18n/text_ids.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 
 namespace qv {

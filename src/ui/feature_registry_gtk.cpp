@@ -124,7 +124,8 @@ bool FeatureRegistry::run_flow(Flow flow) const
     return true;
 }
 
-void FeatureRegistry::set_remote_access(std::function<bool()> window_open, std::function<void()> pump)
+void FeatureRegistry::set_remote_access(std::function<bool()> window_open,
+                                        std::function<void()> pump)
 {
     remote_open_ = std::move(window_open);
     remote_pump_ = std::move(pump);

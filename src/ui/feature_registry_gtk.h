@@ -109,8 +109,8 @@ struct CanAnalyzerHooks {
 };
 
 // Receives each poll routine as it is registered: the main loop's list.
-using PollSink = std::function<void(PollSlot slot, std::function<bool()> active,
-                                    std::function<void()> poll)>;
+using PollSink =
+    std::function<void(PollSlot slot, std::function<bool()> active, std::function<void()> poll)>;
 
 class FeatureRegistry {
 public:

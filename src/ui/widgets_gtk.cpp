@@ -72,8 +72,8 @@ GtkWidget* new_menu_item(const char* text)
 
 GtkWidget* radio_button(const char* text, GtkWidget* group_member)
 {
-    GtkWidget* b = gtk_radio_button_new_from_widget(group_member ? GTK_RADIO_BUTTON(group_member)
-                                                                 : nullptr);
+    GtkWidget* b =
+        gtk_radio_button_new_from_widget(group_member ? GTK_RADIO_BUTTON(group_member) : nullptr);
     gtk_container_add(GTK_CONTAINER(b), new_label(text));
     gtk_widget_show(b);
     return b;
@@ -205,12 +205,15 @@ GtkWidget* WidgetKit::plain_caption(const char* text) const
     g_object_set_data(G_OBJECT(l), "qv-caption-width", GINT_TO_POINTER(caption_width));
     g_object_set_data(G_OBJECT(l), "qv-caption-height", GINT_TO_POINTER(caption_height));
     fit_caption(l);
-    g_signal_connect(l, "style-set", G_CALLBACK(+[](GtkWidget* w, GtkStyle*, gpointer) { fit_caption(w); }),
+    g_signal_connect(l, "style-set",
+                     G_CALLBACK(+[](GtkWidget* w, GtkStyle*, gpointer) { fit_caption(w); }),
                      nullptr);
     g_signal_connect(l, "notify::label",
-                     G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer) { fit_caption(w); }), nullptr);
+                     G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer) { fit_caption(w); }),
+                     nullptr);
     g_signal_connect(l, "hierarchy-changed",
-                     G_CALLBACK(+[](GtkWidget* w, GtkWidget*, gpointer) { fit_caption(w); }), nullptr);
+                     G_CALLBACK(+[](GtkWidget* w, GtkWidget*, gpointer) { fit_caption(w); }),
+                     nullptr);
     return l;
 }
 

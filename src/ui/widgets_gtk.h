@@ -117,7 +117,8 @@ public:
     GtkWidget* caption(GtkWidget* row, const char* text) const;
     // The same in the bold caption font (the program uses "Arial 10 Bold",
     // Fonts::arial10_bold).
-    GtkWidget* bold_caption(GtkWidget* row, const char* text, PangoFontDescription* bold_font) const;
+    GtkWidget* bold_caption(GtkWidget* row, const char* text,
+                            PangoFontDescription* bold_font) const;
     // A caption inside an event box (packed into `row`) that receives button
     // presses and releases and calls `on_release` on "button_release_event"
     // (handler signature: gboolean (GtkWidget*, GdkEventButton*, gpointer)).
@@ -152,11 +153,13 @@ public:
     GtkWidget* numbered_pair_row(GtkWidget* page, const char* text, int& counter, PairOrder order,
                                  RadioPair& buttons, Handler on_clicked = {}) const;
     // Three buttons with the given captions.
-    GtkWidget* triple_row(GtkWidget* page, const char* text, const std::array<const char*, 3>& labels,
-                          RadioTriple& buttons, Handler on_clicked = {}) const;
+    GtkWidget* triple_row(GtkWidget* page, const char* text,
+                          const std::array<const char*, 3>& labels, RadioTriple& buttons,
+                          Handler on_clicked = {}) const;
 
 private:
-    GtkWidget* fill_pair(GtkWidget* row, PairOrder order, RadioPair& buttons, Handler on_clicked) const;
+    GtkWidget* fill_pair(GtkWidget* row, PairOrder order, RadioPair& buttons,
+                         Handler on_clicked) const;
     GtkWidget* plain_caption(const char* text) const;
 };
 

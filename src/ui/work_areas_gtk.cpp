@@ -17,8 +17,8 @@ bool desktop_work_area(GdkScreen* screen, GdkRectangle& out)
     gint format = 0, length = 0;
     guchar* data = nullptr;
     if (!gdk_property_get(root, gdk_atom_intern("_NET_WORKAREA", FALSE),
-                          gdk_atom_intern("CARDINAL", FALSE), 0, 4, FALSE, &type, &format,
-                          &length, &data))
+                          gdk_atom_intern("CARDINAL", FALSE), 0, 4, FALSE, &type, &format, &length,
+                          &data))
         return false;
     bool ok = format == 32 && length >= static_cast<gint>(4 * sizeof(long));
     if (ok) {

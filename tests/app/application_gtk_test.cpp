@@ -5,7 +5,6 @@
 
 #include "app/application_gtk.h"
 #include "config/settings_pages_gtk.h"
-#include "tools/tools_panel_gtk.h"
 #include "i18n/text_format.h"
 #include "i18n/ui_text.h"
 #include "link/hid_hidapi.h"
@@ -13,6 +12,7 @@
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
+#include "tools/tools_panel_gtk.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <unistd.h>
@@ -137,8 +137,8 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                 if (st->step == 1) {
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
-                        st->saved_message =
-                            std::find(texts.begin(), texts.end(), ui_text(TextId{25})) != texts.end();
+                        st->saved_message = std::find(texts.begin(), texts.end(),
+                                                      ui_text(TextId{25})) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 2;
                         return TRUE;
@@ -161,8 +161,8 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                 if (st->step == 4) {
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
-                        st->loaded_message =
-                            std::find(texts.begin(), texts.end(), ui_text(TextId{24})) != texts.end();
+                        st->loaded_message = std::find(texts.begin(), texts.end(),
+                                                       ui_text(TextId{24})) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 5;
                         return FALSE;
@@ -198,7 +198,7 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, SEARCHING);
     const int needs_unit[] = {207, 206, 187, 196, 195};  // firmware x2, reset, .cfg x2
-    const int always[] = {212, 213};                      // the update check item
+    const int always[] = {212, 213};                     // the update check item
     const auto sensitive = [&](int text) {
         GtkWidget* item = tools_menu_item(*app, ui_text(TextId{text}));
         return item && gtk_widget_is_sensitive(item);
@@ -252,7 +252,8 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         start();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item)) << "hidden at start";
         ASSERT_TRUE(run_until(RUNNING));
-        EXPECT_EQ(gtk_widget_get_visible(app->window.pin_item), c.visible) << std::hex << c.firmware;
+        EXPECT_EQ(gtk_widget_get_visible(app->window.pin_item), c.visible)
+            << std::hex << c.firmware;
         bus.unplug();
         ASSERT_TRUE(run_until(SEARCHING));
         app->turn();
@@ -468,7 +469,8 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     app->turn();
     EXPECT_EQ(flashes, 1);
     EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TextId{194})), texts.end());
-    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(TextId{208}), ui_text(TextId{274}), ui_text(TextId{269})}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(TextId{208}), ui_text(TextId{274}),
+                                                 ui_text(TextId{269})}));
     EXPECT_FALSE(app->link.is_open()) << "the flashing opens the bootloader itself";
     EXPECT_EQ(app->dialogs.message_window, nullptr);
 }

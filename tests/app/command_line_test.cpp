@@ -36,8 +36,13 @@ TEST(CommandLine, Words)
         {{"quorvelix", "--lang", "pl", "--lang", "de"}, false, false, false, false, "", "pl"},
         {{"quorvelix", "--lang", ""}, false, false, false, false, "", ""},
         {{"quorvelix", "--simulate", "--help"}, false, false, true, true, "", {}},
-        {{"quorvelix", "--device-server", "/tmp/s.sock", "maximized"}, true, false, false, false,
-         "/tmp/s.sock", {}},
+        {{"quorvelix", "--device-server", "/tmp/s.sock", "maximized"},
+         true,
+         false,
+         false,
+         false,
+         "/tmp/s.sock",
+         {}},
         {{"quorvelix", "--device-server"}, false, false, false, false, "", {}},
     };
     for (const Case& c : cases) {
@@ -56,7 +61,8 @@ TEST(CommandLine, Words)
 TEST(CommandLine, HelpNamesEveryWord)
 {
     std::string help = command_line_help("quorvelix");
-    for (const char* w : {"--lang", "maximized", "tavisk", "--simulate", "--device-server", "--help"})
+    for (const char* w :
+         {"--lang", "maximized", "tavisk", "--simulate", "--device-server", "--help"})
         EXPECT_NE(help.find(w), std::string::npos) << w;
     // The language codes come from the one language list.
     EXPECT_NE(help.find("(en, pl, de, ru, bg, cs, el)"), std::string::npos) << help;

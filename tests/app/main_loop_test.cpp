@@ -62,7 +62,8 @@ struct FakeAnalyzer final : CanAnalyzerCheck {
     std::vector<int> states_to_find;  // what each detection finds, then 0
     void can_analyzer_detect() override
     {
-        state = detections < static_cast<int>(states_to_find.size()) ? states_to_find[detections] : 0;
+        state =
+            detections < static_cast<int>(states_to_find.size()) ? states_to_find[detections] : 0;
         ++detections;
     }
     int can_analyzer_state() const override { return state; }
@@ -256,9 +257,12 @@ TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
 {
     std::vector<std::string> calls;
     bool second_open = false;
-    loop.add_poll_routine(3, "diagnostics", [] { return true; }, [&] { calls.push_back("diagnostics"); });
-    loop.add_poll_routine(1, "signals", [] { return true; }, [&] { calls.push_back("signals"); });
-    loop.add_poll_routine(2, "radio", [&] { return second_open; }, [&] { calls.push_back("radio"); });
+    loop.add_poll_routine(
+        3, "diagnostics", [] { return true; }, [&] { calls.push_back("diagnostics"); });
+    loop.add_poll_routine(
+        1, "signals", [] { return true; }, [&] { calls.push_back("signals"); });
+    loop.add_poll_routine(
+        2, "radio", [&] { return second_open; }, [&] { calls.push_back("radio"); });
     bus.plug_kind(SimKind::Wide);
     loop.turn();
     loop.turn();
@@ -276,8 +280,8 @@ TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
 TEST_F(MainLoopTest, PollRoutineSeesCommandZeroWhenNothingArrived)
 {
     std::vector<int> seen;
-    loop.add_poll_routine(4, "events", [] { return true; },
-                          [&] { seen.push_back(link.rx_frame.command()); });
+    loop.add_poll_routine(
+        4, "events", [] { return true; }, [&] { seen.push_back(link.rx_frame.command()); });
     bus.plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(RUNNING));
     loop.turn();
@@ -291,11 +295,10 @@ TEST_F(MainLoopTest, AFrameOfATurnReachesItsSubscribersAndStaysInRxFrame)
 {
     std::vector<int> polled;
     std::vector<int> routed;
-    loop.add_poll_routine(4, "events", [] { return true; },
-                          [&] { polled.push_back(link.rx_frame.command()); });
-    Subscription token = link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
-        routed.push_back(f.payload()[0]);
-    });
+    loop.add_poll_routine(
+        4, "events", [] { return true; }, [&] { polled.push_back(link.rx_frame.command()); });
+    Subscription token = link.subscribe(
+        cmd::DIAGNOSTIC, [&](const RxFrame& f) { routed.push_back(f.payload()[0]); });
     bus.plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(RUNNING));
     bus.unit().emit(cmd::DIAGNOSTIC, {7});
@@ -317,11 +320,11 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
         int expected_questions;
     };
     const Case cases[] = {
-        {false, {1}, 1, "", 1},           // No: never asked again
-        {true, {1}, 2, "zzz", 1},         // Yes: removed, checked again, gone
-        {true, {1, 1}, 3, "zzzzzz", 2},   // still there after the first removal
-        {true, {2}, 1, "", 0},            // driver missing: said by the detection
-        {true, {}, 1, "", 0},             // nothing found
+        {false, {1}, 1, "", 1},          // No: never asked again
+        {true, {1}, 2, "zzz", 1},        // Yes: removed, checked again, gone
+        {true, {1, 1}, 3, "zzzzzz", 2},  // still there after the first removal
+        {true, {2}, 1, "", 0},           // driver missing: said by the detection
+        {true, {}, 1, "", 0},            // nothing found
     };
     for (const Case& c : cases) {
         VirtualClock clk;

@@ -13,17 +13,11 @@ TEST(Shortcuts, WatchedFolderAndConsoleKeys)
         bool flash, console;
     };
     const Case cases[] = {
-        {'f', C | A, true, false},
-        {'F', C | A, true, false},
-        {'f', C | M4, true, false},
-        {'f', C, false, false},   // Control alone is not enough
-        {'f', A, false, false},
-        {'f', 0, false, false},   // F alone does nothing
-        {'s', C, false, true},
-        {'S', C, false, true},
-        {'s', C | A, false, true},
-        {'s', 0, false, false},
-        {'x', C | A, false, false},
+        {'f', C | A, true, false}, {'F', C | A, true, false},  {'f', C | M4, true, false},
+        {'f', C, false, false},                             // Control alone is not enough
+        {'f', A, false, false},    {'f', 0, false, false},  // F alone does nothing
+        {'s', C, false, true},     {'S', C, false, true},      {'s', C | A, false, true},
+        {'s', 0, false, false},    {'x', C | A, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_auto_flash_key(c.key, c.state), c.flash) << char(c.key) << " " << c.state;

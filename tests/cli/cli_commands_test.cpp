@@ -6,13 +6,13 @@
 #include "config/config_file.h"
 #include "config/vehicle_table.h"
 #include "firmware/flasher.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "i18n/text_format.h"
 #include "link/commands.h"
 #include "link/hid_hidapi.h"
-#include "tools/event_memory.h"
 #include "tests/cli/cli_fixture.h"
+#include "tools/event_memory.h"
 
 namespace qv::test {
 namespace {
@@ -64,20 +64,24 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
         const char* result;
         std::string message_part;
     } cases[] = {
-        {"nothing plugged in", [](SimBus& b) { b.unplug(); }, 3, "no_programmer", ui_text(TXT_NO_USB_DEVICE)},
+        {"nothing plugged in", [](SimBus& b) { b.unplug(); }, 3, "no_programmer",
+         ui_text(TXT_NO_USB_DEVICE)},
         {"a foreign device", [](SimBus& b) { b.plug_kind(SimKind::Unknown); }, 3, "no_programmer",
          ui_text(TXT_NO_USB_DEVICE)},
-        {"a programmer this user may not open", [](SimBus& b) { b.deny_open = true; }, 3, "no_programmer",
-         format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})},
-        {"a silent unit", [](SimBus& b) { b.unit().silent = true; }, 3, "no_programmer", "no unit answers"},
+        {"a programmer this user may not open", [](SimBus& b) { b.deny_open = true; }, 3,
+         "no_programmer", format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})},
+        {"a silent unit", [](SimBus& b) { b.unit().silent = true; }, 3, "no_programmer",
+         "no unit answers"},
         {"another device type", [](SimBus& b) { b.unit().device_type = 611; }, 4, "refused_unit",
          "0430/6-20)"},
-        {"unsupported hardware", [](SimBus& b) { b.unit().hardware_version = 13; }, 4, "refused_unit",
-         "(0612-0430/6-13)"},
-        {"only the bootloader", [](SimBus& b) { b.plug_kind(SimKind::Bootloader); }, 4, "refused_unit",
-         ui_text(TXT_NOT_PROGRAMMED)},
+        {"unsupported hardware", [](SimBus& b) { b.unit().hardware_version = 13; }, 4,
+         "refused_unit", "(0612-0430/6-13)"},
+        {"only the bootloader", [](SimBus& b) { b.plug_kind(SimKind::Bootloader); }, 4,
+         "refused_unit", ui_text(TXT_NOT_PROGRAMMED)},
     };
-    const char* commands[][2] = {{"identify", nullptr}, {"read-config", "out.cfg"}, {"defaults", nullptr},
+    const char* commands[][2] = {{"identify", nullptr},
+                                 {"read-config", "out.cfg"},
+                                 {"defaults", nullptr},
                                  {"events", nullptr}};
     for (const auto& c : cases) {
         for (const auto& command : commands) {
@@ -97,7 +101,8 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
             EXPECT_EQ(r.member("exit_code"), std::to_string(c.code));
             EXPECT_EQ(r.text("result"), c.result);
             EXPECT_EQ(r.member("ok"), "false");
-            EXPECT_NE(r.text("message").find(c.message_part), std::string::npos) << r.text("message");
+            EXPECT_NE(r.text("message").find(c.message_part), std::string::npos)
+                << r.text("message");
             EXPECT_FALSE(file_exists(dir.file("out.cfg")));
         }
     }
@@ -122,9 +127,10 @@ TEST_F(CliTest, ReadConfigWritesTheUnitsConfigurationFile)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 24);
     EXPECT_EQ(text.rfind("operatingmode=", 0), 0u);
     const ConfigImage defaults = default_config_image();
-    EXPECT_NE(text.find("canlevel=" + std::to_string(decode_can_level(defaults.blocks[BLOCK_MAIN][1],
-                                                                       defaults.level_ext_high,
-                                                                       defaults.level_ext_low)) +
+    EXPECT_NE(text.find("canlevel=" +
+                        std::to_string(decode_can_level(defaults.blocks[BLOCK_MAIN][1],
+                                                        defaults.level_ext_high,
+                                                        defaults.level_ext_low)) +
                         "\r\n"),
               std::string::npos)
         << text;
@@ -294,8 +300,8 @@ TEST_F(CliTest, EventsShowsAndErasesTheEventMemory)
                                            bus.unit().memory[0x282]};
     std::string wanted = "[";
     for (int i = 0; i < 3; ++i)
-        wanted += std::string(i ? "," : "") + "{\"code\":" + std::to_string(seeded[i]) + ",\"text\":" +
-                  json_string(event_text(seeded[i])).encoded + "}";
+        wanted += std::string(i ? "," : "") + "{\"code\":" + std::to_string(seeded[i]) +
+                  ",\"text\":" + json_string(event_text(seeded[i])).encoded + "}";
     EXPECT_EQ(r.member("events"), wanted + "]");
     EXPECT_NE(seeded[0], 0);  // the seed holds an event to erase
 
@@ -309,7 +315,8 @@ TEST_F(CliTest, EventsShowsAndErasesTheEventMemory)
     EXPECT_EQ(e.member("events"), wanted + "]");  // what there was before the erase
     EXPECT_EQ(bus.unit().memory[0x280], 0);
     const CliRun after = run({"--json", "events"});
-    EXPECT_EQ(after.member("events").find("\"code\":" + std::to_string(seeded[0])), std::string::npos);
+    EXPECT_EQ(after.member("events").find("\"code\":" + std::to_string(seeded[0])),
+              std::string::npos);
 }
 
 TEST_F(CliTest, EventsWithoutAnAnswerIsAReadError)

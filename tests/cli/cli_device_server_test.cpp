@@ -84,8 +84,8 @@ TEST_F(CliDeviceServerTest, IdentifyThroughTheSocketAndTheEnvironment)
     EXPECT_EQ(o.child.err, "");
 
     // QUORVELIX_DEVICE_SERVER names the socket when the line does not.
-    const ChildResult e = run_program(CLI, {"identify"}, RUN_DEADLINE_MS,
-                                      {"QUORVELIX_DEVICE_SERVER=" + socket});
+    const ChildResult e =
+        run_program(CLI, {"identify"}, RUN_DEADLINE_MS, {"QUORVELIX_DEVICE_SERVER=" + socket});
     EXPECT_EQ(e.code, 0) << e.err;
     EXPECT_NE(e.out.find("RU612 firmware 0431"), std::string::npos) << e.out;
 }
@@ -97,8 +97,10 @@ TEST_F(CliDeviceServerTest, WriteConfigThenReadConfigRoundTripsByteExact)
     ASSERT_EQ(factory.child.code, 0) << factory.child.out;
     std::string wanted = read_bytes(dir.file("factory.cfg"));
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"operatingmode=3", "operatingmode=2"}, {"siren=0", "siren=1"},
-             {"canbusignorecode=0", "canbusignorecode=200"}, {"rearming=1", "rearming=0"}}) {
+             {"operatingmode=3", "operatingmode=2"},
+             {"siren=0", "siren=1"},
+             {"canbusignorecode=0", "canbusignorecode=200"},
+             {"rearming=1", "rearming=0"}}) {
         const size_t at = wanted.find(from + "\r\n");
         ASSERT_NE(at, std::string::npos) << from;
         wanted.replace(at, from.size(), to);
@@ -125,13 +127,15 @@ TEST_F(CliDeviceServerTest, EventsAndTheirErase)
     const Outcome before = cli({"--json", "events"});
     ASSERT_TRUE(before.json_ok) << before.child.out;
     EXPECT_EQ(before.child.code, 0);
-    EXPECT_NE(before.member("events"), "[{\"code\":0,\"text\":\"---\"},{\"code\":0,\"text\":\"---\"},"
-                                       "{\"code\":0,\"text\":\"---\"}]");
+    EXPECT_NE(before.member("events"),
+              "[{\"code\":0,\"text\":\"---\"},{\"code\":0,\"text\":\"---\"},"
+              "{\"code\":0,\"text\":\"---\"}]");
     const Outcome erase = cli({"--json", "events", "--erase"});
     EXPECT_EQ(erase.child.code, 0) << erase.child.out;
     EXPECT_EQ(erase.member("erased"), "true");
     const Outcome after = cli({"--json", "events"});
-    EXPECT_EQ(after.member("events").find("\"code\":1"), std::string::npos) << after.member("events");
+    EXPECT_EQ(after.member("events").find("\"code\":1"), std::string::npos)
+        << after.member("events");
     EXPECT_EQ(after.member("events").substr(0, 11), "[{\"code\":0,");
 }
 
@@ -178,24 +182,69 @@ TEST_F(CliDeviceServerTest, FailuresAndTheirStatus)
         std::string message_start;
     } cases[] = {
         {"no server", {}, true, {"identify"}, 3, "no_programmer", ui_text(TXT_NO_USB_DEVICE)},
-        {"a foreign device", {"--kind", "unknown"}, false, {"identify"}, 3, "no_programmer",
+        {"a foreign device",
+         {"--kind", "unknown"},
+         false,
+         {"identify"},
+         3,
+         "no_programmer",
          ui_text(TXT_NO_USB_DEVICE)},
-        {"refused device type", {"--device-type", "611"}, false, {"read-config", dir.file("x.cfg")}, 4,
-         "refused_unit", "Program doesn't work"},
-        {"only the bootloader", {"--kind", "bootloader"}, false, {"events"}, 4, "refused_unit",
+        {"refused device type",
+         {"--device-type", "611"},
+         false,
+         {"read-config", dir.file("x.cfg")},
+         4,
+         "refused_unit",
+         "Program doesn't work"},
+        {"only the bootloader",
+         {"--kind", "bootloader"},
+         false,
+         {"events"},
+         4,
+         "refused_unit",
          ui_text(TXT_NOT_PROGRAMMED)},
-        {"missing file", {}, false, {"write-config", dir.file("missing.cfg")}, 5, "invalid_file",
+        {"missing file",
+         {},
+         false,
+         {"write-config", dir.file("missing.cfg")},
+         5,
+         "invalid_file",
          ui_text(TXT_ERROR_OPENING_FILE)},
-        {"unreadable file", {}, false, {"write-config", dir.file("folder.cfg")}, 5, "invalid_file",
+        {"unreadable file",
+         {},
+         false,
+         {"write-config", dir.file("folder.cfg")},
+         5,
+         "invalid_file",
          ui_text(TXT_ERROR_OPENING_FILE)},
-        {"level 256", {}, false, {"write-config", dir.file("level256.cfg")}, 6, "refused_value",
+        {"level 256",
+         {},
+         false,
+         {"write-config", dir.file("level256.cfg")},
+         6,
+         "refused_value",
          ui_text(TXT_CAN_LEVEL_RANGE)},
-        {"level of the other variant", {}, false, {"write-config", dir.file("level136.cfg")}, 6,
-         "refused_value", "CAN level 136 needs firmware variant B"},
-        {"missing firmware", {}, false, {"flash", dir.file("none.bin")}, 5, "invalid_file",
+        {"level of the other variant",
+         {},
+         false,
+         {"write-config", dir.file("level136.cfg")},
+         6,
+         "refused_value",
+         "CAN level 136 needs firmware variant B"},
+        {"missing firmware",
+         {},
+         false,
+         {"flash", dir.file("none.bin")},
+         5,
+         "invalid_file",
          ui_text(TXT_ERROR_OPENING_FILE)},
-        {"bootloader of other hardware", {"--bootloader-hardware-id", "4"}, false, {"flash", dir.file("fw.bin")},
-         8, "flash_error", ui_text(TXT_NOT_COMPATIBLE_HARDWARE)},
+        {"bootloader of other hardware",
+         {"--bootloader-hardware-id", "4"},
+         false,
+         {"flash", dir.file("fw.bin")},
+         8,
+         "flash_error",
+         ui_text(TXT_NOT_COMPATIBLE_HARDWARE)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,9 +73,9 @@ protected:
         streams.err = [&r](std::string_view t) { r.err += t; };
         streams.err_terminal = terminal;
         NoEventPump events;
-        r.code = cli_main(args, program_path, streams, clock, events,
-                          [this](const CliOptions&) { return std::make_unique<BorrowedBus>(bus); },
-                          before_flash);
+        r.code = cli_main(
+            args, program_path, streams, clock, events,
+            [this](const CliOptions&) { return std::make_unique<BorrowedBus>(bus); }, before_flash);
         if (auto members = json_members(r.out)) {
             r.json = *members;
             r.json_ok = true;
@@ -104,7 +104,8 @@ protected:
 
     bool flash_holds_image() const
     {
-        const size_t below_marker = std::min<size_t>(image.size(), APP_VALID_ADDRESS - SIM_FLASH_START);
+        const size_t below_marker =
+            std::min<size_t>(image.size(), APP_VALID_ADDRESS - SIM_FLASH_START);
         for (size_t i = 0; i < below_marker; ++i)
             if (bootloader->flash.read(SIM_FLASH_START + static_cast<uint32_t>(i)) != image[i])
                 return false;

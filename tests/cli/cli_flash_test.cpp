@@ -26,7 +26,8 @@ TEST_F(CliTest, FlashOfTheLargestImageLeavesExactlyTheImage)
     EXPECT_EQ(r.member("blocks"), std::to_string((LARGEST_IMAGE + 55) / 56));
     EXPECT_TRUE(flash_holds_image());
     // Beyond the image the flash stays erased up to the marker, which is set.
-    for (uint32_t a = SIM_FLASH_START + static_cast<uint32_t>(LARGEST_IMAGE); a < APP_VALID_ADDRESS; ++a)
+    for (uint32_t a = SIM_FLASH_START + static_cast<uint32_t>(LARGEST_IMAGE); a < APP_VALID_ADDRESS;
+         ++a)
         ASSERT_EQ(bootloader->flash.read(a), 0xFF) << std::hex << a;
     EXPECT_TRUE(bootloader->flash.app_valid());
     EXPECT_EQ(bootloader->resets, 1u);
@@ -105,7 +106,8 @@ TEST_F(CliTest, BootloaderFailuresAreFlashErrors)
         {"a read-back that differs", [](SimBootloaderState& s) { s.corrupt_read_back_at = 3; },
          ui_text(TXT_WRITE_ERROR)},
         {"a flash that reports itself smaller",
-         [](SimBootloaderState& s) { s.reported_start = FLASH_LAST_ADDRESS - 10000; }, "Firmware too large."},
+         [](SimBootloaderState& s) { s.reported_start = FLASH_LAST_ADDRESS - 10000; },
+         "Firmware too large."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +153,8 @@ TEST(CliProgressLine, FillsTheBarByPerMille)
 {
     EXPECT_EQ(cli_progress_line(0, "Erasing"),
               "\r[" + std::string(40, '.') + "] 0.0% Erasing\x1b[K");
-    EXPECT_EQ(cli_progress_line(456, ""), "\r[" + std::string(18, '#') + std::string(22, '.') + "] 45.6%\x1b[K");
+    EXPECT_EQ(cli_progress_line(456, ""),
+              "\r[" + std::string(18, '#') + std::string(22, '.') + "] 45.6%\x1b[K");
     EXPECT_EQ(cli_progress_line(1000, ""), "\r[" + std::string(40, '#') + "] 100.0%\x1b[K");
     EXPECT_EQ(cli_progress_line(2000, ""), cli_progress_line(1000, ""));
 }
@@ -189,7 +192,8 @@ protected:
     // A file of the unit's version for group `letter` in the firmware folder.
     std::string catalogue_file(char letter, uint32_t seed)
     {
-        std::string name = "RU612_v_0430" + std::string(14, 'x') + "_" + std::string(1, letter) + ".bin";
+        std::string name =
+            "RU612_v_0430" + std::string(14, 'x') + "_" + std::string(1, letter) + ".bin";
         EXPECT_EQ(name.size(), 32u);
         return firmware_file("firmware/" + name, 20000, seed);
     }
@@ -230,7 +234,8 @@ TEST_F(CliVariantTest, TheOtherVariantWritesThenFlashesTheCataloguesFile)
     EXPECT_NE(r.text("firmware_file").find("_B.bin"), std::string::npos);
     EXPECT_EQ(r.text("message"), ui_text(TXT_PROGRAMMED_OK));
     EXPECT_TRUE(flash_holds_image());
-    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BLOCK_MAIN].address + 1], encode_can_level(136)->code);
+    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BLOCK_MAIN].address + 1],
+              encode_can_level(136)->code);
 }
 
 TEST_F(CliVariantTest, AfterTheChangeTheUnitRunsTheOtherVariant)

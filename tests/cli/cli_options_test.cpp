@@ -22,7 +22,12 @@ TEST(CliOptions, CommandsTheirFilesAndOptionsAnywhere)
     } cases[] = {
         {{"identify"}, CliCommand::Identify, "", false, 0, false},
         {{"--json", "read-config", "a.cfg"}, CliCommand::ReadConfig, "a.cfg", true, 0, false},
-        {{"write-config", "b.cfg", "--variant", "B"}, CliCommand::WriteConfig, "b.cfg", false, 'B', false},
+        {{"write-config", "b.cfg", "--variant", "B"},
+         CliCommand::WriteConfig,
+         "b.cfg",
+         false,
+         'B',
+         false},
         {{"--variant", "a", "defaults", "--json"}, CliCommand::Defaults, "", true, 'A', false},
         {{"events", "--erase"}, CliCommand::Events, "", false, 0, true},
         {{"flash", "x.bin", "--simulate"}, CliCommand::Flash, "x.bin", false, 0, false},
@@ -62,7 +67,8 @@ TEST_F(CliTest, BadCommandLinesAreRefusedWithStatus2)
         {{"--variant", "C", "defaults"}, "--variant takes A or B, not 'C'"},
         {{"defaults", "--variant"}, "--variant needs a value"},
         {{"identify", "--erase"}, "--erase belongs to events"},
-        {{"--simulate", "--device-server", "/tmp/s", "identify"}, "--simulate and --device-server exclude each other"},
+        {{"--simulate", "--device-server", "/tmp/s", "identify"},
+         "--simulate and --device-server exclude each other"},
         {{"--device-server"}, "--device-server needs a value"},
         {{"--lang", "xx", "identify"}, "unknown language 'xx'"},
         {{"--colour", "identify"}, "unknown option '--colour'"},
@@ -93,8 +99,9 @@ TEST_F(CliTest, HelpAndVersion)
 {
     const CliRun h = run({"--help"});
     EXPECT_EQ(h.code, 0);
-    for (const char* word : {"identify", "read-config", "write-config", "defaults", "events [--erase]",
-                             "flash FILE.bin", "--device-server", "--simulate", "--json", "--variant"})
+    for (const char* word :
+         {"identify", "read-config", "write-config", "defaults", "events [--erase]",
+          "flash FILE.bin", "--device-server", "--simulate", "--json", "--variant"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
     // Every exit status is explained.
     for (int code : {0, 2, 3, 4, 5, 6, 7, 8, 9})

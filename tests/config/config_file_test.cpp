@@ -18,7 +18,8 @@ constexpr uint32_t FW = 0x041E;
 std::vector<std::string> keys_of(const std::vector<ConfigLine>& lines)
 {
     std::vector<std::string> keys;
-    for (const ConfigLine& l : lines) keys.push_back(l.key);
+    for (const ConfigLine& l : lines)
+        keys.push_back(l.key);
     return keys;
 }
 
@@ -43,13 +44,16 @@ TEST(ConfigFileParse, SplitsLinesAndKeys)
         {"no trimming", " a = 1 \n", {{" a ", " 1 "}}},
         {"249 characters kept", "k=" + std::string(247, '7'), {{"k", std::string(247, '7')}}},
         {"250 characters skipped", "k=" + std::string(248, '7') + "\nb=2", {{"b", "2"}}},
-        {"NUL inside a value", std::string("a=1\0x\nb=2", 9), {{"a", std::string("1\0x", 3)}, {"b", "2"}}},
+        {"NUL inside a value",
+         std::string("a=1\0x\nb=2", 9),
+         {{"a", std::string("1\0x", 3)}, {"b", "2"}}},
         {"empty file", "", {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::string, std::string>> got;
-        for (const ConfigLine& l : parse_config_file(c.bytes)) got.emplace_back(l.key, l.value);
+        for (const ConfigLine& l : parse_config_file(c.bytes))
+            got.emplace_back(l.key, l.value);
         EXPECT_EQ(got, c.lines);
     }
 }
@@ -69,12 +73,17 @@ TEST(ConfigFileParse, ReadsOnlyTheFirst8192Bytes)
 TEST(ConfigFileName, AppendsCfgUnlessTheNameEndsInIt)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/tmp/car", "/tmp/car.cfg"},     {"/tmp/car.cfg", "/tmp/car.cfg"},
-        {"/tmp/car.CFG", "/tmp/car.CFG"}, {"/tmp/car.Cfg", "/tmp/car.Cfg.cfg"},
-        {"/tmp/car.txt", "/tmp/car.txt.cfg"}, {"cfg", "cfg.cfg"}, {".cfg", ".cfg"},
+        {"/tmp/car", "/tmp/car.cfg"},
+        {"/tmp/car.cfg", "/tmp/car.cfg"},
+        {"/tmp/car.CFG", "/tmp/car.CFG"},
+        {"/tmp/car.Cfg", "/tmp/car.Cfg.cfg"},
+        {"/tmp/car.txt", "/tmp/car.txt.cfg"},
+        {"cfg", "cfg.cfg"},
+        {".cfg", ".cfg"},
         {"", ".cfg"},
     };
-    for (auto [chosen, saved] : cases) EXPECT_EQ(config_file_name(chosen), saved) << chosen;
+    for (auto [chosen, saved] : cases)
+        EXPECT_EQ(config_file_name(chosen), saved) << chosen;
 }
 
 TEST(ConfigFileText, EntryTextsStayValidSingleLines)
@@ -82,17 +91,23 @@ TEST(ConfigFileText, EntryTextsStayValidSingleLines)
     const std::pair<std::string, std::string> cases[] = {
         {"13.5", "13.5"},
         {"12,5 V", "12,5 V"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},           // UTF-8 kept
-        {"12\xFF" "5", "12"},                                  // not UTF-8: cut there
-        {"1\xC3", "1"},                                        // cut short
-        {"\xE0\x80\x80x", ""},                                 // overlong form
-        {"\xED\xA0\x80", ""},                                  // surrogate
-        {"\xF4\x90\x80\x80", ""},                              // beyond U+10FFFF
-        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},           // four bytes
-        {std::string("7\0" "8", 3), "7"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 kept
+        {"12\xFF"
+         "5",
+         "12"},                                      // not UTF-8: cut there
+        {"1\xC3", "1"},                              // cut short
+        {"\xE0\x80\x80x", ""},                       // overlong form
+        {"\xED\xA0\x80", ""},                        // surrogate
+        {"\xF4\x90\x80\x80", ""},                    // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // four bytes
+        {std::string("7\0"
+                     "8",
+                     3),
+         "7"},
         {"9\r\n1", "9"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(entry_safe_text(in), out);
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(entry_safe_text(in), out);
 }
 
 // ----------------------------------------------------------- save and load
@@ -103,15 +118,29 @@ protected:
 
     void set_up_controls()
     {
-        const std::pair<F, int> choices[] = {
-            {F::operatingmode, 6}, {F::greywireactivesignal, 2}, {F::greywiresignalminlength, 1},
-            {F::hazardlightsmode, 5}, {F::canbuscontrol, 8}, {F::audibleconfirmation, 1},
-            {F::powerwindows, 7}, {F::rearming, 4}, {F::disarmingorvikremotesonly, 3},
-            {F::antihijackfunction, 4}, {F::immobiliser, 6}, {F::siren, 2},
-            {F::smspowersupplystatus, 2}, {F::supply_voltage, 2}, {F::inhibitarm, 3},
-            {F::hazardblink, 1}, {F::dtrunkcheck, 2}, {F::prealarm_3x, 1}, {F::wej_dod, 1},
-            {F::autorizepa, 1}, {F::doorsunlockwithtrunk, 1}};
-        for (auto [field, position] : choices) controls.choose(field, position);
+        const std::pair<F, int> choices[] = {{F::operatingmode, 6},
+                                             {F::greywireactivesignal, 2},
+                                             {F::greywiresignalminlength, 1},
+                                             {F::hazardlightsmode, 5},
+                                             {F::canbuscontrol, 8},
+                                             {F::audibleconfirmation, 1},
+                                             {F::powerwindows, 7},
+                                             {F::rearming, 4},
+                                             {F::disarmingorvikremotesonly, 3},
+                                             {F::antihijackfunction, 4},
+                                             {F::immobiliser, 6},
+                                             {F::siren, 2},
+                                             {F::smspowersupplystatus, 2},
+                                             {F::supply_voltage, 2},
+                                             {F::inhibitarm, 3},
+                                             {F::hazardblink, 1},
+                                             {F::dtrunkcheck, 2},
+                                             {F::prealarm_3x, 1},
+                                             {F::wej_dod, 1},
+                                             {F::autorizepa, 1},
+                                             {F::doorsunlockwithtrunk, 1}};
+        for (auto [field, position] : choices)
+            controls.choose(field, position);
         controls.type_entry(F::canlevel, "3");
         controls.select_vehicle(3, 19, false);  // Audi Q3: the second model of level 3
         controls.type_entry(F::canbusignorecode, "007");
@@ -169,7 +198,8 @@ TEST_F(ConfigFileTest, HiddenRowsAndEmptyControlsStillGiveTheirLines)
     const auto lines = parse_config_file(config_file_text(old));
     ASSERT_EQ(lines.size(), 24u);
     std::vector<std::string> expected_keys;
-    for (const ConfigKey& k : config_key_table) expected_keys.push_back(k.key);
+    for (const ConfigKey& k : config_key_table)
+        expected_keys.push_back(k.key);
     EXPECT_EQ(keys_of(lines), expected_keys);
     EXPECT_EQ(lines[1].value, "0") << "no vehicle";
     EXPECT_EQ(lines[5].value, "-1") << "no selection";
@@ -186,7 +216,8 @@ TEST_F(ConfigFileTest, RoundTripGivesTheSameControls)
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
         const auto field = static_cast<F>(i);
         const FieldKind kind = field_info(field).kind;
-        if (kind != FieldKind::option && kind != FieldKind::radio) continue;
+        if (kind != FieldKind::option && kind != FieldKind::radio)
+            continue;
         EXPECT_EQ(other.position(field), controls.position(field)) << field_info(field).key;
         EXPECT_EQ(other.loaded(field), controls.position(field)) << field_info(field).key;
         EXPECT_FALSE(other.marked(field)) << field_info(field).key;
@@ -205,7 +236,8 @@ TEST_F(ConfigFileTest, CrLfAndLfFilesLoadAlike)
     const std::string crlf = config_file_text(controls);
     std::string lf;
     for (char c : crlf)
-        if (c != '\r') lf += c;
+        if (c != '\r')
+            lf += c;
     ValueControls a(FW, vehicle_table()), b(FW, vehicle_table());
     apply_config_file(parse_config_file(crlf), a, FW);
     apply_config_file(parse_config_file(lf), b, FW);
@@ -223,14 +255,16 @@ TEST_F(ConfigFileTest, ThresholdLineSetsTheSelectorAndVoltage)
 {
     const ThresholdCase cases[] = {
         {"batteryvoltdropthreshold=2;13.5", 2, "13.5"},
-        {"batteryvoltdropthreshold=1", 1, "11.0"},      // the field as it was
-        {"batteryvoltdropthreshold=0;14", 0, "14"},     // text taken whatever the selector
+        {"batteryvoltdropthreshold=1", 1, "11.0"},   // the field as it was
+        {"batteryvoltdropthreshold=0;14", 0, "14"},  // text taken whatever the selector
         {"batteryvoltdropthreshold=2;", 2, ""},
         {"batteryvoltdropthreshold=7;12", -1, "11.0"},  // outside the list: skipped
         {"batteryvoltdropthreshold=-5", -1, "11.0"},
-        {"batteryvoltdropthreshold=2;1\xFF" "3", -1, "11.0"},  // not text: skipped
+        {"batteryvoltdropthreshold=2;1\xFF"
+         "3",
+         -1, "11.0"},  // not text: skipped
         {"batteryvoltdropthreshold=-1", -1, "11.0"},
-        {"batteryvoltdropthreshold=x;1;2", 0, "1;2"},   // no number: 0
+        {"batteryvoltdropthreshold=x;1;2", 0, "1;2"},  // no number: 0
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -260,7 +294,9 @@ TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
         {"operatingmode=7", F::operatingmode, 0, 1, 0},
         {"operatingmode=99", F::operatingmode, 0, 1, 0},
         {"siren=-5", F::siren, 0, 1, 0},
-        {"operatingmode=\xC0\xAF" "1", F::operatingmode, 0, 1, 0},
+        {"operatingmode=\xC0\xAF"
+         "1",
+         F::operatingmode, 0, 1, 0},
         {"operatingmode=1\xFF", F::operatingmode, 0, 1, 0},
         {"operatingmode=-1", F::operatingmode, -1, -1},
         {"operatingmode=", F::operatingmode, 0, 0},
@@ -284,7 +320,12 @@ TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
 
 TEST_F(ConfigFileTest, EntryValuesThatAreNotTextAreSkipped)
 {
-    const char* lines[] = {"canlevel=\xFF" "42", "canlevel=4\xFF", "canbusignorecode=\xC0\xAF" "1"};
+    const char* lines[] = {
+        "canlevel=\xFF"
+        "42",
+        "canlevel=4\xFF",
+        "canbusignorecode=\xC0\xAF"
+        "1"};
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         ValueControls v(FW, vehicle_table());
@@ -303,7 +344,10 @@ TEST_F(ConfigFileTest, FilesWithoutAUsableLineApplyNothing)
 {
     set_up_controls();
     ValueControls before = controls;
-    const std::string binary("\x7F" "ELF\x02\x01\x01\0\0=\xFF\xFE\n\x90=\x00\n", 16);
+    const std::string binary(
+        "\x7F"
+        "ELF\x02\x01\x01\0\0=\xFF\xFE\n\x90=\x00\n",
+        16);
     const char* files[] = {
         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon=x:/usr/sbin\n",
         "operatingmode=99\nsiren=\xFF\n",

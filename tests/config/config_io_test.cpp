@@ -75,8 +75,9 @@ protected:
     // Frames with this command the unit has received.
     int received(uint8_t command)
     {
-        return static_cast<int>(std::count_if(unit().received.begin(), unit().received.end(),
-                                              [&](const SimFrame& f) { return f.command == command; }));
+        return static_cast<int>(
+            std::count_if(unit().received.begin(), unit().received.end(),
+                          [&](const SimFrame& f) { return f.command == command; }));
     }
     // Read requests (either form) for an address.
     int reads_of(uint16_t address)
@@ -119,24 +120,50 @@ struct LoadCase {
 TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
 {
     const LoadCase cases[] = {
-        {"current firmware", 0x041E, 'A',
-         {{F::operatingmode, 5, 5}, {F::greywireactivesignal, 3, 3}, {F::hazardlightsmode, 4, 4},
-          {F::canbuscontrol, 9, 9}, {F::audibleconfirmation, 1, 1}, {F::powerwindows, 6, 6},
-          {F::antihijackfunction, 4, 4}, {F::rearming, 3, 3}, {F::disarmingorvikremotesonly, 2, 2},
-          {F::greywiresignalminlength, 4, 4}, {F::immobiliser, 6, 6}, {F::siren, 2, 2},
-          {F::inhibitarm, 7, 0}, {F::hazardblink, 1, 1}, {F::dtrunkcheck, 2, 2},
-          {F::prealarm_3x, 1, 1}, {F::smspowersupplystatus, 2, 2}, {F::supply_voltage, 2, 2},
-          {F::doorsunlockwithtrunk, 1, 1}, {F::wej_dod, 2, 2}, {F::autorizepa, 0, 0}},
+        {"current firmware",
+         0x041E,
+         'A',
+         {{F::operatingmode, 5, 5},
+          {F::greywireactivesignal, 3, 3},
+          {F::hazardlightsmode, 4, 4},
+          {F::canbuscontrol, 9, 9},
+          {F::audibleconfirmation, 1, 1},
+          {F::powerwindows, 6, 6},
+          {F::antihijackfunction, 4, 4},
+          {F::rearming, 3, 3},
+          {F::disarmingorvikremotesonly, 2, 2},
+          {F::greywiresignalminlength, 4, 4},
+          {F::immobiliser, 6, 6},
+          {F::siren, 2, 2},
+          {F::inhibitarm, 7, 0},
+          {F::hazardblink, 1, 1},
+          {F::dtrunkcheck, 2, 2},
+          {F::prealarm_3x, 1, 1},
+          {F::smspowersupplystatus, 2, 2},
+          {F::supply_voltage, 2, 2},
+          {F::doorsunlockwithtrunk, 1, 1},
+          {F::wej_dod, 2, 2},
+          {F::autorizepa, 0, 0}},
          true},
         // Lists of old firmware are shorter: stored positions beyond them
         // leave the control without a selection. The one-byte memory form
         // cannot reach 0x3DE: that block keeps the defaults' bytes.
-        {"one-byte memory form", 0x0344, 0,
-         {{F::operatingmode, 5, 5}, {F::hazardlightsmode, 4, -1}, {F::canbuscontrol, 9, -1},
-          {F::powerwindows, 6, -1}, {F::antihijackfunction, 4, -1}, {F::rearming, 3, -1},
-          {F::immobiliser, 6, -1}, {F::siren, 2, -1}, {F::inhibitarm, 7, 0},
+        {"one-byte memory form",
+         0x0344,
+         0,
+         {{F::operatingmode, 5, 5},
+          {F::hazardlightsmode, 4, -1},
+          {F::canbuscontrol, 9, -1},
+          {F::powerwindows, 6, -1},
+          {F::antihijackfunction, 4, -1},
+          {F::rearming, 3, -1},
+          {F::immobiliser, 6, -1},
+          {F::siren, 2, -1},
+          {F::inhibitarm, 7, 0},
           {F::prealarm_3x, 1, 0},  // no row: the hidden pair stands at 0
-          {F::doorsunlockwithtrunk, 0, 0}, {F::wej_dod, 0, 0}, {F::autorizepa, 0, 0}},
+          {F::doorsunlockwithtrunk, 0, 0},
+          {F::wej_dod, 0, 0},
+          {F::autorizepa, 0, 0}},
          false},
     };
     for (const LoadCase& c : cases) {
@@ -148,7 +175,7 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         put(0x20C, {0x03, 0x02, 0x4D, 0x04, 0x00, 0x06, 0x03, 0x07, 0x01, 0x02, 0x01});
         put(0x21C, {0x02, 0x02, 0x4D, 0x53});
         put(0x2C6, {0x02, 0x00, 0x00, 0x03, 0x00});  // vehicle 3: Acura TL, level 29
-        put(0x3DE, {0x01, 0x02, 0x05});               // autorizepa above 1 reads as 0
+        put(0x3DE, {0x01, 0x02, 0x05});              // autorizepa above 1 reads as 0
         start(c.firmware, c.variant);
 
         EXPECT_TRUE(io->load_configuration(LOAD_FROM_UNIT));
@@ -190,7 +217,8 @@ TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplaces
     // 0x217 is asked before 0x210.
     std::vector<uint16_t> order;
     for (const SimFrame& f : unit().received)
-        if (f.command == cmd::MEMORY_READ_EXT) order.push_back(f.payload[0] << 8 | f.payload[1]);
+        if (f.command == cmd::MEMORY_READ_EXT)
+            order.push_back(f.payload[0] << 8 | f.payload[1]);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[1], 0x217);
     EXPECT_EQ(order[2], 0x210);
@@ -281,9 +309,12 @@ struct TextCase {
 TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
 {
     const TextCase cases[] = {
-        {"255", "0", WriteResult::bad_level, 61},   {"256", "0", WriteResult::bad_level, 61},
-        {"65536", "0", WriteResult::bad_level, 61}, {"-1", "0", WriteResult::bad_level, 61},
-        {"12a", "0", WriteResult::bad_level, 61},   {" 12", "0", WriteResult::bad_level, 61},
+        {"255", "0", WriteResult::bad_level, 61},
+        {"256", "0", WriteResult::bad_level, 61},
+        {"65536", "0", WriteResult::bad_level, 61},
+        {"-1", "0", WriteResult::bad_level, 61},
+        {"12a", "0", WriteResult::bad_level, 61},
+        {" 12", "0", WriteResult::bad_level, 61},
         {"99999999999999999999", "0", WriteResult::bad_level, 61},
         {"3", "256", WriteResult::bad_ignore_code, 62},
         {"3", "-1", WriteResult::bad_ignore_code, 62},
@@ -318,10 +349,10 @@ TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
 struct WriteCase {
     uint16_t firmware;
     char variant;
-    uint8_t threshold;     // 12.7 V in the firmware's steps
-    bool extension;        // 0x210 and 0x217 written
-    bool inputs;           // block 0x3DE written
-    uint8_t prealarm;      // 0 where the pair has no row
+    uint8_t threshold;  // 12.7 V in the firmware's steps
+    bool extension;     // 0x210 and 0x217 written
+    bool inputs;        // block 0x3DE written
+    uint8_t prealarm;   // 0 where the pair has no row
     uint8_t doors;
     uint8_t panic_button;
 };
@@ -341,15 +372,29 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
         start(c.firmware, c.variant);
         Bytes expected = memory(0, 0x10000);
 
-        const std::pair<F, int> choices[] = {
-            {F::operatingmode, 4}, {F::greywireactivesignal, 1}, {F::hazardlightsmode, 2},
-            {F::canbuscontrol, 5}, {F::audibleconfirmation, 1}, {F::powerwindows, 1},
-            {F::antihijackfunction, 3}, {F::rearming, 1}, {F::disarmingorvikremotesonly, 2},
-            {F::greywiresignalminlength, 3}, {F::immobiliser, 5}, {F::siren, 2},
-            {F::inhibitarm, 3}, {F::hazardblink, 2}, {F::dtrunkcheck, 1}, {F::prealarm_3x, 1},
-            {F::smspowersupplystatus, 2}, {F::supply_voltage, 2}, {F::doorsunlockwithtrunk, 1},
-            {F::wej_dod, 3}, {F::autorizepa, 1}};
-        for (auto [field, position] : choices) controls->choose(field, position);
+        const std::pair<F, int> choices[] = {{F::operatingmode, 4},
+                                             {F::greywireactivesignal, 1},
+                                             {F::hazardlightsmode, 2},
+                                             {F::canbuscontrol, 5},
+                                             {F::audibleconfirmation, 1},
+                                             {F::powerwindows, 1},
+                                             {F::antihijackfunction, 3},
+                                             {F::rearming, 1},
+                                             {F::disarmingorvikremotesonly, 2},
+                                             {F::greywiresignalminlength, 3},
+                                             {F::immobiliser, 5},
+                                             {F::siren, 2},
+                                             {F::inhibitarm, 3},
+                                             {F::hazardblink, 2},
+                                             {F::dtrunkcheck, 1},
+                                             {F::prealarm_3x, 1},
+                                             {F::smspowersupplystatus, 2},
+                                             {F::supply_voltage, 2},
+                                             {F::doorsunlockwithtrunk, 1},
+                                             {F::wej_dod, 3},
+                                             {F::autorizepa, 1}};
+        for (auto [field, position] : choices)
+            controls->choose(field, position);
         controls->type_entry(F::canlevel, "300");  // selects Toyota RAV4, id 263
         controls->type_entry(F::canbusignorecode, "200");
         controls->type_voltage("12.7");
@@ -366,7 +411,8 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
         }
         set(0x21C, {0x02, 0x02, 0xC8, c.threshold});
         set(0x2C6, {0x02, 0x00, 0x01, 0x07, 0x00});
-        if (c.inputs) set(0x3DE, {c.doors, 0x03, c.panic_button});
+        if (c.inputs)
+            set(0x3DE, {c.doors, 0x03, c.panic_button});
 
         EXPECT_EQ(io->write_configuration(), WriteResult::saved);
         EXPECT_EQ(memory(0, 0x10000), expected);
@@ -425,8 +471,8 @@ TEST_F(ConfigIoTest, WriteFailureInTheThirdBlockKeepsTheFirstTwo)
     EXPECT_EQ(memory(0x20C + 4, 1), Bytes{0x05}) << "0x210 written after block 0x20C";
     EXPECT_EQ(memory(0x217, 1), Bytes{0x01});
     for (uint16_t untouched : {0x21C, 0x2C6, 0x3DE})
-        EXPECT_EQ(memory(untouched, 3),
-                  Bytes(before.begin() + (untouched - 0x200), before.begin() + (untouched - 0x200) + 3))
+        EXPECT_EQ(memory(untouched, 3), Bytes(before.begin() + (untouched - 0x200),
+                                              before.begin() + (untouched - 0x200) + 3))
             << std::hex << untouched;
     EXPECT_EQ(received(cmd::CONFIG_APPLY), 0);
     EXPECT_EQ(controls->refresh_count(), refreshes);
@@ -466,7 +512,8 @@ TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
         controls->type_entry(F::canlevel, c.level);
         EXPECT_EQ(io->write_configuration(), c.result);
         std::vector<std::string> texts;
-        for (int n : c.messages) texts.push_back(ui_text(TextId{n}));
+        for (int n : c.messages)
+            texts.push_back(ui_text(TextId{n}));
         EXPECT_EQ(messages, texts);
         EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
         if (c.asked) {
@@ -524,7 +571,7 @@ TEST_F(ConfigIoTest, VoltageFieldReadsEitherSeparatorAndRefusesNonNumbers)
         {SUPPLY_OTHER, "abc", WriteResult::bad_voltage, 0, false},
         {SUPPLY_OTHER, "", WriteResult::bad_voltage, 0, false},
         {SUPPLY_OTHER, ",", WriteResult::bad_voltage, 0, false},
-        {SUPPLY_12V, "abc", WriteResult::saved, 70, false},   // 11.0 V, the field not used
+        {SUPPLY_12V, "abc", WriteResult::saved, 70, false},    // 11.0 V, the field not used
         {SUPPLY_24V, "12,5", WriteResult::saved, 180, false},  // 22.0 V
         {-1, "14,2", WriteResult::saved, 102, true},
     };

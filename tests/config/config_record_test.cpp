@@ -15,11 +15,15 @@ constexpr uint32_t FW_OLD_STEPS = 0x0300;  // 3.00: 0.12 V steps
 constexpr uint32_t FW_NEW_STEPS = 0x0301;  // above 3.00: 0.1 V steps from 4.0 V
 constexpr uint32_t FW_CURRENT = 0x041E;
 
-std::vector<uint8_t> bytes(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes(std::span<const uint8_t> s)
+{
+    return {s.begin(), s.end()};
+}
 
 // Controls as a load of the image would set them: the loaded values put
 // through the reading rules of each control.
-ConfigValues shown_controls(const ConfigValues& loaded, uint32_t fw) {
+ConfigValues shown_controls(const ConfigValues& loaded, uint32_t fw)
+{
     ConfigValues c = loaded;
     using F = ConfigField;
     auto show = [fw](F f, int& v) { v = shown_position(f, v, fw); };
@@ -54,7 +58,8 @@ struct LevelCase {
     uint8_t code, ext_high, ext_low;
 };
 
-TEST(CanLevel, EncodesEveryRangeAndReadsBack) {
+TEST(CanLevel, EncodesEveryRangeAndReadsBack)
+{
     const LevelCase cases[] = {
         {0, 0xFF, 0x00, 0x00},   {1, 0x00, 0x00, 0x00},     {3, 0x02, 0x00, 0x00},
         {254, 0xFD, 0x00, 0x00}, {257, 0xFE, 0x01, 0x00},   {262, 0xFE, 0x01, 0x05},
@@ -82,7 +87,8 @@ TEST(CanLevel, EncodesEveryRangeAndReadsBack) {
     }
 }
 
-TEST(CanLevel, RefusesLevelsWhoseCodesMeanOtherLevels) {
+TEST(CanLevel, RefusesLevelsWhoseCodesMeanOtherLevels)
+{
     for (long long level : {255LL, 256LL, 65536LL, -1LL}) {
         SCOPED_TRACE(level);
         EXPECT_FALSE(can_level_valid(level));
@@ -93,10 +99,12 @@ TEST(CanLevel, RefusesLevelsWhoseCodesMeanOtherLevels) {
             EXPECT_FALSE(encode_config(controls, FW_CURRENT).has_value());
         }
     }
-    for (long long level : {0LL, 254LL, 257LL, 65535LL}) EXPECT_TRUE(can_level_valid(level));
+    for (long long level : {0LL, 254LL, 257LL, 65535LL})
+        EXPECT_TRUE(can_level_valid(level));
 }
 
-TEST(CanLevel, ExtensionIsWrittenFromFirmware380) {
+TEST(CanLevel, ExtensionIsWrittenFromFirmware380)
+{
     EXPECT_FALSE(writes_can_level_extension(0x034F));
     EXPECT_TRUE(writes_can_level_extension(0x0350));
     EXPECT_TRUE(writes_can_level_extension(0x041E));
@@ -111,19 +119,28 @@ struct ThresholdCase {
     const char* reads;
 };
 
-TEST(Threshold, TypedVoltsOnBothSidesOf300) {
+TEST(Threshold, TypedVoltsOnBothSidesOf300)
+{
     const ThresholdCase cases[] = {
-        {"11.0", FW_NEW_STEPS, 70, "11.0"},  {"22.0", FW_NEW_STEPS, 180, "22.0"},
-        {"12.3", FW_NEW_STEPS, 83, "12.3"},  {"12.7", FW_NEW_STEPS, 87, "12.7"},
-        {"3", FW_NEW_STEPS, 0, "4.0"},       {"31", FW_NEW_STEPS, 255, "29.5"},
+        {"11.0", FW_NEW_STEPS, 70, "11.0"},
+        {"22.0", FW_NEW_STEPS, 180, "22.0"},
+        {"12.3", FW_NEW_STEPS, 83, "12.3"},
+        {"12.7", FW_NEW_STEPS, 87, "12.7"},
+        {"3", FW_NEW_STEPS, 0, "4.0"},
+        {"31", FW_NEW_STEPS, 255, "29.5"},
         {"16.3", FW_NEW_STEPS, 123, "16.3"},  // truncating would give 122
-        {"11.0", FW_OLD_STEPS, 92, "11.0"},  {"22.0", FW_OLD_STEPS, 183, "22.0"},
-        {"12.3", FW_OLD_STEPS, 103, "12.4"}, {"12.7", FW_OLD_STEPS, 106, "12.7"},
-        {"3", FW_OLD_STEPS, 25, "3.0"},      {"31", FW_OLD_STEPS, 255, "30.6"},
-        {"-5", FW_OLD_STEPS, 0, "0.0"},      {"12,3", FW_NEW_STEPS, 83, "12.3"},
+        {"11.0", FW_OLD_STEPS, 92, "11.0"},
+        {"22.0", FW_OLD_STEPS, 183, "22.0"},
+        {"12.3", FW_OLD_STEPS, 103, "12.4"},
+        {"12.7", FW_OLD_STEPS, 106, "12.7"},
+        {"3", FW_OLD_STEPS, 25, "3.0"},
+        {"31", FW_OLD_STEPS, 255, "30.6"},
+        {"-5", FW_OLD_STEPS, 0, "0.0"},
+        {"12,3", FW_NEW_STEPS, 83, "12.3"},
         {"12,7", FW_OLD_STEPS, 106, "12.7"},
         // Not numbers: the 11.0 V default (the Save button refuses them first).
-        {"nan", FW_NEW_STEPS, 70, "11.0"},   {"inf", FW_NEW_STEPS, 70, "11.0"},
+        {"nan", FW_NEW_STEPS, 70, "11.0"},
+        {"inf", FW_NEW_STEPS, 70, "11.0"},
     };
     for (const ThresholdCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " fw " + std::to_string(c.fw));
@@ -133,16 +150,17 @@ TEST(Threshold, TypedVoltsOnBothSidesOf300) {
     }
 }
 
-TEST(Threshold, SelectorGivesTheVoltage) {
+TEST(Threshold, SelectorGivesTheVoltage)
+{
     struct Case {
         int selector;
         const char* text;
         float volts;
     };
     const Case cases[] = {
-        {SUPPLY_12V, "13.5", 11.0f}, {SUPPLY_24V, "13.5", 22.0f}, {SUPPLY_OTHER, "13.5", 13.5f},
-        {-1, "13.5", 13.5f},         {SUPPLY_OTHER, "", 11.0f},    {SUPPLY_OTHER, "abc", 11.0f},
-        {SUPPLY_OTHER, " 9.5V", 9.5f},      {SUPPLY_OTHER, "12,5", 12.5f},
+        {SUPPLY_12V, "13.5", 11.0f},   {SUPPLY_24V, "13.5", 22.0f},   {SUPPLY_OTHER, "13.5", 13.5f},
+        {-1, "13.5", 13.5f},           {SUPPLY_OTHER, "", 11.0f},     {SUPPLY_OTHER, "abc", 11.0f},
+        {SUPPLY_OTHER, " 9.5V", 9.5f}, {SUPPLY_OTHER, "12,5", 12.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selector) + " " + c.text);
@@ -156,7 +174,8 @@ TEST(Threshold, SelectorGivesTheVoltage) {
     EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BLOCK_POWER)[3], 95);
 }
 
-TEST(Threshold, EveryByteReadAndSavedBackKeepsItsValue) {
+TEST(Threshold, EveryByteReadAndSavedBackKeepsItsValue)
+{
     for (uint32_t fw : {FW_OLD_STEPS, FW_NEW_STEPS}) {
         for (int b = 0; b <= 255; ++b) {
             const std::string text = decode_threshold(static_cast<uint8_t>(b), fw);
@@ -182,7 +201,8 @@ struct ImageCase {
     uint8_t saved;
 };
 
-int loaded_of(const ConfigValues& v, ConfigField f) {
+int loaded_of(const ConfigValues& v, ConfigField f)
+{
     switch (f) {
     case ConfigField::rearming: return v.rearming;
     case ConfigField::disarmingorvikremotesonly: return v.disarmingorvikremotesonly;
@@ -198,46 +218,159 @@ int loaded_of(const ConfigValues& v, ConfigField f) {
     }
 }
 
-TEST(ReadingRules, StoredBytesGiveLoadedValuesShownPositionsAndSavedBytes) {
+TEST(ReadingRules, StoredBytesGiveLoadedValuesShownPositionsAndSavedBytes)
+{
     using F = ConfigField;
     // block 0x20C: rearming, disarming, ignore, min len, ext, immob, siren,
     // inhibit, blink, trunk, prealarm
     const ImageCase cases[] = {
-        {"rearming above 4 reads 0", BLOCK_FURTHER, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FW_CURRENT,
-         F::rearming, 0, 0, 0, 0},
-        {"rearming 4 below 3.80 lies outside No/Yes", BLOCK_FURTHER,
-         {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x034F, F::rearming, 4, -1, 0, 0xFF},
-        {"disarming above 3 reads 3", BLOCK_FURTHER, {0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         FW_CURRENT, F::disarmingorvikremotesonly, 3, 3, 1, 3},
-        {"siren 2 selects option 2, saved as 3", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0},
-         0x040B, F::siren, 2, 2, 6, 3},
-        {"siren 3 is option 2", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 0x040B,
-         F::siren, 2, 2, 6, 3},
-        {"siren option 2 does not exist before 4.11", BLOCK_FURTHER,
-         {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 0x040A, F::siren, 2, -1, 6, 0xFF},
-        {"siren 1 stays", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 0x040B, F::siren, 1, 1,
-         6, 1},
-        {"inhibit 7 shows No, keeps 7", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0},
-         FW_CURRENT, F::inhibitarm, 7, 0, 7, 0},
-        {"inhibit 3 stays", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, FW_CURRENT,
-         F::inhibitarm, 3, 3, 7, 3},
-        {"3x prealarm 2 shows No, keeps 2", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-         FW_CURRENT, F::prealarm_3x, 2, 0, 10, 0},
-        {"3x prealarm Yes stores 1", BLOCK_FURTHER, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, FW_CURRENT,
-         F::prealarm_3x, 1, 1, 10, 1},
-        {"trunk byte above 1 reads 0", BLOCK_INPUTS, {5, 0, 0}, FW_CURRENT,
-         F::doorsunlockwithtrunk, 0, 0, 0, 0},
+        {"rearming above 4 reads 0",
+         BLOCK_FURTHER,
+         {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         FW_CURRENT,
+         F::rearming,
+         0,
+         0,
+         0,
+         0},
+        {"rearming 4 below 3.80 lies outside No/Yes",
+         BLOCK_FURTHER,
+         {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         0x034F,
+         F::rearming,
+         4,
+         -1,
+         0,
+         0xFF},
+        {"disarming above 3 reads 3",
+         BLOCK_FURTHER,
+         {0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         FW_CURRENT,
+         F::disarmingorvikremotesonly,
+         3,
+         3,
+         1,
+         3},
+        {"siren 2 selects option 2, saved as 3",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0},
+         0x040B,
+         F::siren,
+         2,
+         2,
+         6,
+         3},
+        {"siren 3 is option 2",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+         0x040B,
+         F::siren,
+         2,
+         2,
+         6,
+         3},
+        {"siren option 2 does not exist before 4.11",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+         0x040A,
+         F::siren,
+         2,
+         -1,
+         6,
+         0xFF},
+        {"siren 1 stays",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+         0x040B,
+         F::siren,
+         1,
+         1,
+         6,
+         1},
+        {"inhibit 7 shows No, keeps 7",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0},
+         FW_CURRENT,
+         F::inhibitarm,
+         7,
+         0,
+         7,
+         0},
+        {"inhibit 3 stays",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0},
+         FW_CURRENT,
+         F::inhibitarm,
+         3,
+         3,
+         7,
+         3},
+        {"3x prealarm 2 shows No, keeps 2",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+         FW_CURRENT,
+         F::prealarm_3x,
+         2,
+         0,
+         10,
+         0},
+        {"3x prealarm Yes stores 1",
+         BLOCK_FURTHER,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         FW_CURRENT,
+         F::prealarm_3x,
+         1,
+         1,
+         10,
+         1},
+        {"trunk byte above 1 reads 0",
+         BLOCK_INPUTS,
+         {5, 0, 0},
+         FW_CURRENT,
+         F::doorsunlockwithtrunk,
+         0,
+         0,
+         0,
+         0},
         {"trunk Yes", BLOCK_INPUTS, {1, 0, 0}, FW_CURRENT, F::doorsunlockwithtrunk, 1, 1, 0, 1},
-        {"PA button byte above 1 reads 0 (Yes)", BLOCK_INPUTS, {0, 0, 9}, FW_CURRENT,
-         F::autorizepa, 0, 0, 2, 0},
+        {"PA button byte above 1 reads 0 (Yes)",
+         BLOCK_INPUTS,
+         {0, 0, 9},
+         FW_CURRENT,
+         F::autorizepa,
+         0,
+         0,
+         2,
+         0},
         {"PA button No stores 1", BLOCK_INPUTS, {0, 0, 1}, FW_CURRENT, F::autorizepa, 1, 1, 2, 1},
         {"white-red input as stored", BLOCK_INPUTS, {0, 3, 0}, FW_CURRENT, F::wej_dod, 3, 3, 1, 3},
-        {"hazard mode 5 needs 4.10", BLOCK_MAIN, {0, 2, 0, 5, 0, 0, 0, 0, 1}, 0x0409,
-         F::hazardlightsmode, 5, -1, 3, 0xFF},
-        {"hazard mode 5 from 4.10", BLOCK_MAIN, {0, 2, 0, 5, 0, 0, 0, 0, 1}, 0x040A,
-         F::hazardlightsmode, 5, 5, 3, 5},
-        {"no supply selection", BLOCK_VEHICLE, {0xFF, 0, 0, 1, 0}, FW_CURRENT, F::supply_voltage,
-         0xFF, -1, 0, 0xFF},
+        {"hazard mode 5 needs 4.10",
+         BLOCK_MAIN,
+         {0, 2, 0, 5, 0, 0, 0, 0, 1},
+         0x0409,
+         F::hazardlightsmode,
+         5,
+         -1,
+         3,
+         0xFF},
+        {"hazard mode 5 from 4.10",
+         BLOCK_MAIN,
+         {0, 2, 0, 5, 0, 0, 0, 0, 1},
+         0x040A,
+         F::hazardlightsmode,
+         5,
+         5,
+         3,
+         5},
+        {"no supply selection",
+         BLOCK_VEHICLE,
+         {0xFF, 0, 0, 1, 0},
+         FW_CURRENT,
+         F::supply_voltage,
+         0xFF,
+         -1,
+         0,
+         0xFF},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +385,8 @@ TEST(ReadingRules, StoredBytesGiveLoadedValuesShownPositionsAndSavedBytes) {
     }
 }
 
-TEST(ReadingRules, EachByteLandsInItsField) {
+TEST(ReadingRules, EachByteLandsInItsField)
+{
     ConfigImage image;
     const std::vector<uint8_t> main = {6, 0x2A, 3, 2, 9, 1, 7, 4, 1};
     const std::vector<uint8_t> further = {3, 2, 200, 4, 0, 6, 1, 2, 1, 2, 1};
@@ -300,7 +434,8 @@ TEST(ReadingRules, EachByteLandsInItsField) {
         EXPECT_EQ(bytes(saved->block(block)), bytes(image.block(block))) << "block " << block;
 }
 
-TEST(ReadingRules, DefaultsSaveBackUnchanged) {
+TEST(ReadingRules, DefaultsSaveBackUnchanged)
+{
     const ConfigImage defaults = default_config_image();
     const ConfigValues v = decode_config(defaults, FW_CURRENT);
     EXPECT_EQ(v.operatingmode, 3);
@@ -317,7 +452,8 @@ TEST(ReadingRules, DefaultsSaveBackUnchanged) {
 
 // -------------------------------------------------- bytes never read back
 
-TEST(WrittenBytes, FixedBytesAndCopies) {
+TEST(WrittenBytes, FixedBytesAndCopies)
+{
     struct Case {
         int disarming, ignore_code;
     };
@@ -343,7 +479,8 @@ TEST(WrittenBytes, FixedBytesAndCopies) {
     EXPECT_FALSE(encode_config(bad, FW_CURRENT).has_value());
 }
 
-TEST(WrittenBytes, NoSelectionIsStoredAsFF) {
+TEST(WrittenBytes, NoSelectionIsStoredAsFF)
+{
     ConfigValues controls;
     controls.operatingmode = -1;
     controls.immobiliser = -1;
@@ -360,11 +497,13 @@ TEST(WrittenBytes, NoSelectionIsStoredAsFF) {
 // ---------------------------------------------------------- field table
 
 // The unit's memory as encode_config writes it: address -> byte.
-std::map<uint16_t, uint8_t> written_memory(const ConfigValues& controls, uint32_t fw) {
+std::map<uint16_t, uint8_t> written_memory(const ConfigValues& controls, uint32_t fw)
+{
     const auto image = encode_config(controls, fw);
     EXPECT_TRUE(image.has_value());
     std::map<uint16_t, uint8_t> memory;
-    if (!image) return memory;
+    if (!image)
+        return memory;
     for (int b = 0; b < CONFIG_BLOCK_COUNT; ++b)
         for (size_t i = 0; i < CONFIG_BLOCKS[b].length; ++i)
             memory[static_cast<uint16_t>(CONFIG_BLOCKS[b].address + i)] = image->block(b)[i];
@@ -374,12 +513,15 @@ std::map<uint16_t, uint8_t> written_memory(const ConfigValues& controls, uint32_
 
 // Change one field's value in the controls, to another value that the
 // field can hold.
-void change(ConfigValues& c, ConfigField field) {
+void change(ConfigValues& c, ConfigField field)
+{
     using F = ConfigField;
     auto flip = [](int& v) { v = v == 1 ? 0 : 1; };
     switch (field) {
     case F::operatingmode: flip(c.operatingmode); break;
-    case F::carnumber: c.vehicle_id = static_cast<uint16_t>(c.vehicle_id == 0x0102 ? 0x0304 : 0x0102); break;
+    case F::carnumber:
+        c.vehicle_id = static_cast<uint16_t>(c.vehicle_id == 0x0102 ? 0x0304 : 0x0102);
+        break;
     case F::canlevel: c.canlevel = c.canlevel == 100 ? 101 : 100; break;
     case F::greywireactivesignal: flip(c.greywireactivesignal); break;
     case F::greywiresignalminlength: flip(c.greywiresignalminlength); break;
@@ -394,7 +536,9 @@ void change(ConfigValues& c, ConfigField field) {
     case F::immobiliser: flip(c.immobiliser); break;
     case F::siren: flip(c.siren); break;
     case F::smspowersupplystatus: flip(c.smspowersupplystatus); break;
-    case F::batteryvoltdropthreshold: c.voltage_text = c.voltage_text == "11.5" ? "12.5" : "11.5"; break;
+    case F::batteryvoltdropthreshold:
+        c.voltage_text = c.voltage_text == "11.5" ? "12.5" : "11.5";
+        break;
     case F::inhibitarm: flip(c.inhibitarm); break;
     case F::hazardblink: flip(c.hazardblink); break;
     case F::dtrunkcheck: flip(c.dtrunkcheck); break;
@@ -402,15 +546,19 @@ void change(ConfigValues& c, ConfigField field) {
     case F::wej_dod: flip(c.wej_dod); break;
     case F::autorizepa: flip(c.autorizepa); break;
     case F::doorsunlockwithtrunk: flip(c.doorsunlockwithtrunk); break;
-    case F::supply_voltage: c.supply_voltage = c.supply_voltage == SUPPLY_12V ? SUPPLY_24V : SUPPLY_12V; break;
+    case F::supply_voltage:
+        c.supply_voltage = c.supply_voltage == SUPPLY_12V ? SUPPLY_24V : SUPPLY_12V;
+        break;
     }
 }
 
-TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays) {
+TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays)
+{
     // The table is checked against what encode_config writes: changing one
     // field changes the bytes at its address, and no byte that belongs to
     // another field.
-    const ConfigValues base = shown_controls(decode_config(default_config_image(), FW_CURRENT), FW_CURRENT);
+    const ConfigValues base =
+        shown_controls(decode_config(default_config_image(), FW_CURRENT), FW_CURRENT);
     const std::map<uint16_t, uint8_t> before = written_memory(base, FW_CURRENT);
     // Bytes a field writes beside its own: the unit keeps copies of two
     // fields, and the supply selector gives the threshold its voltage.
@@ -438,7 +586,8 @@ TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays) {
         const std::map<uint16_t, uint8_t> after = written_memory(changed, FW_CURRENT);
         std::set<uint16_t> moved;
         for (const auto& [address, byte] : after)
-            if (before.at(address) != byte) moved.insert(address);
+            if (before.at(address) != byte)
+                moved.insert(address);
         bool own_byte_moved = false;
         for (int k = 0; k < info.width; ++k)
             own_byte_moved = own_byte_moved || moved.count(static_cast<uint16_t>(info.address + k));
@@ -451,13 +600,30 @@ TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays) {
         }
     }
     // The 24 keys of a .cfg file, each once and in file order.
-    const char* keys[CONFIG_FILE_KEY_COUNT] = {
-        "operatingmode", "carnumber", "canlevel", "greywireactivesignal",
-        "greywiresignalminlength", "hazardlightsmode", "canbuscontrol", "audibleconfirmation",
-        "powerwindows", "rearming", "disarmingorvikremotesonly", "antihijackfunction",
-        "canbusignorecode", "immobiliser", "siren", "smspowersupplystatus",
-        "batteryvoltdropthreshold", "inhibitarm", "hazardblink", "dtrunkcheck", "3xprealarm",
-        "wej_dod", "autorizepa", "doorsunlockwithtrunk"};
+    const char* keys[CONFIG_FILE_KEY_COUNT] = {"operatingmode",
+                                               "carnumber",
+                                               "canlevel",
+                                               "greywireactivesignal",
+                                               "greywiresignalminlength",
+                                               "hazardlightsmode",
+                                               "canbuscontrol",
+                                               "audibleconfirmation",
+                                               "powerwindows",
+                                               "rearming",
+                                               "disarmingorvikremotesonly",
+                                               "antihijackfunction",
+                                               "canbusignorecode",
+                                               "immobiliser",
+                                               "siren",
+                                               "smspowersupplystatus",
+                                               "batteryvoltdropthreshold",
+                                               "inhibitarm",
+                                               "hazardblink",
+                                               "dtrunkcheck",
+                                               "3xprealarm",
+                                               "wej_dod",
+                                               "autorizepa",
+                                               "doorsunlockwithtrunk"};
     for (int i = 0; i < CONFIG_FILE_KEY_COUNT; ++i) {
         EXPECT_STREQ(field_info(static_cast<ConfigField>(i)).key, keys[i]);
         const FieldInfo* found = field_by_key(keys[i]);
@@ -468,7 +634,8 @@ TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays) {
     EXPECT_EQ(field_by_key(""), nullptr);
 }
 
-TEST(FieldTable, OptionListsFollowTheFirmware) {
+TEST(FieldTable, OptionListsFollowTheFirmware)
+{
     struct Case {
         ConfigField field;
         uint32_t fw;
@@ -479,23 +646,28 @@ TEST(FieldTable, OptionListsFollowTheFirmware) {
     using F = ConfigField;
     const Case cases[] = {
         {F::hazardlightsmode, 0x034F, 3, 0, "perimeter (hazard lights switch control)"},
-        {F::hazardlightsmode, 0x0350, 4, 3, "perimeter (hazard lights switch control) with feedback"},
+        {F::hazardlightsmode, 0x0350, 4, 3,
+         "perimeter (hazard lights switch control) with feedback"},
         {F::hazardlightsmode, 0x0409, 4, 2, "Fiat control"},
-        {F::hazardlightsmode, 0x040A, 6, 5, "perimeter type D (hazard lights on-off switch control)"},
+        {F::hazardlightsmode, 0x040A, 6, 5,
+         "perimeter type D (hazard lights on-off switch control)"},
         {F::canbuscontrol, 0x034F, 9, 8, "reserved"},
         {F::canbuscontrol, 0x0350, 10, 9, "BMW (level 174 or 211): central door lock, horn"},
         {F::powerwindows, 0x034F, 2, 1, "enabled"},
         {F::powerwindows, 0x0350, 8, 7, "lock + power windows 30s. / unlock 3s."},
         {F::rearming, 0x034F, 2, 1, "Yes"},
         {F::rearming, 0x0350, 5, 4, "120s"},
-        {F::antihijackfunction, 0x0417, 4, 3, "enabled - engine immobilized after 30s. if ignition is off"},
+        {F::antihijackfunction, 0x0417, 4, 3,
+         "enabled - engine immobilized after 30s. if ignition is off"},
         {F::antihijackfunction, 0x0418, 5, 4,
          "enabled without signalling - engine immobilized after 30s. if ignition is off"},
-        {F::immobiliser, 0x040F, 6, 5, "ON with alarming 30s. after disarm and right front door open"},
+        {F::immobiliser, 0x040F, 6, 5,
+         "ON with alarming 30s. after disarm and right front door open"},
         {F::immobiliser, 0x0410, 7, 6, "alarming from external immobiliser"},
         {F::siren, 0x040A, 2, 1, "analogue with pulsed output"},
         {F::siren, 0x040B, 3, 2, "digital siren VX-9 (type C)"},
-        {F::operatingmode, 0x0100, 7, 3, "FULL ALARM - complete CAN alarm with audible and visible signals"},
+        {F::operatingmode, 0x0100, 7, 3,
+         "FULL ALARM - complete CAN alarm with audible and visible signals"},
         {F::greywiresignalminlength, 0x0100, 5, 2, "500ms"},
         {F::disarmingorvikremotesonly, 0x0100, 4, 3, "Orvik remotes authorise immobiliser"},
         {F::smspowersupplystatus, 0x0100, 3, 2, "Detection of power supply and low battery level"},

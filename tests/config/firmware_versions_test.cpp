@@ -14,7 +14,8 @@ TEST(FirmwareVersions, EachVersionIsNamedOnceInAscendingOrder)
     std::set<uint32_t> seen;
     uint32_t last = 0;
     for (const FirmwareVersionMark& m : FIRMWARE_VERSION_MARKS) {
-        EXPECT_TRUE(seen.insert(m.version).second) << m.name << " repeats 0x" << std::hex << m.version;
+        EXPECT_TRUE(seen.insert(m.version).second)
+            << m.name << " repeats 0x" << std::hex << m.version;
         EXPECT_GT(m.version, last) << m.name;
         last = m.version;
     }
@@ -29,9 +30,9 @@ TEST(FirmwareVersions, RowsAppearAtTheirVersions)
         F field;
         uint32_t first;
     } cases[] = {
-        {F::inhibitarm, 0x0350},  {F::hazardblink, 0x0350}, {F::dtrunkcheck, 0x0350},
-        {F::prealarm_3x, 0x0350}, {F::doorsunlockwithtrunk, 0x0355},
-        {F::wej_dod, 0x0415},     {F::autorizepa, 0x0417},
+        {F::inhibitarm, 0x0350},  {F::hazardblink, 0x0350},          {F::dtrunkcheck, 0x0350},
+        {F::prealarm_3x, 0x0350}, {F::doorsunlockwithtrunk, 0x0355}, {F::wej_dod, 0x0415},
+        {F::autorizepa, 0x0417},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(config_row_exists(c.field, c.first - 1)) << static_cast<int>(c.field);

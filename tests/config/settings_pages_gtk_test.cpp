@@ -13,8 +13,8 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
-#include "sim/sim_bus.h"
 #include "settings/temp_dir.h"
+#include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
 #include "ui/gtk_event_pump_gtk.h"
 
@@ -79,7 +79,10 @@ struct Rig {
     {
         std::copy(bytes.begin(), bytes.end(), unit().memory.begin() + address);
     }
-    Bytes window_bytes() { return Bytes(unit().memory.begin() + 0x200, unit().memory.begin() + 0x400); }
+    Bytes window_bytes()
+    {
+        return Bytes(unit().memory.begin() + 0x200, unit().memory.begin() + 0x400);
+    }
 
     // variant 'A', 'B' or 0.
     void start(uint16_t firmware, char variant = 0)
@@ -155,7 +158,7 @@ void put_configuration(Rig& rig)
 {
     rig.put(0x200, {0x05, 0x1C, 0x03, 0x04, 0x09, 0x01, 0x06, 0x04, 0x01});  // level 29
     rig.put(0x20C, {0x03, 0x02, 0x4D, 0x04, 0x00, 0x06, 0x03, 0x07, 0x01, 0x02, 0x01});
-    rig.put(0x21C, {0x02, 0x02, 0x4D, 0x53});       // low battery detection, 12.3 V
+    rig.put(0x21C, {0x02, 0x02, 0x4D, 0x53});        // low battery detection, 12.3 V
     rig.put(0x2C6, {0x02, 0x00, 0x00, 0x03, 0x00});  // "other"; vehicle 3, Acura TL
     rig.put(0x3DE, {0x01, 0x02, 0x01});
 }
@@ -174,7 +177,10 @@ void answer_dialog_later(const std::string& label, std::vector<std::string>* see
         test::WindowKind::Dialog);
 }
 
-std::string cap(int n, int text_id) { return "  " + std::to_string(n) + ". " + ui_text(TextId{text_id}); }
+std::string cap(int n, int text_id)
+{
+    return "  " + std::to_string(n) + ". " + ui_text(TextId{text_id});
+}
 
 class SettingsPagesTest : public ::testing::Test {
 protected:
@@ -215,12 +221,15 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
         std::vector<std::string> expected = {cap(1, 35), "  " + std::string(ui_text(TextId{36})),
                                              "  3. CAN-bus level selection:"};
         int n = 4;
-        for (int id : c.page1) expected.push_back(cap(n++, id));
+        for (int id : c.page1)
+            expected.push_back(cap(n++, id));
         EXPECT_EQ(rig.captions(p.page1), expected);
-        EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)), c.page2.empty() ? 1 : 2);
+        EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)),
+                  c.page2.empty() ? 1 : 2);
         if (!c.page2.empty()) {
             expected.clear();
-            for (int id : c.page2) expected.push_back(cap(n++, id));
+            for (int id : c.page2)
+                expected.push_back(cap(n++, id));
             EXPECT_EQ(rig.captions(p.page2), expected);
             GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(p.settings_notebook), p.page2);
             EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(TextId{34}));
@@ -265,12 +274,18 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
         int width, height;
     };
     const Size sizes[] = {
-        {p.combo(F::operatingmode), 520, 30},       {p.combo(F::wej_dod), 520, 30},
-        {p.make_combo, 120, 30},                    {p.model_combo, 394, 30},
-        {p.can_level_field, 50, 20},                {p.ignore_code_field, 50, 20},
-        {p.combo(F::smspowersupplystatus), 375, 30}, {p.combo(F::supply_voltage), 100, 30},
-        {p.voltage_field, 40, 20},                  {p.caption(F::operatingmode), 450, 20},
-        {p.caption(F::autorizepa), 450, 20},        {p.level_caption, 450, 20},
+        {p.combo(F::operatingmode), 520, 30},
+        {p.combo(F::wej_dod), 520, 30},
+        {p.make_combo, 120, 30},
+        {p.model_combo, 394, 30},
+        {p.can_level_field, 50, 20},
+        {p.ignore_code_field, 50, 20},
+        {p.combo(F::smspowersupplystatus), 375, 30},
+        {p.combo(F::supply_voltage), 100, 30},
+        {p.voltage_field, 40, 20},
+        {p.caption(F::operatingmode), 450, 20},
+        {p.caption(F::autorizepa), 450, 20},
+        {p.level_caption, 450, 20},
     };
     for (const Size& s : sizes) {
         ASSERT_NE(s.widget, nullptr);
@@ -288,8 +303,10 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
     EXPECT_STREQ(shown, ui_text(TextId{101}));
     g_free(shown);
     // Pair order: "No", "Yes" for the trunk row; "Yes", "No" for the panic button.
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))), ui_text(TextId{1}));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))), ui_text(TextId{0}));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))),
+                 ui_text(TextId{1}));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))),
+                 ui_text(TextId{0}));
 }
 
 TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
@@ -305,9 +322,12 @@ TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
     g_free(shown);
     EXPECT_EQ(rig.captions(p.page1).front(), cap(1, 35));
     gchar* model = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.model_combo));
-    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(TextId{7}) + " "), std::string::npos) << model;
+    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(TextId{7}) + " "),
+              std::string::npos)
+        << model;
     g_free(model);
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))), ui_text(TextId{0}));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))),
+                 ui_text(TextId{0}));
     set_language(0);
 }
 
@@ -323,14 +343,26 @@ TEST_F(SettingsPagesTest, LoadFillsEveryControlFromTheUnitBytes)
     EXPECT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
     EXPECT_GT(rig.unit().frames_received, before);
 
-    const std::pair<F, int> shown[] = {
-        {F::operatingmode, 5}, {F::greywireactivesignal, 3}, {F::hazardlightsmode, 4},
-        {F::canbuscontrol, 9}, {F::audibleconfirmation, 1}, {F::powerwindows, 6},
-        {F::antihijackfunction, 4}, {F::rearming, 3}, {F::disarmingorvikremotesonly, 2},
-        {F::greywiresignalminlength, 4}, {F::immobiliser, 6}, {F::siren, 2}, {F::inhibitarm, 0},
-        {F::hazardblink, 1}, {F::dtrunkcheck, 2}, {F::smspowersupplystatus, 2},
-        {F::supply_voltage, 2}, {F::wej_dod, 2}};
-    for (auto [field, position] : shown) EXPECT_EQ(rig.active(field), position) << field_info(field).key;
+    const std::pair<F, int> shown[] = {{F::operatingmode, 5},
+                                       {F::greywireactivesignal, 3},
+                                       {F::hazardlightsmode, 4},
+                                       {F::canbuscontrol, 9},
+                                       {F::audibleconfirmation, 1},
+                                       {F::powerwindows, 6},
+                                       {F::antihijackfunction, 4},
+                                       {F::rearming, 3},
+                                       {F::disarmingorvikremotesonly, 2},
+                                       {F::greywiresignalminlength, 4},
+                                       {F::immobiliser, 6},
+                                       {F::siren, 2},
+                                       {F::inhibitarm, 0},
+                                       {F::hazardblink, 1},
+                                       {F::dtrunkcheck, 2},
+                                       {F::smspowersupplystatus, 2},
+                                       {F::supply_voltage, 2},
+                                       {F::wej_dod, 2}};
+    for (auto [field, position] : shown)
+        EXPECT_EQ(rig.active(field), position) << field_info(field).key;
     EXPECT_EQ(active_index(p.radios(F::doorsunlockwithtrunk)), 1);
     EXPECT_EQ(active_index(p.radios(F::prealarm_3x)), 1);
     EXPECT_EQ(active_index(p.radios(F::autorizepa)), 1) << "byte 1: the second button, No";
@@ -406,21 +438,25 @@ TEST_F(SettingsPagesTest, ChangingAControlMarksItAndTheSaveButtonUntilTheNextLoa
         std::function<bool()> red;
     };
     const Change changes[] = {
-        {"combo", [&] { rig.choose(F::operatingmode, 0); }, [&] { rig.choose(F::operatingmode, 5); },
-         [&] { return rig.combo_red(F::operatingmode); }},
+        {"combo", [&] { rig.choose(F::operatingmode, 0); },
+         [&] { rig.choose(F::operatingmode, 5); }, [&] { return rig.combo_red(F::operatingmode); }},
         {"page 2 combo", [&] { rig.choose(F::wej_dod, 3); }, [&] { rig.choose(F::wej_dod, 2); },
          [&] { return rig.combo_red(F::wej_dod); }},
-        {"selector", [&] { rig.choose(F::supply_voltage, 0); }, [&] { rig.choose(F::supply_voltage, 2); },
+        {"selector", [&] { rig.choose(F::supply_voltage, 0); },
+         [&] { rig.choose(F::supply_voltage, 2); },
          [&] { return rig.combo_red(F::supply_voltage); }},
         {"radio pair",
          [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[0])); },
          [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[1])); },
          [&] { return rig.radio_red(F::doorsunlockwithtrunk); }},
-        {"CAN level", [&] { rig.type(p.can_level_field, "30"); }, [&] { rig.type(p.can_level_field, "029"); },
+        {"CAN level", [&] { rig.type(p.can_level_field, "30"); },
+         [&] { rig.type(p.can_level_field, "029"); },
          [&] { return rig.entry_red(p.can_level_field); }},
-        {"ignore code", [&] { rig.type(p.ignore_code_field, "78"); }, [&] { rig.type(p.ignore_code_field, "77x"); },
+        {"ignore code", [&] { rig.type(p.ignore_code_field, "78"); },
+         [&] { rig.type(p.ignore_code_field, "77x"); },
          [&] { return rig.entry_red(p.ignore_code_field); }},
-        {"voltage", [&] { rig.type(p.voltage_field, "12.30"); }, [&] { rig.type(p.voltage_field, "12.3"); },
+        {"voltage", [&] { rig.type(p.voltage_field, "12.30"); },
+         [&] { rig.type(p.voltage_field, "12.3"); },
          [&] { return rig.entry_red(p.voltage_field); }},
     };
     for (const Change& c : changes) {
@@ -446,8 +482,11 @@ TEST_F(SettingsPagesTest, StatusAndSelectorShowTheirDependentWidgets)
         int status, supply;
         bool box, field;
     };
-    const Case cases[] = {{2, 2, true, true}, {2, 0, true, false}, {1, 2, false, true},
-                          {0, 1, false, false}, {2, 1, true, false}};
+    const Case cases[] = {{2, 2, true, true},
+                          {2, 0, true, false},
+                          {1, 2, false, true},
+                          {0, 1, false, false},
+                          {2, 1, true, false}};
     for (const Case& c : cases) {
         rig.choose(F::smspowersupplystatus, c.status);
         rig.choose(F::supply_voltage, c.supply);
@@ -474,7 +513,9 @@ TEST_F(SettingsPagesTest, MakeAndLevelFieldFollowEachOther)
     EXPECT_EQ(p.selected_vehicle_id(), 190);
     rig.type(p.can_level_field, "0");
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(p.make_combo)), -1);
-    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(p.model_combo)), nullptr), 0);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(p.model_combo)),
+                                             nullptr),
+              0);
     EXPECT_EQ(p.selected_vehicle_id(), 0);
 }
 
@@ -566,9 +607,9 @@ struct RefusedCase {
 
 TEST_F(SettingsPagesTest, SaveRefusesBadNumbersBeforeWritingAnything)
 {
-    const RefusedCase cases[] = {{"255", "0", 61},  {"256", "0", 61}, {"65536", "0", 61},
-                                 {"-1", "0", 61},   {"12a", "0", 61}, {"3", "256", 62},
-                                 {"3", "-5", 62},   {"3", "2 ", 62}};
+    const RefusedCase cases[] = {{"255", "0", 61}, {"256", "0", 61}, {"65536", "0", 61},
+                                 {"-1", "0", 61},  {"12a", "0", 61}, {"3", "256", 62},
+                                 {"3", "-5", 62},  {"3", "2 ", 62}};
     Rig rig;
     put_configuration(rig);
     rig.start(0x041E, 'A');
@@ -638,7 +679,8 @@ TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
         rig.type(p.can_level_field, "136");
         std::vector<std::string> asked;
         answer_dialog_later(ui_text(TextId{yes ? 0 : 1}), &asked);
-        EXPECT_EQ(p.write_configuration(), yes ? WriteResult::change_firmware : WriteResult::declined);
+        EXPECT_EQ(p.write_configuration(),
+                  yes ? WriteResult::change_firmware : WriteResult::declined);
         EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(TextId{63})), asked.end());
         EXPECT_EQ(rig.unit().memory[0x201], 135) << "written before the question";
         EXPECT_EQ(rig.dialogs.message_window, nullptr) << "no message either way";
@@ -709,7 +751,9 @@ TEST_F(SettingsPagesTest, FileWithoutAUsableLineIsCorruptedAndChangesNothing)
     ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
     const int mode = rig.active(F::operatingmode);
     const std::string level = rig.text(p.can_level_field);
-    test::write_bytes(dir.file("passwd.cfg"), "root:x:0:0:root:/root:/bin/bash\nsiren=9\ncanlevel=\xFF" "42\n");
+    test::write_bytes(dir.file("passwd.cfg"),
+                      "root:x:0:0:root:/root:/bin/bash\nsiren=9\ncanlevel=\xFF"
+                      "42\n");
     rig.dialogs.destroy_message_window();
     EXPECT_FALSE(p.load_configuration_file_from(dir.file("passwd.cfg")));
     EXPECT_TRUE(rig.message_shows(TXT_FILE_CORRUPTED));
@@ -789,7 +833,8 @@ TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumb
     };
     std::string lf;
     for (char c : crlf)
-        if (c != '\r') lf += c;
+        if (c != '\r')
+            lf += c;
     const Case cases[] = {
         {"same file, CR LF", crlf, false},
         {"same file, LF", lf, false},
@@ -805,7 +850,8 @@ TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumb
         EXPECT_TRUE(rig.message_shows(24));
         EXPECT_EQ(rig.save_red(), c.save_marked);
         for (F field : {F::operatingmode, F::wej_dod, F::inhibitarm})
-            EXPECT_EQ(rig.combo_red(field), field == F::inhibitarm && c.text.find("inhibitarm") == std::string::npos)
+            EXPECT_EQ(rig.combo_red(field),
+                      field == F::inhibitarm && c.text.find("inhibitarm") == std::string::npos)
                 << field_info(field).key;
         EXPECT_FALSE(rig.radio_red(F::autorizepa));
         EXPECT_FALSE(rig.entry_red(p.can_level_field));
@@ -859,7 +905,8 @@ TEST_F(SettingsPagesTest, FileOfOldFirmwareHasTwentyFourLinesAndBadFilesFailQuie
     const std::string text = test::read_bytes(dir.file("old.CFG"));
     const auto lines = parse_config_file(text);
     ASSERT_EQ(lines.size(), 24u);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].key, config_key_table[i].key);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].key, config_key_table[i].key);
     EXPECT_EQ(lines[20].value, "0") << "3xprealarm, hidden below 3.80";
 
     rig.dialogs.destroy_message_window();

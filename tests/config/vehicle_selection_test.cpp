@@ -27,10 +27,12 @@ struct RecordingView : VehicleView {
     void show_model_rows(const std::vector<std::string>& r) override { rows = r; }
     void show_model_row(int r) override { row = r; }
     void show_level_caption() override { ++captions; }
-    void show_level_text(const std::string& t) override {
+    void show_level_text(const std::string& t) override
+    {
         level_text = t;
         ++text_sets;
-        if (hand_back) hand_back->level_field_changed(t);
+        if (hand_back)
+            hand_back->level_field_changed(t);
     }
 };
 
@@ -41,18 +43,22 @@ struct ModelKey {
 };
 
 // The identifier of a model of the shipped table, looked up by name.
-uint16_t id_of(const ModelKey& key) {
+uint16_t id_of(const ModelKey& key)
+{
     for (const VehicleMake& make : vehicle_table().makes)
         if (make.name == key.make)
             for (const VehicleModel& m : make.models)
-                if (m.name == key.name && m.variant == key.variant) return m.vehicle_id;
+                if (m.name == key.name && m.variant == key.variant)
+                    return m.vehicle_id;
     ADD_FAILURE() << "no " << key.make << " " << key.name << " " << key.variant;
     return 0;
 }
 
-int make_index(const char* name) {
+int make_index(const char* name)
+{
     for (size_t i = 0; i < vehicle_table().makes.size(); ++i)
-        if (vehicle_table().makes[i].name == name) return static_cast<int>(i);
+        if (vehicle_table().makes[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -68,7 +74,8 @@ struct SelectCase {
     ModelKey expect;  // make nullptr: nothing selected, both boxes cleared
 };
 
-TEST(SelectVehicle, ExactMatchFirstLevelFirstAltLevel) {
+TEST(SelectVehicle, ExactMatchFirstLevelFirstAltLevel)
+{
     const ModelKey none{nullptr, nullptr, nullptr};
     const ModelKey a1{"Audi", "A1", "8X"};
     const SelectCase cases[] = {
@@ -79,17 +86,36 @@ TEST(SelectVehicle, ExactMatchFirstLevelFirstAltLevel) {
         {"level 0 clears", FW, 0, none, 16, true, none},
         {"a level no model has clears", FW, 999, none, 0, false, none},
         {"negative level clears", FW, -5, none, 0, false, none},
-        {"the identifier beats the first of the level", FW, 262, {"Cupra", "Leon", "KL"}, 0, true,
+        {"the identifier beats the first of the level",
+         FW,
+         262,
+         {"Cupra", "Leon", "KL"},
+         0,
+         true,
          {"Cupra", "Leon", "KL"}},
         {"262 alone gives the first of the level", FW, 262, none, 0, true, {"Audi", "A3", "8Y"}},
-        {"an identifier of another level is no match", FW, 104, none, 552, true,
+        {"an identifier of another level is no match",
+         FW,
+         104,
+         none,
+         552,
+         true,
          {"Audi", "A6", "4G"}},
-        {"the identifier matches through its alt level", FW, 110, {"Seat", "Ibiza", "6J"}, 0, true,
+        {"the identifier matches through its alt level",
+         FW,
+         110,
+         {"Seat", "Ibiza", "6J"},
+         0,
+         true,
          {"Seat", "Ibiza", "6J"}},
-        {"a level match beats an earlier alt match", FW, 104, none, 0, false,
-         {"Audi", "A6", "4G"}},
+        {"a level match beats an earlier alt match", FW, 104, none, 0, false, {"Audi", "A6", "4G"}},
         {"a model below its firmware is not chosen", 0x0346, 247, none, 1258, true, none},
-        {"and is from its firmware on", 0x0347, 247, none, 1258, true,
+        {"and is from its firmware on",
+         0x0347,
+         247,
+         none,
+         1258,
+         true,
          {"Aston Martin", "Vantage", ""}},
         {"the defaults' identifier 0xFFFF matches none", FW, 3, none, 0xFFFF, true, a1},
     };
@@ -103,7 +129,8 @@ TEST(SelectVehicle, ExactMatchFirstLevelFirstAltLevel) {
         EXPECT_EQ(sel.current_level(), c.level);
         EXPECT_TRUE(sel.set_text_flag());
         if (c.set_text) {
-            EXPECT_EQ(view.level_text, std::to_string(c.level)) << "the field shows the level asked for";
+            EXPECT_EQ(view.level_text, std::to_string(c.level))
+                << "the field shows the level asked for";
         } else {
             EXPECT_EQ(view.text_sets, 0) << "the field is left alone";
         }
@@ -136,7 +163,8 @@ TEST(SelectVehicle, ExactMatchFirstLevelFirstAltLevel) {
     EXPECT_EQ(sel.selected_vehicle_id(), 544);
 }
 
-TEST(SelectVehicle, SettingTheFieldStartsNoSecondSearch) {
+TEST(SelectVehicle, SettingTheFieldStartsNoSecondSearch)
+{
     RecordingView view;
     VehicleSelector sel(vehicle_table(), FW, LANG_EN, "year", &view);
     view.hand_back = &sel;  // the entry hands every new text back, as GTK does
@@ -154,16 +182,16 @@ TEST(SelectVehicle, SettingTheFieldStartsNoSecondSearch) {
     EXPECT_EQ(sel.active_row(), 0);
 }
 
-TEST(SelectVehicle, TypedLevelsSearchOnlyWhenTheyChange) {
+TEST(SelectVehicle, TypedLevelsSearchOnlyWhenTheyChange)
+{
     struct Step {
         const char* typed;
-        int searches;      // total after the step
+        int searches;       // total after the step
         uint16_t selected;  // vehicle_id, 0 none
     };
     const Step steps[] = {
-        {"3", 1, 16},   {"3", 1, 16},     {"00110", 2, 16}, {"110abc", 2, 16},
-        {"13", 3, 110}, {"", 4, 0},       {"  29", 5, 190}, {"-0", 6, 0},
-        {"1", 7, 0},
+        {"3", 1, 16}, {"3", 1, 16},     {"00110", 2, 16}, {"110abc", 2, 16}, {"13", 3, 110},
+        {"", 4, 0},   {"  29", 5, 190}, {"-0", 6, 0},     {"1", 7, 0},
     };
     RecordingView view;
     VehicleSelector sel(vehicle_table(), FW, LANG_EN, "year", &view);
@@ -177,7 +205,8 @@ TEST(SelectVehicle, TypedLevelsSearchOnlyWhenTheyChange) {
     }
 }
 
-TEST(SelectVehicle, ChoosingAMakeTakesItsFirstOfferedModel) {
+TEST(SelectVehicle, ChoosingAMakeTakesItsFirstOfferedModel)
+{
     RecordingView view;
     VehicleSelector sel(vehicle_table(), 0x0346, LANG_EN, "year", &view);
     // Aston Martin's models all need newer firmware.
@@ -213,7 +242,8 @@ const char* const SMALL_TABLE =
     "X\tD\tE\t\t7\t0\t3\t1\t\ten D\t\n"
     "X\tF\tG\t1999\t8\t0\t4\t0x0400\tpl F\t\t\n";
 
-TEST(ModelList, RowTextAndNoteByLanguage) {
+TEST(ModelList, RowTextAndNoteByLanguage)
+{
     const VehicleParseResult parsed = parse_vehicle_table(SMALL_TABLE);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const VehicleMake& make = parsed.table.makes[0];
@@ -222,10 +252,12 @@ TEST(ModelList, RowTextAndNoteByLanguage) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {LANG_EN, {"A B year 2001-2002\nen A", "C  year 2003->\nen C", "D E\nen D", "F G year 1999"}},
+        {LANG_EN,
+         {"A B year 2001-2002\nen A", "C  year 2003->\nen C", "D E\nen D", "F G year 1999"}},
         {LANG_PL, {"A B rok 2001-2002\npl A", "C  rok 2003->\npl C", "D E", "F G rok 1999\npl F"}},
         {LANG_RU, {"A B год 2001-2002\nru A", "C  год 2003->\nen C", "D E\nen D", "F G год 1999"}},
-        {LANG_DE, {"A B Jahr 2001-2002\nen A", "C  Jahr 2003->\nen C", "D E\nen D", "F G Jahr 1999"}},
+        {LANG_DE,
+         {"A B Jahr 2001-2002\nen A", "C  Jahr 2003->\nen C", "D E\nen D", "F G Jahr 1999"}},
     };
     const char* year_word[] = {"year", "rok", "Jahr", "год"};
     for (const Case& c : cases) {
@@ -239,7 +271,8 @@ TEST(ModelList, RowTextAndNoteByLanguage) {
     }
 }
 
-TEST(ModelList, HiddenModelsTakeNoRow) {
+TEST(ModelList, HiddenModelsTakeNoRow)
+{
     const int audi = make_index("Audi");
     ASSERT_GE(audi, 0);
     const VehicleMake& make = vehicle_table().makes[audi];
@@ -248,7 +281,8 @@ TEST(ModelList, HiddenModelsTakeNoRow) {
         const ModelList list = build_model_list(make, fw, "year", LANG_EN);
         ASSERT_EQ(list.rows.size(), list.visible_models.size());
         size_t offered = 0;
-        for (const VehicleModel& m : make.models) offered += m.min_firmware <= fw;
+        for (const VehicleModel& m : make.models)
+            offered += m.min_firmware <= fw;
         EXPECT_EQ(list.rows.size(), offered);
         for (size_t row = 0; row < list.rows.size(); ++row) {
             const VehicleModel& m = make.models[list.visible_models[row]];
@@ -267,7 +301,8 @@ TEST(ModelList, HiddenModelsTakeNoRow) {
               "A6 4G год 2011->\nKeyless trunk DO NOT unlock all doors");
 }
 
-TEST(ModelList, AtMost512Rows) {
+TEST(ModelList, AtMost512Rows)
+{
     std::string text;
     for (int i = 1; i <= 600; ++i)
         text += "X\tM" + std::to_string(i) + "\t\t\t5\t0\t" + std::to_string(i) + "\t1\t\t\t\n";

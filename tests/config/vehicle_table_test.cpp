@@ -13,24 +13,29 @@
 namespace qv {
 namespace {
 
-std::string read_source_file(const std::string& path) {
+std::string read_source_file(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-std::string join(const std::vector<std::string>& lines) {
+std::string join(const std::vector<std::string>& lines)
+{
     std::string s;
-    for (const auto& l : lines) s += l + "\n";
+    for (const auto& l : lines)
+        s += l + "\n";
     return s;
 }
 
-const VehicleModel* find_id(const VehicleTable& table, uint16_t id, std::string* make_name) {
+const VehicleModel* find_id(const VehicleTable& table, uint16_t id, std::string* make_name)
+{
     for (const VehicleMake& make : table.makes)
         for (const VehicleModel& model : make.models)
             if (model.vehicle_id == id) {
-                if (make_name) *make_name = make.name;
+                if (make_name)
+                    *make_name = make.name;
                 return &model;
             }
     return nullptr;
@@ -38,14 +43,16 @@ const VehicleModel* find_id(const VehicleTable& table, uint16_t id, std::string*
 
 // ------------------------------------------------------- the shipped table
 
-TEST(VehicleTable, CompiledInDataIsTheSourceFile) {
+TEST(VehicleTable, CompiledInDataIsTheSourceFile)
+{
     const std::string file =
         read_source_file(std::string(QV_SOURCE_DIR) + "/src/config/vehicles/vehicles.tsv");
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(builtin_vehicle_data(), file);
 }
 
-TEST(VehicleTable, ParsesAndKeepsEveryRule) {
+TEST(VehicleTable, ParsesAndKeepsEveryRule)
+{
     const VehicleParseResult parsed = parse_vehicle_table(builtin_vehicle_data());
     ASSERT_TRUE(parsed.ok) << "line " << parsed.error_line << ": " << parsed.error;
     EXPECT_EQ(check_vehicle_table(parsed.table), std::vector<std::string>{});
@@ -55,7 +62,8 @@ TEST(VehicleTable, ParsesAndKeepsEveryRule) {
         EXPECT_EQ(vehicle_table().makes[i].name, VEHICLE_MAKES[i]);
 }
 
-TEST(VehicleTable, WhatTheSelectionReliesOn) {
+TEST(VehicleTable, WhatTheSelectionReliesOn)
+{
     const VehicleTable& table = vehicle_table();
     ASSERT_FALSE(table.makes.empty());
     const VehicleModel* first_level_3 = nullptr;
@@ -64,8 +72,10 @@ TEST(VehicleTable, WhatTheSelectionReliesOn) {
     bool no_years = false, empty_variant = false;
     for (const VehicleMake& make : table.makes) {
         for (const VehicleModel& m : make.models) {
-            if (!first_level_3 && m.level == 3) first_level_3 = &m;
-            if (!first_alt_110 && m.alt_level == 110) first_alt_110 = &m;
+            if (!first_level_3 && m.level == 3)
+                first_level_3 = &m;
+            if (!first_alt_110 && m.alt_level == 110)
+                first_alt_110 = &m;
             EXPECT_NE(m.level, 110) << make.name << " " << m.name << ": level 110 is alt only";
             if (m.level == 262) {
                 EXPECT_GE(m.min_firmware, 0x035Du) << make.name << " " << m.name;
@@ -90,12 +100,14 @@ TEST(VehicleTable, WhatTheSelectionReliesOn) {
         bool shares = false;
         for (const VehicleMake& make : table.makes)
             if (make.name == make_name)
-                for (const VehicleModel& m : make.models) shares = shares || m.level == 262;
+                for (const VehicleModel& m : make.models)
+                    shares = shares || m.level == 262;
         EXPECT_TRUE(shares) << make_name;
     }
 }
 
-TEST(VehicleTable, TellingRowsAreExact) {
+TEST(VehicleTable, TellingRowsAreExact)
+{
     struct Row {
         const char* make;
         const char* name;
@@ -139,8 +151,10 @@ TEST(VehicleTable, TellingRowsAreExact) {
     const auto& audi = vehicle_table().makes[3].models;
     int at_544 = -1, at_552 = -1;
     for (size_t i = 0; i < audi.size(); ++i) {
-        if (audi[i].vehicle_id == 544) at_544 = static_cast<int>(i);
-        if (audi[i].vehicle_id == 552) at_552 = static_cast<int>(i);
+        if (audi[i].vehicle_id == 544)
+            at_544 = static_cast<int>(i);
+        if (audi[i].vehicle_id == 552)
+            at_552 = static_cast<int>(i);
     }
     EXPECT_GE(at_544, 0);
     EXPECT_EQ(at_552, at_544 + 1);
@@ -148,7 +162,8 @@ TEST(VehicleTable, TellingRowsAreExact) {
 
 // -------------------------------------------------------------- the parser
 
-TEST(VehicleParse, ReadsEveryColumn) {
+TEST(VehicleParse, ReadsEveryColumn)
+{
     const std::string text =
         "\xEF\xBB\xBF# comment\r\n"
         "\n"
@@ -180,7 +195,8 @@ TEST(VehicleParse, ReadsEveryColumn) {
     EXPECT_EQ(r.table.makes[1].models[0].min_firmware, 861u);
 }
 
-TEST(VehicleParse, MalformedLinesAreRefusedWithTheirLine) {
+TEST(VehicleParse, MalformedLinesAreRefusedWithTheirLine)
+{
     const std::string good = "Audi\tA1\t8X\t2010-2018\t3\t110\t16\t1\t\t\t";
     struct Case {
         const char* name;
@@ -204,8 +220,8 @@ TEST(VehicleParse, MalformedLinesAreRefusedWithTheirLine) {
         {"broken UTF-8", "# ok\n" + good + "\nAudi\tA3\t8P\t\t4\t0\t17\t1\t\xC3\t\t", 3},
         {"overlong UTF-8", "Audi\tA3\t8P\t\t4\t0\t17\t1\t\xC0\xAF\t\t", 1},
         {"control character", "Audi\tA3\t8\x01P\t\t4\t0\t17\t1\t\t\t", 1},
-        {"make rows apart", good + "\nBMW\t1\tE81\t\t13\t0\t110\t1\t\t\t\n" +
-                                "Audi\tA3\t8P\t\t4\t0\t17\t1\t\t\t", 3},
+        {"make rows apart",
+         good + "\nBMW\t1\tE81\t\t13\t0\t110\t1\t\t\t\n" + "Audi\tA3\t8P\t\t4\t0\t17\t1\t\t\t", 3},
         {"bare text line", good + "\nhello", 2},
     };
     for (const Case& c : cases) {
@@ -222,7 +238,8 @@ TEST(VehicleParse, MalformedLinesAreRefusedWithTheirLine) {
 // ------------------------------------------------------------- the checker
 
 // A table that keeps every rule: the 52 makes, one model each.
-std::vector<std::string> sound_rows() {
+std::vector<std::string> sound_rows()
+{
     std::vector<std::string> rows;
     for (size_t i = 0; i < VEHICLE_MAKE_COUNT; ++i)
         rows.push_back(std::string(VEHICLE_MAKES[i]) + "\tM\t\t\t" + std::to_string(i + 1) +
@@ -230,7 +247,8 @@ std::vector<std::string> sound_rows() {
     return rows;
 }
 
-TEST(VehicleCheck, BreachesAreNamed) {
+TEST(VehicleCheck, BreachesAreNamed)
+{
     struct Case {
         const char* name;
         size_t row;
@@ -264,7 +282,8 @@ TEST(VehicleCheck, BreachesAreNamed) {
         const auto problems = check_vehicle_table(parsed.table);
         ASSERT_FALSE(problems.empty());
         bool named = false;
-        for (const auto& p : problems) named = named || p.find(c.expect) != std::string::npos;
+        for (const auto& p : problems)
+            named = named || p.find(c.expect) != std::string::npos;
         EXPECT_TRUE(named) << problems[0];
     }
     // Two makes swapped.
@@ -274,8 +293,8 @@ TEST(VehicleCheck, BreachesAreNamed) {
     // A make with more models than the model list holds.
     rows = sound_rows();
     for (int i = 0; i < 512; ++i)
-        rows.insert(rows.begin() + 1, "Acura\tX\t\t\t7\t0\t" + std::to_string(1000 + i) +
-                                          "\t1\t\t\t");
+        rows.insert(rows.begin() + 1,
+                    "Acura\tX\t\t\t7\t0\t" + std::to_string(1000 + i) + "\t1\t\t\t");
     EXPECT_EQ(check_vehicle_table(parse_vehicle_table(join(rows)).table).size(), 1u);
 }
 

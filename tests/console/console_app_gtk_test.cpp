@@ -44,7 +44,8 @@ protected:
     void start()
     {
         AppOptions options;
-        app = std::make_unique<Application>(bus, clock, options, Settings(env.home.file(".quorvelix")));
+        app = std::make_unique<Application>(bus, clock, options,
+                                            Settings(env.home.file(".quorvelix")));
         app->build_window();
         test::pump_events();
         feature = app->features.find<ConsoleFeature>();
@@ -123,8 +124,9 @@ TEST_F(ConsoleAppTest, ChosenFolderIsWatchedSavedAndShownAsAutoflash)
     AutoFlash* watch = app->features.find<AutoFlash>();
     ASSERT_NE(watch, nullptr);
     test::TempDir folder;
-    choose_watched_folder(*watch, app->settings, [this](const std::string& t) { app->set_mode(t); },
-                          [&] { return std::optional<std::string>(folder.path()); });
+    choose_watched_folder(
+        *watch, app->settings, [this](const std::string& t) { app->set_mode(t); },
+        [&] { return std::optional<std::string>(folder.path()); });
     EXPECT_TRUE(watch->watching());
     EXPECT_EQ(watch->watched_folder, folder.path());
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(app->window.mode_label)), "AUTOFLASH");
@@ -133,8 +135,9 @@ TEST_F(ConsoleAppTest, ChosenFolderIsWatchedSavedAndShownAsAutoflash)
     EXPECT_EQ(saved.last_folder, folder.path());
 
     // A later "Cancel" keeps the folder watched.
-    choose_watched_folder(*watch, app->settings, [this](const std::string& t) { app->set_mode(t); },
-                          [] { return std::optional<std::string>(); });
+    choose_watched_folder(
+        *watch, app->settings, [this](const std::string& t) { app->set_mode(t); },
+        [] { return std::optional<std::string>(); });
     EXPECT_EQ(watch->watched_folder, folder.path());
 }
 

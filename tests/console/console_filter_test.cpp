@@ -15,15 +15,11 @@ TEST(ConsoleFilter, LineTags)
         std::optional<std::string> tag;
     };
     const Case cases[] = {
-        {"* gps fix\r\n", "gps"},
-        {"*gps fix", "gps"},
+        {"* gps fix\r\n", "gps"}, {"*gps fix", "gps"},
         {"*  gps", ""},  // only one blank is skipped
-        {"* gsm\r\n", "gsm"},
-        {"*\r\n", ""},
-        {"hello", std::nullopt},
-        {" * gps", std::nullopt},
-        {"", std::nullopt},
-        {"* " + std::string(60, 't'), std::string(49, 't')},
+        {"* gsm\r\n", "gsm"},     {"*\r\n", ""},
+        {"hello", std::nullopt},  {" * gps", std::nullopt},
+        {"", std::nullopt},       {"* " + std::string(60, 't'), std::string(49, 't')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -77,7 +73,8 @@ TEST(ConsoleFilter, RebuildKeepsTheAcceptedLinesInOrder)
     f.active = true;
     f.mask = 1;
     f.texts[0] = "gps";
-    const std::string log = IN + "* gps a\r\n" + IN + "hello\r\n" + IN + "* gps b\r\n" + IN + "* gps open";
+    const std::string log =
+        IN + "* gps a\r\n" + IN + "hello\r\n" + IN + "* gps b\r\n" + IN + "* gps open";
     EXPECT_EQ(f.filter_log(log), IN + "* gps a\r\n" + IN + "* gps b\r\n" + IN + "* gps open");
     f.active = false;
     EXPECT_EQ(f.filter_log(log), log);

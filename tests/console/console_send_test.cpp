@@ -26,10 +26,10 @@ TEST(ConsoleSend, CommandEntries)
         bool radio;
     };
     const Case cases[] = {
-        {"05", true, 0x05, false},  {"fa", true, 0xFA, false}, {"Fa", true, 0xFA, false},
-        {"86B", true, 0x86, true},  {"86b", true, 0x86, true}, {"86x", true, 0x86, false},
-        {"5", false, 0, false},     {"", false, 0, false},     {"g1", false, 0, false},
-        {"0 ", false, 0, false},    {" 05", false, 0, false},
+        {"05", true, 0x05, false}, {"fa", true, 0xFA, false}, {"Fa", true, 0xFA, false},
+        {"86B", true, 0x86, true}, {"86b", true, 0x86, true}, {"86x", true, 0x86, false},
+        {"5", false, 0, false},    {"", false, 0, false},     {"g1", false, 0, false},
+        {"0 ", false, 0, false},   {" 05", false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -157,7 +157,7 @@ TEST_F(ConsoleSendTest, RadioModeAsksTheRadioAndLogsItsAnswer)
     EXPECT_EQ(asked[0].second, std::vector<uint8_t>{0x01});
     EXPECT_EQ(bus.unit().frames_received, before);  // no link frame of its own
     EXPECT_EQ(log.text(), "\r\n" + OUT + "\\x41B \\x01\r\n" + IN + "OK 1\r\n" +  //
-                              "\r\n" + OUT + "\\x42B \r\n" +                      //
+                              "\r\n" + OUT + "\\x42B \r\n" +                     //
                               "\r\n" + OUT + "\\x41B x\r\n");
 }
 

@@ -59,7 +59,9 @@ bool modified_colour_is_red(GtkWidget* w, GtkStateType state, GtkRcFlags which)
     GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
     if (!(rc->color_flags[state] & which))
         return false;
-    const GdkColor& c = which == GTK_RC_BG ? rc->bg[state] : which == GTK_RC_FG ? rc->fg[state] : rc->base[state];
+    const GdkColor& c = which == GTK_RC_BG   ? rc->bg[state]
+                        : which == GTK_RC_FG ? rc->fg[state]
+                                             : rc->base[state];
     return c.red == 0xFFFF && c.green == 0 && c.blue == 0;
 }
 
@@ -84,9 +86,8 @@ protected:
         feature = std::make_unique<ConsoleFeature>(link, clock, dialogs, settings, courier, log,
                                                    std::make_unique<RecordingPlayer>(played));
         console = &feature->console;
-        unit_text = link.unit_text.attach([this](const uint8_t* text, size_t n) {
-            log.append_log(LOG_RECEIVED, text, n);
-        });
+        unit_text = link.unit_text.attach(
+            [this](const uint8_t* text, size_t n) { log.append_log(LOG_RECEIVED, text, n); });
         bus.plug_kind(SimKind::Wide);
         ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
@@ -118,11 +119,13 @@ TEST_F(ConsoleWindowTest, OpensWithTheWholeLogAndItsRowOfControls)
     unit_says("before\n");
     console->open_console();
     ASSERT_TRUE(console->is_open());
-    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(console->console_window)), std::string(ui_text(TXT_CONSOLE)));
+    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(console->console_window)),
+              std::string(ui_text(TXT_CONSOLE)));
     const auto labels = test::label_texts(console->console_window);
     EXPECT_TRUE(has_text(labels, ui_text(TXT_COMMAND_HEX)));
     EXPECT_TRUE(has_text(labels, ui_text(TXT_DATA)));
-    for (const char* b : {ui_text(TXT_SEND), "Autoscroll", "Response", ui_text(TXT_FILTER), ui_text(TXT_LOG_TO_FILE)})
+    for (const char* b : {ui_text(TXT_SEND), "Autoscroll", "Response", ui_text(TXT_FILTER),
+                          ui_text(TXT_LOG_TO_FILE)})
         EXPECT_NE(test::find_button(console->console_window, b), nullptr) << b;
     EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(console->autoscroll_check)));
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(console->response_check)));
@@ -139,7 +142,9 @@ TEST_F(ConsoleWindowTest, UnitTextIsShownAsItArrivesAndFormFeedEmptiesTheView)
     EXPECT_EQ(console->view_text(), IN + "abc\r\n" + IN + "def");
     unit_says("\n");
     EXPECT_EQ(console->view_text(), IN + "abc\r\n" + IN + "def\r\n");
-    unit_says("\x0C" "fresh\n");
+    unit_says(
+        "\x0C"
+        "fresh\n");
     EXPECT_EQ(console->view_text(), IN + "fresh\r\n");
     EXPECT_EQ(log.text(), IN + "fresh\r\n");
 }
@@ -207,7 +212,8 @@ TEST_F(ConsoleWindowTest, ReturnWithResponseShowsTheDecodedReply)
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(console->response_check), TRUE);
     set_entries("fa", "");
     g_signal_emit_by_name(console->data_entry, "activate");
-    EXPECT_NE(console->view_text().find(IN + "01 - FA - \"z\"\r\n"), std::string::npos) << console->view_text();
+    EXPECT_NE(console->view_text().find(IN + "01 - FA - \"z\"\r\n"), std::string::npos)
+        << console->view_text();
 }
 
 TEST_F(ConsoleWindowTest, InvalidCommandTurnsTheEntryRedAndSendsNothing)
@@ -311,7 +317,8 @@ TEST_F(ConsoleWindowTest, FilterUntaggedAndCancel)
     unit_says("* gps fix\nhello\n");
     console->open_console();
     test::click_later("OK", [&](GtkWidget* dialog) {
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(test::find_button(dialog, "untagged")), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(test::find_button(dialog, "untagged")),
+                                     TRUE);
     });
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(console->filter_button), TRUE);
     EXPECT_EQ(console->view_text(), IN + "hello\r\n");
@@ -335,15 +342,19 @@ TEST_F(ConsoleWindowTest, LogFileTakesTheViewThenEveryLineWithCarriageReturnLine
         return std::optional<std::string>(path);
     };
     gtk_button_clicked(GTK_BUTTON(console->log_button));
-    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)), std::string(ui_text(TXT_STOP_LOGGING)));
-    EXPECT_TRUE(modified_colour_is_red(gtk_bin_get_child(GTK_BIN(console->log_button)), GTK_STATE_NORMAL, GTK_RC_FG));
+    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)),
+              std::string(ui_text(TXT_STOP_LOGGING)));
+    EXPECT_TRUE(modified_colour_is_red(gtk_bin_get_child(GTK_BIN(console->log_button)),
+                                       GTK_STATE_NORMAL, GTK_RC_FG));
     EXPECT_EQ(log.text(), "") << "the log starts afresh";
     EXPECT_EQ(console->view_text(), IN + "shown\r\n") << "the view keeps its text";
     unit_says("abc\r\ndef");
     unit_says("\n");
     gtk_button_clicked(GTK_BUTTON(console->log_button));
-    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)), std::string(ui_text(TXT_LOG_TO_FILE)));
-    EXPECT_FALSE(modified_colour_is_red(gtk_bin_get_child(GTK_BIN(console->log_button)), GTK_STATE_NORMAL, GTK_RC_FG));
+    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)),
+              std::string(ui_text(TXT_LOG_TO_FILE)));
+    EXPECT_FALSE(modified_colour_is_red(gtk_bin_get_child(GTK_BIN(console->log_button)),
+                                        GTK_STATE_NORMAL, GTK_RC_FG));
     unit_says("after\n");
     EXPECT_EQ(test::read_bytes(path), IN + "shown\r\n" + IN + "abc\r\n" + IN + "def\r\n");
     Settings saved(settings.path);
@@ -362,7 +373,8 @@ TEST_F(ConsoleWindowTest, LogFileThatCannotBeOpenedSaysSo)
     ASSERT_NE(dialogs.message_window, nullptr);
     EXPECT_TRUE(has_text(test::label_texts(dialogs.message_window), ui_text(TXT_CANNOT_OPEN_FILE)));
     EXPECT_FALSE(log.log_file_open());
-    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)), std::string(ui_text(TXT_LOG_TO_FILE)));
+    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(console->log_button)),
+              std::string(ui_text(TXT_LOG_TO_FILE)));
 }
 
 TEST_F(ConsoleWindowTest, LogFileDialogIsTheSaveDialogStartingInTheLogFolder)

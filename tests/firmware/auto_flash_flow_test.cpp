@@ -2,8 +2,8 @@
 // loop's turns against the simulated unit and bootloader, files in a
 // temporary folder with their times set explicitly.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include "console/console_env.h"
 #include "firmware/auto_flash.h"
@@ -61,7 +61,8 @@ TEST_F(AutoFlashFlowTest, DamagedFileIsRetriedThenFlashedOnceWhole)
     const std::vector<uint8_t> image = test::make_image(20000 - 16, 7);
     std::vector<uint8_t> whole = make_firmware_file(image);
     // Half of the file has arrived: its checks fail, quietly.
-    const std::string path = write_file("build.bin", std::vector<uint8_t>(whole.begin(), whole.begin() + 12000));
+    const std::string path =
+        write_file("build.bin", std::vector<uint8_t>(whole.begin(), whole.begin() + 12000));
     set_age(path, 10);
     turns(3);
     EXPECT_EQ(flash_runs, 3) << "tried on every turn";

@@ -1,8 +1,8 @@
 // Flashing from a watched folder, over a temporary folder whose file times
 // are set explicitly.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 

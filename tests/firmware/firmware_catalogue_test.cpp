@@ -10,9 +10,9 @@
 #include "firmware/can_level_groups.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_change.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "i18n/text_format.h"
 #include "settings/temp_dir.h"
 
 namespace qv {
@@ -49,8 +49,8 @@ TEST(FirmwareCatalogueTest, FileNames)
         {"RU612_vX0105.bin", 105, false},  // position 7 is not examined
         {"RU612_v_9999.bin", 9999, false},
         {"RU612_v_0000.bin", 0, false},
-        {"RU612_v_12ab.bin", 12, false},   // the leading digits
-        {"RU612_v_7", 7, false},           // a name that ends early
+        {"RU612_v_12ab.bin", 12, false},  // the leading digits
+        {"RU612_v_7", 7, false},          // a name that ends early
         {"RU612_v_abcd.bin", std::nullopt, false},
         {"RU612_v_", std::nullopt, false},
         {"RU612_v_-105.bin", std::nullopt, false},
@@ -139,14 +139,11 @@ TEST(FirmwareCatalogueTest, MatchUnitChoosesPerGroupOf32)
         std::optional<int> chosen;
     };
     const Case cases[] = {
-        {{101, 102}, 101, 102},  // same word: its highest
-        {{101, 102}, 102, 102},
-        {{96, 127}, 96, 127},    // 96..127 is one word
-        {{100, 130}, 101, 130},  // 100 is below, 130's word is next
-        {{100, 130}, 90, 100},
-        {{100, 130}, 131, 130},  // nothing high enough: the highest
-        {{5, 9999}, 430, 9999},
-        {{}, 101, std::nullopt},
+        {{101, 102}, 101, 102},                          // same word: its highest
+        {{101, 102}, 102, 102}, {{96, 127}, 96, 127},    // 96..127 is one word
+        {{100, 130}, 101, 130},                          // 100 is below, 130's word is next
+        {{100, 130}, 90, 100},  {{100, 130}, 131, 130},  // nothing high enough: the highest
+        {{5, 9999}, 430, 9999}, {{}, 101, std::nullopt},
     };
     for (const Case& c : cases) {
         FirmwareCatalogue cat;
@@ -192,40 +189,128 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         std::vector<int> listed;          // what the dialog lists
         std::optional<std::string> file;  // what is flashed
         R result = R::flash_started;
-        int dialogs = -1;                 // -1: one in CATALOGUE_ASK mode, else none
+        int dialogs = -1;  // -1: one in CATALOGUE_ASK mode, else none
     };
     const std::vector<Case> cases = {
-        {"versions 104 and 210", {plain_name(104), plain_name(210)}, CATALOGUE_ASK, 1, 0, -2,
-         {104, 210}, plain_name(210)},
-        {"first row", {plain_name(210), plain_name(104)}, CATALOGUE_ASK, 1, 0, 0, {104, 210},
+        {"versions 104 and 210",
+         {plain_name(104), plain_name(210)},
+         CATALOGUE_ASK,
+         1,
+         0,
+         -2,
+         {104, 210},
+         plain_name(210)},
+        {"first row",
+         {plain_name(210), plain_name(104)},
+         CATALOGUE_ASK,
+         1,
+         0,
+         0,
+         {104, 210},
          plain_name(104)},
-        {"cancel", {plain_name(104)}, CATALOGUE_ASK, 1, 0, std::nullopt, {104}, std::nullopt,
+        {"cancel",
+         {plain_name(104)},
+         CATALOGUE_ASK,
+         1,
+         0,
+         std::nullopt,
+         {104},
+         std::nullopt,
          R::stopped},
         {"no files", {}, CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt, R::none_found, 0},
-        {"no files, matching the unit", {}, CATALOGUE_MATCH_UNIT, 3, 0x0300, std::nullopt, {},
-         std::nullopt, R::none_found},
-        {"other files only", {"readme.txt", ".RU612_v_0105.bin", "KQ612_v_0105.bin"},
-         CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt, R::none_found, 0},
-        {"unit at 1.01", {plain_name(101), plain_name(102)}, CATALOGUE_MATCH_UNIT, 1, 0x0101,
-         std::nullopt, {}, plain_name(102)},
+        {"no files, matching the unit",
+         {},
+         CATALOGUE_MATCH_UNIT,
+         3,
+         0x0300,
+         std::nullopt,
+         {},
+         std::nullopt,
+         R::none_found},
+        {"other files only",
+         {"readme.txt", ".RU612_v_0105.bin", "KQ612_v_0105.bin"},
+         CATALOGUE_ASK,
+         1,
+         0,
+         -2,
+         {},
+         std::nullopt,
+         R::none_found,
+         0},
+        {"unit at 1.01",
+         {plain_name(101), plain_name(102)},
+         CATALOGUE_MATCH_UNIT,
+         1,
+         0x0101,
+         std::nullopt,
+         {},
+         plain_name(102)},
         {"level 136 takes B",
-         {variant_name(300, 'A'), variant_name(300, 'B'), plain_name(104)}, CATALOGUE_MATCH_UNIT,
-         136, 0x0300, std::nullopt, {}, variant_name(300, 'B')},
-        {"level 3 takes A", {variant_name(300, 'B'), variant_name(300, 'A')},
-         CATALOGUE_MATCH_UNIT, 3, 0x0300, std::nullopt, {}, variant_name(300, 'A')},
-        {"level 500 takes A", {variant_name(300, 'B'), variant_name(300, 'A')}, CATALOGUE_ASK,
-         500, 0, -2, {300}, variant_name(300, 'A')},
-        {"level 137 takes A", {variant_name(300, 'B'), variant_name(300, 'A')}, CATALOGUE_ASK,
-         137, 0, -2, {300}, variant_name(300, 'A')},
-        {"no variant of the group", {variant_name(300, 'A')}, CATALOGUE_ASK, 136, 0, -2, {300},
-         std::nullopt, R::none_found},
-        {"no variant of the group, matching the unit", {variant_name(300, 'A')},
-         CATALOGUE_MATCH_UNIT, 136, 0x0300, std::nullopt, {}, std::nullopt, R::none_found},
-        {"a short name whatever its letter", {variant_name(105, 'A'), "RU612_v_0105.bin"},
-         CATALOGUE_ASK, 136, 0, -2, {105}, "RU612_v_0105.bin"},
+         {variant_name(300, 'A'), variant_name(300, 'B'), plain_name(104)},
+         CATALOGUE_MATCH_UNIT,
+         136,
+         0x0300,
+         std::nullopt,
+         {},
+         variant_name(300, 'B')},
+        {"level 3 takes A",
+         {variant_name(300, 'B'), variant_name(300, 'A')},
+         CATALOGUE_MATCH_UNIT,
+         3,
+         0x0300,
+         std::nullopt,
+         {},
+         variant_name(300, 'A')},
+        {"level 500 takes A",
+         {variant_name(300, 'B'), variant_name(300, 'A')},
+         CATALOGUE_ASK,
+         500,
+         0,
+         -2,
+         {300},
+         variant_name(300, 'A')},
+        {"level 137 takes A",
+         {variant_name(300, 'B'), variant_name(300, 'A')},
+         CATALOGUE_ASK,
+         137,
+         0,
+         -2,
+         {300},
+         variant_name(300, 'A')},
+        {"no variant of the group",
+         {variant_name(300, 'A')},
+         CATALOGUE_ASK,
+         136,
+         0,
+         -2,
+         {300},
+         std::nullopt,
+         R::none_found},
+        {"no variant of the group, matching the unit",
+         {variant_name(300, 'A')},
+         CATALOGUE_MATCH_UNIT,
+         136,
+         0x0300,
+         std::nullopt,
+         {},
+         std::nullopt,
+         R::none_found},
+        {"a short name whatever its letter",
+         {variant_name(105, 'A'), "RU612_v_0105.bin"},
+         CATALOGUE_ASK,
+         136,
+         0,
+         -2,
+         {105},
+         "RU612_v_0105.bin"},
         {"without variants the letter is A",
-         {"RU612_v_0200_CAN_LEVEL_GRPxB.bin", "RU612_v_0200_CAN_LEVEL_GRPxA.bin"}, CATALOGUE_ASK,
-         136, 0, -2, {200}, "RU612_v_0200_CAN_LEVEL_GRPxA.bin"},
+         {"RU612_v_0200_CAN_LEVEL_GRPxB.bin", "RU612_v_0200_CAN_LEVEL_GRPxA.bin"},
+         CATALOGUE_ASK,
+         136,
+         0,
+         -2,
+         {200},
+         "RU612_v_0200_CAN_LEVEL_GRPxA.bin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +334,8 @@ TEST(FirmwareCatalogueTest, ChangeFirmware)
         }
         if (c.result == R::none_found) {
             // The installer learns where the program looked.
-            EXPECT_EQ(view.messages, std::vector<std::string>{format_text(
-                                         TXT_NO_FIRMWARE_IN_FOLDER, {dir.path() + "/"})});
+            EXPECT_EQ(view.messages, std::vector<std::string>{format_text(TXT_NO_FIRMWARE_IN_FOLDER,
+                                                                          {dir.path() + "/"})});
             EXPECT_NE(ui_text(TXT_NO_FIRMWARE_IN_FOLDER), std::string());
         } else {
             EXPECT_TRUE(view.messages.empty());

@@ -77,7 +77,8 @@ TEST(FirmwareFileTest, Checks)
                      FirmwareCheck::Corrupted});
     cases.push_back({"CRC high byte - 1", changed(15, static_cast<uint8_t>(good[15] - 1)),
                      FirmwareCheck::Corrupted});
-    cases.push_back({"last image byte", changed(good.size() - 1, static_cast<uint8_t>(~good.back())),
+    cases.push_back({"last image byte",
+                     changed(good.size() - 1, static_cast<uint8_t>(~good.back())),
                      FirmwareCheck::Corrupted});
     cases.push_back({"bytes 8..13 are not examined", changed(10, 0x99), FirmwareCheck::Good});
     for (const Case& c : cases)

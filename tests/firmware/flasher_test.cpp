@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 
-#include "firmware/flash_fixture.h"
 #include "firmware/firmware_texts.h"
+#include "firmware/flash_fixture.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
@@ -75,7 +75,8 @@ TEST_F(FlasherTest, ProgressMovesByPerMilleOnlyWhenItChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image_size);
         view = {};
-        ASSERT_EQ(flash_in_bootloader(write_image_file("p.bin", make_image(c.image_size))), FlashResult::Finished);
+        ASSERT_EQ(flash_in_bootloader(write_image_file("p.bin", make_image(c.image_size))),
+                  FlashResult::Finished);
         ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_EQ(flasher.progress_updates, c.updates);
         // Bar texts: the erase, one per-cent text per update, then "100%".
@@ -104,7 +105,8 @@ TEST_F(FlasherTest, ImageNotAMultipleOf56GoesOutInWholeBlocksErasedBeyondItsEnd)
 {
     // 10,000-byte file: 9,984 image bytes = 178 blocks and 16 bytes.
     for (size_t file_size : {size_t{10000}, size_t{10000 + 55}, size_t{10000 + 41}}) {
-        const std::vector<uint8_t> image = make_image(file_size - 16, static_cast<uint32_t>(file_size));
+        const std::vector<uint8_t> image =
+            make_image(file_size - 16, static_cast<uint32_t>(file_size));
         bootloader->programs = 0;
         ASSERT_EQ(flash_in_bootloader(write_image_file("odd.bin", image)), FlashResult::Finished);
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
@@ -168,18 +170,90 @@ TEST_F(FlasherTest, FileChecks)
         return f;
     };
     const std::vector<FileCase> cases = {
-        {"10000 bytes", [] { return valid_file(10000); }, FLASH_CHOOSE_FILE, FlashResult::Finished, {}, 1, true},
-        {"10000 bytes given", [] { return valid_file(10000); }, FLASH_GIVEN_FILE, FlashResult::Finished, {}, 0, true},
-        {"9999 bytes", [] { return valid_file(9999); }, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 2, false},
-        {"9999 bytes given", [] { return valid_file(9999); }, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
-        {"empty", [] { return std::vector<uint8_t>{}; }, FLASH_CHOOSE_FILE, FlashResult::Finished, {}, 2, false},
-        {"empty given", [] { return std::vector<uint8_t>{}; }, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
-        {"wrong marker", wrong_marker, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
-        {"wrong marker given", wrong_marker, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
-        {"marker without blank", marker_without_blank, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
-        {"CRC off by one", crc_off_by_one, FLASH_CHOOSE_FILE, FlashResult::Finished, {corrupted}, 1, false},
-        {"CRC off by one given", crc_off_by_one, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
-        {"image changed given", image_changed, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {}, 0, false},
+        {"10000 bytes",
+         [] { return valid_file(10000); },
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {},
+         1,
+         true},
+        {"10000 bytes given",
+         [] { return valid_file(10000); },
+         FLASH_GIVEN_FILE,
+         FlashResult::Finished,
+         {},
+         0,
+         true},
+        {"9999 bytes",
+         [] { return valid_file(9999); },
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {corrupted},
+         2,
+         false},
+        {"9999 bytes given",
+         [] { return valid_file(9999); },
+         FLASH_GIVEN_FILE,
+         FlashResult::FileUnusable,
+         {},
+         0,
+         false},
+        {"empty",
+         [] { return std::vector<uint8_t>{}; },
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {},
+         2,
+         false},
+        {"empty given",
+         [] { return std::vector<uint8_t>{}; },
+         FLASH_GIVEN_FILE,
+         FlashResult::FileUnusable,
+         {},
+         0,
+         false},
+        {"wrong marker",
+         wrong_marker,
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {corrupted},
+         1,
+         false},
+        {"wrong marker given",
+         wrong_marker,
+         FLASH_GIVEN_FILE,
+         FlashResult::FileUnusable,
+         {},
+         0,
+         false},
+        {"marker without blank",
+         marker_without_blank,
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {corrupted},
+         1,
+         false},
+        {"CRC off by one",
+         crc_off_by_one,
+         FLASH_CHOOSE_FILE,
+         FlashResult::Finished,
+         {corrupted},
+         1,
+         false},
+        {"CRC off by one given",
+         crc_off_by_one,
+         FLASH_GIVEN_FILE,
+         FlashResult::FileUnusable,
+         {},
+         0,
+         false},
+        {"image changed given",
+         image_changed,
+         FLASH_GIVEN_FILE,
+         FlashResult::FileUnusable,
+         {},
+         0,
+         false},
         {"missing", nullptr, FLASH_CHOOSE_FILE, FlashResult::Finished, {"*"}, 2, false},
         {"missing given", nullptr, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {"*"}, 0, false},
     };
@@ -268,7 +342,8 @@ TEST_F(FlasherTest, ImageMustFitBelowTheEndOfFlashFromTheReportedStart)
         if (c.outcome == FlashOutcome::TooLarge) {
             EXPECT_EQ(view.messages, std::vector<std::string>{"Firmware too large."});
             EXPECT_EQ(bootloader->erases, 0u);
-            EXPECT_EQ(bootloader->resets, 1u) << "stopped before the erase: back to the application";
+            EXPECT_EQ(bootloader->resets, 1u)
+                << "stopped before the erase: back to the application";
             EXPECT_NE(bus.programmer(), nullptr) << "the unit runs its untouched firmware";
             EXPECT_EQ(view.label, "") << "the version is shown only after the size check";
         } else {
@@ -287,7 +362,9 @@ TEST_F(FlasherTest, WrongHardwareIdIsRefusedBeforeTheErase)
     bootloader->hardware_id = 6;
     bootloader->version = 0x0A07;
     start_running();
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("hw.bin", make_image(20000))), FlashResult::Finished);
+    ASSERT_EQ(
+        flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("hw.bin", make_image(20000))),
+        FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Incompatible);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_NOT_COMPATIBLE_HARDWARE)});
     EXPECT_EQ(view.label, "Firmware RU612 bootloader ver 10.7");
@@ -307,19 +384,17 @@ struct FaultCase {
     const char* name;
     bool start_in_bootloader;  // else from a running unit
     std::function<void(SimBus&, SimBootloaderState&)> arm;
-    bool replug;                // the user plugs the unit in again
-    bool back_as_bootloader;    // else the unit itself comes back
+    bool replug;              // the user plugs the unit in again
+    bool back_as_bootloader;  // else the unit itself comes back
 };
 
 TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
 {
     const std::vector<FaultCase> cases = {
         {"unplugged during the query", true,
-         [](SimBus& b, SimBootloaderState&) { b.unplug_after_reports(1); }, true,
-         false},
+         [](SimBus& b, SimBootloaderState&) { b.unplug_after_reports(1); }, true, false},
         {"unplugged during the blocks", true,
-         [](SimBus& b, SimBootloaderState&) { b.unplug_after_reports(8 + 3 * 40); },
-         true, true},
+         [](SimBus& b, SimBootloaderState&) { b.unplug_after_reports(8 + 3 * 40); }, true, true},
         {"unplugged at the marker", true,
          [](SimBus& b, SimBootloaderState&) {
              // Query 2 reports, four requests, ready check 2, 200 blocks of
@@ -329,23 +404,17 @@ TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
          },
          true, true},
         {"read-back differs", false,
-         [](SimBus&, SimBootloaderState& s) { s.corrupt_read_back_at = 17; }, false,
-         true},
+         [](SimBus&, SimBootloaderState& s) { s.corrupt_read_back_at = 17; }, false, true},
         {"marker read-back differs", true,
-         [](SimBus&, SimBootloaderState& s) { s.corrupt_read_back_at = 201; }, false,
-         true},
+         [](SimBus&, SimBootloaderState& s) { s.corrupt_read_back_at = 201; }, false, true},
         {"other query answer after the erase", false,
-         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 2; }, false,
-         true},
+         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 2; }, false, true},
         {"other query answer after the blocks", true,
-         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 3; }, false,
-         true},
+         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 3; }, false, true},
         {"other query answer after the marker", true,
-         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 4; }, false,
-         true},
+         [](SimBus&, SimBootloaderState& s) { s.foreign_query_from = 4; }, false, true},
         {"unit does not restart into the bootloader", false,
-         [](SimBus& b, SimBootloaderState&) { b.bootloader_factory = nullptr; },
-         false, false},
+         [](SimBus& b, SimBootloaderState&) { b.bootloader_factory = nullptr; }, false, false},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,7 +486,9 @@ TEST_F(FlasherTest, SearchForTheBootloaderIsBoundedIn24Tries)
     start_running();
     const uint64_t opens_before = bus.opens;
     const uint64_t t0 = clock.now_ms();
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("s.bin", make_image(20000))), FlashResult::Finished);
+    ASSERT_EQ(
+        flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("s.bin", make_image(20000))),
+        FlashResult::Finished);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
     EXPECT_EQ(bus.opens - opens_before, 24u);
     // 500 ms, then 24 looks of 40 ms (open_programmer's settle) and 200 ms.
@@ -429,13 +500,15 @@ TEST_F(FlasherTest, EraseTimeIsWaitedForOnTheClock)
 {
     bootloader->erase_ms = 2500;
     const uint64_t t0 = clock.now_ms();
-    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), FlashResult::Finished);
+    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))),
+              FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     EXPECT_GE(clock.now_ms() - t0, 2500u);
     // An erase slower than the run's patience fails instead of hanging.
     bootloader->erase_ms = BL_ERASE_TIMEOUT_MS + 1000;
     view = {};
-    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))), FlashResult::Finished);
+    ASSERT_EQ(flash_in_bootloader(write_image_file("e.bin", make_image(20000))),
+              FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::WriteError);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
 }

@@ -80,7 +80,8 @@ TEST(FuzzSeeds, EveryTargetHasSeedsAndALimit)
 TEST(FuzzSeeds, FirmwareSeedsReachEveryVerdict)
 {
     std::map<FirmwareCheck, int> verdicts;
-    for (const fs::directory_entry& e : fs::directory_iterator(FUZZ_DIR / "corpus" / "firmware_file_fuzz"))
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(FUZZ_DIR / "corpus" / "firmware_file_fuzz"))
         ++verdicts[check_firmware(bytes_of(e.path()))];
     EXPECT_GE(verdicts[FirmwareCheck::Good], 1) << "a valid firmware file among the seeds";
     EXPECT_GE(verdicts[FirmwareCheck::Corrupted], 1);
@@ -91,7 +92,8 @@ TEST(FuzzSeeds, FirmwareSeedsReachEveryVerdict)
 TEST(FuzzSeeds, ConfigurationSeedsReachTheCut)
 {
     size_t longest = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(FUZZ_DIR / "corpus" / "config_file_fuzz"))
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(FUZZ_DIR / "corpus" / "config_file_fuzz"))
         longest = std::max<size_t>(longest, fs::file_size(e.path()));
     EXPECT_GT(longest, CONFIG_FILE_MAX);
     EXPECT_GT(max_lengths().at("config_file_fuzz"), CONFIG_FILE_MAX);

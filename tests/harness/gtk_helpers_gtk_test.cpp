@@ -1,8 +1,8 @@
 // The GUI test helpers themselves: a helper whose window never shows fails
 // its test at the deadline and lets the blocking call return.
+#include <gtk/gtk.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include "support/gtk_helpers.h"
 
@@ -35,7 +35,8 @@ TEST(GtkHelpers, AHelperFailsAtItsDeadlineAndTheBlockingCallReturns)
 {
     EXPECT_NONFATAL_FAILURE(
         {
-            test::repeat_until("wait for a window that never comes", [] { return false; }, 20);
+            test::repeat_until(
+                "wait for a window that never comes", [] { return false; }, 20);
             deadline_response = run_dialog_with_button("Yes");
         },
         "wait for a window that never comes: not done within 20 ticks");

@@ -1,6 +1,6 @@
 // What every test runs in: a HOME of its own, fresh for each test.
-#include <gtest/gtest.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
@@ -12,8 +12,8 @@
 #include "app/command_line.h"
 #include "app/language_choice.h"
 #include "i18n/language.h"
-#include "platform/processes.h"
 #include "i18n/ui_text.h"
+#include "platform/processes.h"
 #include "settings/settings.h"
 #include "settings/temp_dir.h"
 
@@ -54,24 +54,77 @@ struct ChoiceCase {
 
 const ChoiceCase CHOICE_CASES[] = {
     {"command line selects and saves", {"prog", "--lang", "de"}, "", {}, "de", "de", true},
-    {"command line beats the saved code", {"prog", "--lang", "ru"}, "pl", {{"LANG", "de_DE"}}, "ru", "ru", true},
+    {"command line beats the saved code",
+     {"prog", "--lang", "ru"},
+     "pl",
+     {{"LANG", "de_DE"}},
+     "ru",
+     "ru",
+     true},
     {"first --lang wins", {"prog", "--lang", "el", "--lang", "de"}, "", {}, "el", "el", true},
-    {"other words are ignored", {"prog", "maximized", "--lang", "cs", "tavisk"}, "", {}, "cs", "cs", true},
-    {"--lang as last word is ignored", {"prog", "--lang"}, "", {{"LANG", "pl_PL.UTF-8"}}, "pl", "pl_PL", false},
+    {"other words are ignored",
+     {"prog", "maximized", "--lang", "cs", "tavisk"},
+     "",
+     {},
+     "cs",
+     "cs",
+     true},
+    {"--lang as last word is ignored",
+     {"prog", "--lang"},
+     "",
+     {{"LANG", "pl_PL.UTF-8"}},
+     "pl",
+     "pl_PL",
+     false},
     {"--lang value is the next word", {"prog", "--lang", "--lang"}, "", {}, "en", "--lang", true},
     {"code cut at _", {"prog", "--lang", "pl_PL"}, "", {}, "pl", "pl_PL", true},
     {"case matters", {"prog", "--lang", "DE"}, "", {}, "en", "DE", true},
     {"unknown code gives English", {"prog", "--lang", "fr"}, "", {}, "en", "fr", true},
-    {"over-long code is cut to 19", {"prog", "--lang", "de_AAAAAAAAAAAAAAAAAAAAAAAAAAA"}, "", {}, "de",
-     "de_AAAAAAAAAAAAAAAA", true},
-    {"saved pl_PL gives Polish", {"prog"}, "pl_PL", {{"LANG", "de_DE.UTF-8"}}, "pl", "pl_PL", false},
+    {"over-long code is cut to 19",
+     {"prog", "--lang", "de_AAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+     "",
+     {},
+     "de",
+     "de_AAAAAAAAAAAAAAAA",
+     true},
+    {"saved pl_PL gives Polish",
+     {"prog"},
+     "pl_PL",
+     {{"LANG", "de_DE.UTF-8"}},
+     "pl",
+     "pl_PL",
+     false},
     {"saved code beats the locale", {"prog"}, "en", {{"LANG", "de_DE.UTF-8"}}, "en", "en", false},
     {"locale from LANG", {"prog"}, "", {{"LANG", "bg_BG.UTF-8"}}, "bg", "bg_BG", false},
-    {"LC_ALL over LANG", {"prog"}, "", {{"LC_ALL", "ru_RU.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "ru", "ru_RU", false},
-    {"LC_MESSAGES over LANG", {"prog"}, "", {{"LC_MESSAGES", "cs_CZ@euro"}, {"LANG", "de"}}, "cs", "cs_CZ", false},
-    {"empty LC_ALL is skipped", {"prog"}, "", {{"LC_ALL", ""}, {"LANG", "el_GR.UTF-8"}}, "el", "el_GR", false},
+    {"LC_ALL over LANG",
+     {"prog"},
+     "",
+     {{"LC_ALL", "ru_RU.UTF-8"}, {"LANG", "de_DE.UTF-8"}},
+     "ru",
+     "ru_RU",
+     false},
+    {"LC_MESSAGES over LANG",
+     {"prog"},
+     "",
+     {{"LC_MESSAGES", "cs_CZ@euro"}, {"LANG", "de"}},
+     "cs",
+     "cs_CZ",
+     false},
+    {"empty LC_ALL is skipped",
+     {"prog"},
+     "",
+     {{"LC_ALL", ""}, {"LANG", "el_GR.UTF-8"}},
+     "el",
+     "el_GR",
+     false},
     {"unknown locale gives English", {"prog"}, "", {{"LANG", "fr_FR.UTF-8"}}, "en", "fr_FR", false},
-    {"C locale names no language", {"prog"}, "", {{"LC_ALL", "C"}, {"LANG", "de_DE"}}, "en", "", false},
+    {"C locale names no language",
+     {"prog"},
+     "",
+     {{"LC_ALL", "C"}, {"LANG", "de_DE"}},
+     "en",
+     "",
+     false},
     {"POSIX locale names no language", {"prog"}, "", {{"LANG", "POSIX"}}, "en", "", false},
     {"C.UTF-8 names no language", {"prog"}, "", {{"LANG", "C.UTF-8"}}, "en", "", false},
     {"no locale at all", {"prog"}, "", {}, "en", "", false},
@@ -81,12 +134,14 @@ TEST_F(LanguageChoice, Cases)
 {
     for (const ChoiceCase& c : CHOICE_CASES) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file(std::string("settings_") + std::to_string(&c - CHOICE_CASES));
+        const std::string path =
+            dir.file(std::string("settings_") + std::to_string(&c - CHOICE_CASES));
         Settings s(path);
         s.language = c.saved;
         set_language(3);  // whatever was current before must not matter
 
-        int index = choose_language(parse_command_line(static_cast<int>(c.argv.size()), c.argv.data()), s, env_of(c.env));
+        int index = choose_language(
+            parse_command_line(static_cast<int>(c.argv.size()), c.argv.data()), s, env_of(c.env));
 
         EXPECT_EQ(index, find_language(c.expected_code));
         EXPECT_EQ(lang_index(), index);
@@ -112,7 +167,8 @@ TEST_F(LanguageChoice, ChoiceFromCommandLinePersistsToTheNextStart)
     Settings s(path);
     s.load_settings();
     const char* argv[] = {"prog"};
-    EXPECT_EQ(choose_language(parse_command_line(1, argv), s, env_of({{"LANG", "pl_PL.UTF-8"}})), find_language("de"));
+    EXPECT_EQ(choose_language(parse_command_line(1, argv), s, env_of({{"LANG", "pl_PL.UTF-8"}})),
+              find_language("de"));
     EXPECT_STREQ(ui_text(TextId{0}), "Ja");
 }
 
@@ -205,11 +261,14 @@ protected:
     {
         script = dir.file("fake program");  // a blank in the path on purpose
         out = dir.file("args.txt");
-        test::write_bytes(script, "#!/bin/sh\n"
-                                  "out='" + out + "'\n"
-                                  ": > \"$out\"\n"
-                                  "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n"
-                                  "if [ -e /proc/$$/fd/57 ]; then echo fd57 >> \"$out\"; fi\n");
+        test::write_bytes(script,
+                          "#!/bin/sh\n"
+                          "out='" +
+                              out +
+                              "'\n"
+                              ": > \"$out\"\n"
+                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n"
+                              "if [ -e /proc/$$/fd/57 ]; then echo fd57 >> \"$out\"; fi\n");
         chmod(script.c_str(), 0755);
     }
     void TearDown() override
@@ -244,11 +303,12 @@ TEST_F(RestartExec, PassesEveryArgumentUnchangedWithoutAShell)
 {
     const std::string marker = dir.file("injected");
     int status = in_child([&] {
-        exec_or_exit({script, "tavisk", "--lang", "x y\"z'; touch '" + marker + "'; $(touch " + marker + ")"});
+        exec_or_exit({script, "tavisk", "--lang",
+                      "x y\"z'; touch '" + marker + "'; $(touch " + marker + ")"});
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test::read_bytes(out), "[tavisk]\n[--lang]\n[x y\"z'; touch '" + marker + "'; $(touch " +
-                                         marker + ")]\n");
+    EXPECT_EQ(test::read_bytes(out),
+              "[tavisk]\n[--lang]\n[x y\"z'; touch '" + marker + "'; $(touch " + marker + ")]\n");
     EXPECT_FALSE(test::file_exists(marker));
 }
 

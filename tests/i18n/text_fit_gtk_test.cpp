@@ -91,7 +91,8 @@ std::vector<std::string> clipped_labels(GtkWidget* root)
         std::string problem;
         if (textr.x < a.x || textr.x + textr.width > a.x + a.width)
             problem = "label " + describe({a.x, a.y, a.width, a.height});
-        for (GtkWidget* p = gtk_widget_get_parent(w); p && problem.empty(); p = gtk_widget_get_parent(p)) {
+        for (GtkWidget* p = gtk_widget_get_parent(w); p && problem.empty();
+             p = gtk_widget_get_parent(p)) {
             if (GTK_IS_VIEWPORT(p) || GTK_IS_LAYOUT(p) || GTK_IS_SCROLLED_WINDOW(p))
                 break;  // scrolled: the rest can be reached
             GtkAllocation pa;
@@ -104,11 +105,13 @@ std::vector<std::string> clipped_labels(GtkWidget* root)
             if (gtk_widget_get_has_window(p)) {
                 // Its children are placed in its own window, at its origin.
                 if (!inside(textr, {0, 0, pa.width, pa.height}))
-                    problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " + describe({0, 0, pa.width, pa.height});
+                    problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " +
+                              describe({0, 0, pa.width, pa.height});
                 textr.x += pa.x;
                 textr.y += pa.y;
             } else if (!inside(textr, {pa.x, pa.y, pa.width, pa.height})) {
-                problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " + describe({pa.x, pa.y, pa.width, pa.height});
+                problem = std::string(G_OBJECT_TYPE_NAME(p)) + " " +
+                          describe({pa.x, pa.y, pa.width, pa.height});
             }
         }
         if (!problem.empty())
@@ -125,7 +128,8 @@ std::vector<std::string> clipped_entries(GtkWidget* root)
 {
     std::vector<std::string> out;
     for (GtkWidget* w : test::all_widgets(root)) {
-        if (!GTK_IS_ENTRY(w) || !gtk_widget_get_mapped(w) || gtk_editable_get_editable(GTK_EDITABLE(w)))
+        if (!GTK_IS_ENTRY(w) || !gtk_widget_get_mapped(w) ||
+            gtk_editable_get_editable(GTK_EDITABLE(w)))
             continue;
         const char* text = gtk_entry_get_text(GTK_ENTRY(w));
         if (!text || !*text)
@@ -133,7 +137,8 @@ std::vector<std::string> clipped_entries(GtkWidget* root)
         PangoRectangle logical{};
         pango_layout_get_pixel_extents(gtk_entry_get_layout(GTK_ENTRY(w)), nullptr, &logical);
         const GtkBorder* inner = gtk_entry_get_inner_border(GTK_ENTRY(w));
-        const int border = inner ? inner->left + inner->right : 4;  // GTK's default inner border: 2 + 2
+        const int border =
+            inner ? inner->left + inner->right : 4;  // GTK's default inner border: 2 + 2
         const int area = gdk_window_get_width(gtk_entry_get_text_window(GTK_ENTRY(w))) - border;
         if (logical.width > area)
             out.push_back("\"" + std::string(text) + "\" (" + std::to_string(logical.width) +
@@ -239,7 +244,8 @@ void expect_options_fit(GtkWidget* root, const std::string& where)
         const int room = a.width - 4;  // the text cell's padding: 2 + 2
         GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
         GtkTreeIter it;
-        for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
+             ok = gtk_tree_model_iter_next(model, &it)) {
             gchar* t = nullptr;
             gtk_tree_model_get(model, &it, 0, &t, -1);
             const std::string text = t ? t : "";
@@ -252,8 +258,8 @@ void expect_options_fit(GtkWidget* root, const std::string& where)
             const char* english = n >= 0 ? ui_text_in(0, TextId{n}) : text.c_str();
             if (text_width(view, english) > room)
                 continue;  // cut in English too
-            ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": option \"" << text << "\" ("
-                          << width << " wide) does not fit its box (" << room << ")";
+            ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": option \"" << text
+                          << "\" (" << width << " wide) does not fit its box (" << room << ")";
         }
     }
     EXPECT_GT(options, 0) << where << ": no options to measure";
@@ -280,10 +286,7 @@ protected:
         g_free(saved_font);
         saved_font = nullptr;
     }
-    void SetUp() override
-    {
-        set_language(GetParam());
-    }
+    void SetUp() override { set_language(GetParam()); }
     void TearDown() override
     {
         app.reset();
@@ -303,7 +306,8 @@ protected:
     }
     void check_running_unit(uint16_t firmware)
     {
-        const std::string fw = "firmware " + std::to_string(firmware >> 8) + "." + std::to_string(firmware & 0xFF);
+        const std::string fw =
+            "firmware " + std::to_string(firmware >> 8) + "." + std::to_string(firmware & 0xFF);
         bus.unit().set_firmware_version(firmware);
         sim_seed_events(bus.unit());
         bus.plug_kind(SimKind::Wide);
@@ -318,7 +322,8 @@ protected:
         const int n = gtk_notebook_get_n_pages(GTK_NOTEBOOK(pages.settings_notebook));
         for (int page = 0; page < n; ++page) {
             gtk_notebook_set_current_page(GTK_NOTEBOOK(pages.settings_notebook), page);
-            expect_fits(app->window.main_window, fw + ", main window, settings page " + std::to_string(page + 1));
+            expect_fits(app->window.main_window,
+                        fw + ", main window, settings page " + std::to_string(page + 1));
         }
         // The rows that show only for some values of another row.
         for (GtkWidget* w : test::all_widgets(pages.settings_notebook))
@@ -330,8 +335,9 @@ protected:
             }
         for (int page = 0; page < n; ++page) {
             gtk_notebook_set_current_page(GTK_NOTEBOOK(pages.settings_notebook), page);
-            expect_fits(app->window.main_window,
-                        fw + ", main window, last option everywhere, page " + std::to_string(page + 1));
+            expect_fits(
+                app->window.main_window,
+                fw + ", main window, last option everywhere, page " + std::to_string(page + 1));
         }
         expect_options_fit(pages.settings_notebook, fw + ", settings pages");
         event_memory->open();
@@ -340,7 +346,8 @@ protected:
         // Every alarm cause the window can show, and a numbered alarm.
         GtkWidget* entry = event_memory->entries[0];
         for (unsigned code = 0; code <= EVENT_NAMED_CODES; ++code) {
-            gtk_entry_set_text(GTK_ENTRY(entry), event_text(code == EVENT_NAMED_CODES ? 200 : code).c_str());
+            gtk_entry_set_text(GTK_ENTRY(entry),
+                               event_text(code == EVENT_NAMED_CODES ? 200 : code).c_str());
             expect_fits(event_memory->event_memory_window,
                         fw + ", event memory window, cause " + std::to_string(code));
         }
@@ -413,7 +420,8 @@ TEST_P(TextFit, MessageAndQuestionWindows)
         expect_fits(window, "question dialog");
         ++checked;
     });
-    EXPECT_FALSE(app->dialogs.ask_question(GTK_WINDOW(app->window.main_window), ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)));
+    EXPECT_FALSE(app->dialogs.ask_question(GTK_WINDOW(app->window.main_window),
+                                           ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)));
     EXPECT_EQ(checked, 1);
 }
 
@@ -430,9 +438,11 @@ TEST_P(TextFit, VersionDialogAndProgressWindow)
 
     GtkFlashView view(app->services);
     view.open_progress();
-    for (TextId text : {TXT_LOADING_FIRMWARE, TXT_SWITCHING_TO_FLASH_MODE, TXT_ERASING_FLASH, TXT_PROGRAMMED_OK}) {
+    for (TextId text : {TXT_LOADING_FIRMWARE, TXT_SWITCHING_TO_FLASH_MODE, TXT_ERASING_FLASH,
+                        TXT_PROGRAMMED_OK}) {
         view.set_progress_label(ui_text(text));
-        expect_fits(view.progress_window, "progress window, text " + std::to_string(text_number(text)));
+        expect_fits(view.progress_window,
+                    "progress window, text " + std::to_string(text_number(text)));
     }
     view.close_progress();
 }
@@ -440,9 +450,12 @@ TEST_P(TextFit, VersionDialogAndProgressWindow)
 TEST_P(TextFit, AdditionalModulesWindow)
 {
     SimOnewireBus onewire{bus.unit()};
-    onewire.devices = {{0xA1, 0, 0, 0, 0, 0, 0, 1},    {0xA7, 0x01, 0, 0, 0, 0, 0, 2},
-                       {0xA7, 0x02, 0, 0, 0, 0, 0, 3}, AUX_MODULE_ID,
-                       CABLE_LOOM_ID,                  {0x33, 0, 0, 0, 0, 0, 0, 4}};
+    onewire.devices = {{0xA1, 0, 0, 0, 0, 0, 0, 1},
+                       {0xA7, 0x01, 0, 0, 0, 0, 0, 2},
+                       {0xA7, 0x02, 0, 0, 0, 0, 0, 3},
+                       AUX_MODULE_ID,
+                       CABLE_LOOM_ID,
+                       {0x33, 0, 0, 0, 0, 0, 0, 4}};
     // Every row with a mode list registered, so every selector is shown live.
     onewire.store_id(0x38B, onewire.devices[1]);
     onewire.store_id(0x39B, onewire.devices[2]);
@@ -482,7 +495,7 @@ void settle_resize()
 TEST_P(TextFit, VevIvadorWindow)
 {
     SimFortin module{bus.unit()};
-    module.status[0] = 0;   // the values shown
+    module.status[0] = 0;  // the values shown
     module.status[10] = 88;
     module.status[11] = 0x40;  // a trip counter that is not 0.0
     module.status[14] = 0x4B;
@@ -538,7 +551,8 @@ std::string language_name(const ::testing::TestParamInfo<int>& info)
     return lang_table[info.param].code;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, TextFit, ::testing::Range(0, LANGUAGE_COUNT), language_name);
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TextFit, ::testing::Range(0, LANGUAGE_COUNT),
+                         language_name);
 
 }  // namespace
 }  // namespace qv

@@ -16,7 +16,10 @@
 namespace qv {
 namespace {
 
-ParsedTextTable parsed(int lang) { return parse_text_table(embedded_text_table(lang), UI_TEXT_COUNT); }
+ParsedTextTable parsed(int lang)
+{
+    return parse_text_table(embedded_text_table(lang), UI_TEXT_COUNT);
+}
 
 struct SameAsEnglish {
     std::map<std::pair<std::string, int>, std::string> reasons;  // (code, number) -> reason
@@ -42,7 +45,8 @@ SameAsEnglish read_same_as_english(const std::string& path)
         words >> code >> number;
         std::getline(words, reason);
         const bool known = find_language(code) > 0;
-        if (!known || number < 0 || number >= UI_TEXT_COUNT || reason.find_first_not_of(' ') == std::string::npos) {
+        if (!known || number < 0 || number >= UI_TEXT_COUNT ||
+            reason.find_first_not_of(' ') == std::string::npos) {
             out.errors.push_back("line " + std::to_string(n) + ": " + line);
             continue;
         }
@@ -54,7 +58,8 @@ SameAsEnglish read_same_as_english(const std::string& path)
 
 TEST(Translations, AnEntryReadsAsInEnglishOnlyWithAListedReason)
 {
-    const SameAsEnglish same = read_same_as_english(std::string(QV_SOURCE_DIR) + "/src/i18n/texts/same_as_english.txt");
+    const SameAsEnglish same =
+        read_same_as_english(std::string(QV_SOURCE_DIR) + "/src/i18n/texts/same_as_english.txt");
     for (const std::string& e : same.errors)
         ADD_FAILURE() << "same_as_english.txt " << e;
     ASSERT_FALSE(same.reasons.empty());
@@ -66,9 +71,11 @@ TEST(Translations, AnEntryReadsAsInEnglishOnlyWithAListedReason)
             const bool listed = same.reasons.count({code, n}) > 0;
             const bool equal = t.present[n] && t.texts[n] == en.texts[n];
             if (equal && !listed)
-                ADD_FAILURE() << code << " text " << n << " is left in English: \"" << en.texts[n] << "\"";
+                ADD_FAILURE() << code << " text " << n << " is left in English: \"" << en.texts[n]
+                              << "\"";
             if (listed && !equal)
-                ADD_FAILURE() << code << " text " << n << " is listed as English but reads \"" << t.texts[n] << "\"";
+                ADD_FAILURE() << code << " text " << n << " is listed as English but reads \""
+                              << t.texts[n] << "\"";
         }
     }
 }

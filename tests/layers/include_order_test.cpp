@@ -20,14 +20,10 @@ namespace {
 
 // The floors, bottom first.
 const std::map<std::string, int> FLOORS = {
-    {"platform", 0},
-    {"i18n", 1},     {"settings", 1},
-    {"link", 2},
-    {"ui", 3},       {"resources", 3},
-    {"config", 4},   {"firmware", 4}, {"tools", 4}, {"console", 4},
-    {"modules", 4},  {"net", 4},      {"serial", 4}, {"sound", 4},
-    {"safety", 4},
-    {"app", 5},      {"cli", 5},
+    {"platform", 0},  {"i18n", 1},   {"settings", 1}, {"link", 2},  {"ui", 3},
+    {"resources", 3}, {"config", 4}, {"firmware", 4}, {"tools", 4}, {"console", 4},
+    {"modules", 4},   {"net", 4},    {"serial", 4},   {"sound", 4}, {"safety", 4},
+    {"app", 5},       {"cli", 5},
 };
 
 // The compositions: they alone may include the simulator.
@@ -54,7 +50,8 @@ std::string folder_of(const std::string& path)
 std::vector<std::string> include_violations(const std::vector<SourceFile>& files)
 {
     static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    static const std::regex headless_forbidden(R"re(^\s*#\s*include\s*[<"](gtk/|gdk/|glib|[^">]*_gtk\.h))re");
+    static const std::regex headless_forbidden(
+        R"re(^\s*#\s*include\s*[<"](gtk/|gdk/|glib|[^">]*_gtk\.h))re");
     std::vector<std::string> out;
     std::map<std::string, std::set<std::string>> same_floor;  // folder -> folders it includes
     for (const SourceFile& f : files) {
@@ -130,14 +127,17 @@ TEST(IncludeOrder, TheRuleFindsEveryKindOfViolation)
         std::vector<SourceFile> files;
         std::size_t violations;
     } cases[] = {
-        {"down and sideways in a folder", {{"ui/a.cpp", "#include \"ui/b.h\"\n#include \"link/c.h\"\n"}}, 0},
+        {"down and sideways in a folder",
+         {{"ui/a.cpp", "#include \"ui/b.h\"\n#include \"link/c.h\"\n"}},
+         0},
         {"a feature uses another one way", {{"config/a.cpp", "#include \"firmware/b.h\"\n"}}, 0},
         {"system headers are not looked at", {{"platform/a.cpp", "#include <gtk/gtk.h>\n"}}, 0},
         {"a generated header", {{"app/a.cpp", "#include \"qv_version.h\"\n"}}, 0},
         {"ui climbs to config", {{"ui/a.cpp", "#include \"config/decimal_text.h\"\n"}}, 1},
         {"link climbs to app", {{"link/a.h", "  #  include \"app/main_loop.h\"\n"}}, 1},
         {"i18n and settings in a circle",
-         {{"i18n/a.cpp", "#include \"settings/s.h\"\n"}, {"settings/s.cpp", "#include \"i18n/a.h\"\n"}},
+         {{"i18n/a.cpp", "#include \"settings/s.h\"\n"},
+          {"settings/s.cpp", "#include \"i18n/a.h\"\n"}},
          1},
         {"features in a circle",
          {{"config/a.cpp", "#include \"firmware/b.h\"\n"},
@@ -145,11 +145,17 @@ TEST(IncludeOrder, TheRuleFindsEveryKindOfViolation)
           {"tools/c.cpp", "#include \"config/a.h\"\n"}},
          1},
         {"the simulator from a feature", {{"firmware/a.cpp", "#include \"sim/sim_bus.h\"\n"}}, 1},
-        {"the simulator from the composition", {{"app/main.cpp", "#include \"sim/sim_bus.h\"\n"}}, 0},
-        {"the simulator from the command line", {{"cli/main.cpp", "#include \"sim/sim_demo.h\"\n"}}, 0},
+        {"the simulator from the composition",
+         {{"app/main.cpp", "#include \"sim/sim_bus.h\"\n"}},
+         0},
+        {"the simulator from the command line",
+         {{"cli/main.cpp", "#include \"sim/sim_demo.h\"\n"}},
+         0},
         {"the command line uses the loop", {{"cli/a.cpp", "#include \"app/main_loop.h\"\n"}}, 0},
         {"the command line includes the toolkit", {{"cli/a.cpp", "#include <gtk/gtk.h>\n"}}, 1},
-        {"the command line includes a window", {{"cli/a.cpp", "#include \"ui/dialogs_gtk.h\"\n"}}, 1},
+        {"the command line includes a window",
+         {{"cli/a.cpp", "#include \"ui/dialogs_gtk.h\"\n"}},
+         1},
         {"a window file in the command line", {{"cli/a_gtk.cpp", ""}}, 1},
         {"a folder without a floor", {{"misc/a.cpp", ""}}, 1},
         {"an include of no floor", {{"app/a.cpp", "#include \"tests/x.h\"\n"}}, 1},

@@ -96,7 +96,7 @@ struct DecodeCase {
     const char* name;
     std::string text;
     bool good;
-    size_t consumed;          // when good
+    size_t consumed;             // when good
     std::vector<uint8_t> bytes;  // when good
 };
 
@@ -126,7 +126,13 @@ TEST(FrameCodec, DecodeAcceptsAndRejects)
         // command byte of its own; it must not yield a payload length of -1.
         {"length byte zero", "!0055#", false, 0, {}},
         {"one byte", "!00#", false, 0, {}},
-        {"embedded NUL", std::string("!01\0" "1AC#", 8), false, 0, {}},
+        {"embedded NUL",
+         std::string("!01\0"
+                     "1AC#",
+                     8),
+         false,
+         0,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

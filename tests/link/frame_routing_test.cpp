@@ -31,12 +31,10 @@ TEST(FrameRouter, FramesGoToTheSubscribersOfTheirCommandInOrder)
 {
     FrameRouter router;
     std::vector<std::string> calls;
-    Subscription a = router.subscribe(0x0F, [&](const RxFrame& f) {
-        calls.push_back("a:" + std::to_string(f.payload()[0]));
-    });
-    Subscription b = router.subscribe(0x0F, [&](const RxFrame& f) {
-        calls.push_back("b:" + std::to_string(f.payload()[0]));
-    });
+    Subscription a = router.subscribe(
+        0x0F, [&](const RxFrame& f) { calls.push_back("a:" + std::to_string(f.payload()[0])); });
+    Subscription b = router.subscribe(
+        0x0F, [&](const RxFrame& f) { calls.push_back("b:" + std::to_string(f.payload()[0])); });
     Subscription c = router.subscribe(0x8E, [&](const RxFrame&) { calls.push_back("c"); });
 
     EXPECT_TRUE(router.deliver(frame_of(0x0F, {7})));
@@ -198,8 +196,10 @@ TEST(UnitTextBuffer, ASecondConsoleReplacesTheFirst)
 {
     UnitTextBuffer buffer;
     std::vector<std::string> first, second;
-    Subscription a = buffer.attach([&](const uint8_t* t, size_t n) { first.push_back(text_of(t, n)); });
-    Subscription b = buffer.attach([&](const uint8_t* t, size_t n) { second.push_back(text_of(t, n)); });
+    Subscription a =
+        buffer.attach([&](const uint8_t* t, size_t n) { first.push_back(text_of(t, n)); });
+    Subscription b =
+        buffer.attach([&](const uint8_t* t, size_t n) { second.push_back(text_of(t, n)); });
     append(buffer, "x");
     a.reset();  // the first console's token no longer detaches the second
     append(buffer, "y");

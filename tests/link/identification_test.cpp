@@ -64,7 +64,10 @@ Identified identify(const UnitSetup& u, bool tavisk)
     return out;
 }
 
-std::string named(int text) { return std::string("(") + ui_text(TextId{text}) + ")  "; }
+std::string named(int text)
+{
+    return std::string("(") + ui_text(TextId{text}) + ")  ";
+}
 
 TEST(Identification, VerdictsAndLabels)
 {
@@ -78,15 +81,50 @@ TEST(Identification, VerdictsAndLabels)
     };
     const Case cases[] = {
         {"hardware 20 is supported", {}, false, IdentifyResult::Accepted, named(183), ""},
-        {"hardware 14 has no name", {.hardware = 14}, false, IdentifyResult::Accepted, "(14)  ", ""},
-        {"hardware 15 has no name", {.hardware = 15}, false, IdentifyResult::Accepted, "(15)  ", ""},
-        {"hardware 5 is refused", {.hardware = 5}, false, IdentifyResult::Refused, "unchanged", "0612-0448/6-5)"},
+        {"hardware 14 has no name",
+         {.hardware = 14},
+         false,
+         IdentifyResult::Accepted,
+         "(14)  ",
+         ""},
+        {"hardware 15 has no name",
+         {.hardware = 15},
+         false,
+         IdentifyResult::Accepted,
+         "(15)  ",
+         ""},
+        {"hardware 5 is refused",
+         {.hardware = 5},
+         false,
+         IdentifyResult::Refused,
+         "unchanged",
+         "0612-0448/6-5)"},
         {"hardware 5 with tavisk", {.hardware = 5}, true, IdentifyResult::Accepted, named(183), ""},
-        {"hardware 25 is unknown", {.hardware = 25}, false, IdentifyResult::Refused, "unchanged", "/6-25)"},
+        {"hardware 25 is unknown",
+         {.hardware = 25},
+         false,
+         IdentifyResult::Refused,
+         "unchanged",
+         "/6-25)"},
         {"hardware 25 with tavisk", {.hardware = 25}, true, IdentifyResult::Accepted, "(25)  ", ""},
-        {"family 7 is refused", {.family = 7, .hardware = 20}, false, IdentifyResult::Refused, "unchanged", "/7-20)"},
-        {"type 511 is refused", {.device_type = 511}, false, IdentifyResult::Refused, named(183), "(0612-"},
-        {"type 511 refused with tavisk", {.device_type = 511}, true, IdentifyResult::Refused, named(183), ""},
+        {"family 7 is refused",
+         {.family = 7, .hardware = 20},
+         false,
+         IdentifyResult::Refused,
+         "unchanged",
+         "/7-20)"},
+        {"type 511 is refused",
+         {.device_type = 511},
+         false,
+         IdentifyResult::Refused,
+         named(183),
+         "(0612-"},
+        {"type 511 refused with tavisk",
+         {.device_type = 511},
+         true,
+         IdentifyResult::Refused,
+         named(183),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,9 +162,9 @@ TEST(Identification, SerialNumberLabel)
         uint32_t serial;
         std::string label;
     };
-    for (const Case& c : {Case{1234, "Device serial number 220000001234"},
-                          Case{4000000000u, "Device serial number 224000000000"},
-                          Case{0xFFFFFFFFu, ""}}) {
+    for (const Case& c :
+         {Case{1234, "Device serial number 220000001234"},
+          Case{4000000000u, "Device serial number 224000000000"}, Case{0xFFFFFFFFu, ""}}) {
         Identified r = identify({.serial = c.serial}, false);
         EXPECT_EQ(r.view.serial, c.label);
     }
@@ -141,11 +179,8 @@ TEST(Identification, VariantIsAskedAbove0x41D)
         char variant;
     };
     const Case cases[] = {
-        {0x041D, 1, 0, 0},
-        {0x041E, 1, 1, 'A'},
-        {0x041E, 2, 1, 'B'},
-        {0x041E, 7, 1, 0},
-        {0x0500, 2, 1, 'B'},
+        {0x041D, 1, 0, 0}, {0x041E, 1, 1, 'A'}, {0x041E, 2, 1, 'B'},
+        {0x041E, 7, 1, 0}, {0x0500, 2, 1, 'B'},
     };
     for (const Case& c : cases) {
         Identified r = identify({.firmware = c.firmware, .variant = c.unit_variant}, false);
@@ -175,9 +210,8 @@ TEST(Identification, FramesTheUnitSendsMeanwhileReachTheirSubscribers)
             return false;
         });
     std::vector<uint8_t> diagnostics;
-    Subscription token = rig.link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
-        diagnostics.push_back(f.payload()[0]);
-    });
+    Subscription token = rig.link.subscribe(
+        cmd::DIAGNOSTIC, [&](const RxFrame& f) { diagnostics.push_back(f.payload()[0]); });
     rig.link.send_command(cmd::IDENTIFY, nullptr, 0);
     ASSERT_TRUE(rig.link.wait_for(cmd::IDENTITY, 20));
 

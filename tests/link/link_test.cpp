@@ -57,18 +57,95 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
     const std::vector<uint16_t> all = {0xF1C9, 0xF1F7, 0xF1F5, 0xF1F4};
     const OpenCase cases[] = {
         {"nothing attached", {}, L"USB HID Progr", 0, OpenResult::Nothing, KIND_NONE, 8, all},
-        {"wide programmer", {0xF1C9}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 64, {0xF1C9}},
-        {"narrow bootloader", {0xF1F7}, L"USB Bootloader", 0, OpenResult::Bootloader, KIND_BOOTLOADER, 8, {0xF1C9, 0xF1F7}},
-        {"narrow ZIZUD", {0xF1F5}, L"ZIZUD", 0, OpenResult::Programmer, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
-        {"last narrow ID", {0xF1F4}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 8, all},
-        {"wide wins over narrow", {0xF1F7, 0xF1C9}, L"USB HID Progr", 0, OpenResult::Programmer, KIND_PROGRAMMER, 64, {0xF1C9}},
-        {"first narrow ID wins", {0xF1F4, 0xF1F5}, L"ZIZUD", 0, OpenResult::Programmer, KIND_ZIZUD, 8, {0xF1C9, 0xF1F7, 0xF1F5}},
-        {"unknown product closed", {0xF1C9}, L"USB HID Programmer", 0, OpenResult::Nothing, KIND_NONE, 64, {0xF1C9}},
-        {"empty product closed", {0xF1F7}, L"", 0, OpenResult::Nothing, KIND_NONE, 8, {0xF1C9, 0xF1F7}},
-        {"product string unreadable", {0xF1C9}, L"USB HID Progr", -1, OpenResult::Nothing, KIND_NONE, 64, {0xF1C9}},
+        {"wide programmer",
+         {0xF1C9},
+         L"USB HID Progr",
+         0,
+         OpenResult::Programmer,
+         KIND_PROGRAMMER,
+         64,
+         {0xF1C9}},
+        {"narrow bootloader",
+         {0xF1F7},
+         L"USB Bootloader",
+         0,
+         OpenResult::Bootloader,
+         KIND_BOOTLOADER,
+         8,
+         {0xF1C9, 0xF1F7}},
+        {"narrow ZIZUD",
+         {0xF1F5},
+         L"ZIZUD",
+         0,
+         OpenResult::Programmer,
+         KIND_ZIZUD,
+         8,
+         {0xF1C9, 0xF1F7, 0xF1F5}},
+        {"last narrow ID",
+         {0xF1F4},
+         L"USB HID Progr",
+         0,
+         OpenResult::Programmer,
+         KIND_PROGRAMMER,
+         8,
+         all},
+        {"wide wins over narrow",
+         {0xF1F7, 0xF1C9},
+         L"USB HID Progr",
+         0,
+         OpenResult::Programmer,
+         KIND_PROGRAMMER,
+         64,
+         {0xF1C9}},
+        {"first narrow ID wins",
+         {0xF1F4, 0xF1F5},
+         L"ZIZUD",
+         0,
+         OpenResult::Programmer,
+         KIND_ZIZUD,
+         8,
+         {0xF1C9, 0xF1F7, 0xF1F5}},
+        {"unknown product closed",
+         {0xF1C9},
+         L"USB HID Programmer",
+         0,
+         OpenResult::Nothing,
+         KIND_NONE,
+         64,
+         {0xF1C9}},
+        {"empty product closed",
+         {0xF1F7},
+         L"",
+         0,
+         OpenResult::Nothing,
+         KIND_NONE,
+         8,
+         {0xF1C9, 0xF1F7}},
+        {"product string unreadable",
+         {0xF1C9},
+         L"USB HID Progr",
+         -1,
+         OpenResult::Nothing,
+         KIND_NONE,
+         64,
+         {0xF1C9}},
         // Only the low byte of each wide character counts.
-        {"high bytes ignored", {0xF1C9}, L"\u0155SB Bootloader", 0, OpenResult::Bootloader, KIND_BOOTLOADER, 64, {0xF1C9}},
-        {"name ends at a low NUL", {0xF1C9}, L"ZIZUD\u0100tail", 0, OpenResult::Programmer, KIND_ZIZUD, 64, {0xF1C9}},
+        {"high bytes ignored",
+         {0xF1C9},
+         L"\u0155SB Bootloader",
+         0,
+         OpenResult::Bootloader,
+         KIND_BOOTLOADER,
+         64,
+         {0xF1C9}},
+        {"name ends at a low NUL",
+         {0xF1C9},
+         L"ZIZUD\u0100tail",
+         0,
+         OpenResult::Programmer,
+         KIND_ZIZUD,
+         64,
+         {0xF1C9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +215,11 @@ TEST_F(LinkTest, SendFrameCutsTextIntoReports)
         {"wide, 27 bytes fill one report", 64, 0x06, 27, {{0xC1, 62}}},
         {"wide, 28 bytes need two", 64, 0x06, 28, {{0x01, 62}, {0xC0, 2}}},
         {"wide, no payload", 64, 0x01, 0, {{0xC1, 8}}},
-        {"wide, largest frame", 64, 0x06, 125, {{0x01, 62}, {0x00, 62}, {0x00, 62}, {0x00, 62}, {0xC0, 10}}},
+        {"wide, largest frame",
+         64,
+         0x06,
+         125,
+         {{0x01, 62}, {0x00, 62}, {0x00, 62}, {0x00, 62}, {0xC0, 10}}},
         {"narrow, no payload", 8, 0x01, 0, {{0x0F, 7}, {0xC2, 1}}},
         {"narrow, two full reports", 8, 0x05, 3, {{0x0F, 7}, {0xCE, 7}}},
         {"narrow, middle report", 8, 0x05, 4, {{0x0F, 7}, {0x0E, 7}, {0xC4, 2}}},
@@ -147,7 +228,8 @@ TEST_F(LinkTest, SendFrameCutsTextIntoReports)
         SCOPED_TRACE(c.name);
         test::FakeLinkRig rig;
         Link& fresh = rig.link;
-        auto d = rig.bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[1]);
+        auto d =
+            rig.bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[1]);
         ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
 
         std::vector<uint8_t> payload(c.payload_length);
@@ -169,7 +251,8 @@ TEST_F(LinkTest, SendFrameCutsTextIntoReports)
             if (c.report_size == 64) {
                 EXPECT_EQ(r[2], n);
             }
-            EXPECT_EQ(std::string(r.begin() + data_at, r.begin() + data_at + n), text.substr(at, n));
+            EXPECT_EQ(std::string(r.begin() + data_at, r.begin() + data_at + n),
+                      text.substr(at, n));
             for (size_t k = data_at + n; k < r.size(); ++k)
                 EXPECT_EQ(r[k], 0) << "padding byte " << k;
             at += n;
@@ -274,8 +357,8 @@ TEST_F(LinkTest, ZizudInterfaceGetsAPauseAfterEachFrame)
         SCOPED_TRACE(c.name);
         test::FakeLinkRig rig;
         Link& fresh = rig.link;
-        auto d = rig.bus.add(PROGRAMMER_VENDOR, c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0],
-                               c.product);
+        auto d = rig.bus.add(PROGRAMMER_VENDOR,
+                             c.report_size == 64 ? PRODUCT_WIDE : PRODUCT_NARROW[0], c.product);
         ASSERT_NE(fresh.open_programmer(), OpenResult::Nothing);
         const uint64_t opened_at = rig.clock.now_ms();
         d->write_results.assign(c.write_results.begin(), c.write_results.end());
@@ -358,9 +441,11 @@ TEST_F(LinkTest, ReceivesFramesInWideAndNarrowReports)
             EXPECT_EQ(rx.length(), f.payload.size() + 1);
             EXPECT_EQ(rx.count, static_cast<int>(f.payload.size()) + 3);
             EXPECT_EQ(rx.payload_len(), static_cast<int>(f.payload.size()));
-            EXPECT_EQ(std::vector<uint8_t>(rx.payload(), rx.payload() + rx.payload_len()), f.payload);
-            EXPECT_EQ(rx.payload()[rx.payload_len()],
-                      frame_checksum(rx.length(), rx.command(), f.payload.data(), f.payload.size()));
+            EXPECT_EQ(std::vector<uint8_t>(rx.payload(), rx.payload() + rx.payload_len()),
+                      f.payload);
+            EXPECT_EQ(
+                rx.payload()[rx.payload_len()],
+                frame_checksum(rx.length(), rx.command(), f.payload.data(), f.payload.size()));
             EXPECT_FALSE(fresh.rx_pending());
         }
         for (int t : d->read_timeouts)
@@ -575,7 +660,8 @@ TEST_F(LinkTest, ErrorBannerAloneWhenNoTextFollows)
     EXPECT_EQ(link.wait_turn(), 0);
     EXPECT_EQ(console, (std::vector<std::string>{"\n\n\n!!!ERROR!!!\n"}));
     EXPECT_EQ(link.rx_frame.count, 18);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.rx_frame.payload()), 15), "\n\n\n!!!ERROR!!!\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.rx_frame.payload()), 15),
+              "\n\n\n!!!ERROR!!!\n");
 }
 
 TEST_F(LinkTest, AssemblyHoldsAtMost1007Bytes)
@@ -608,7 +694,8 @@ TEST_F(LinkTest, AssemblyHoldsAtMost1007Bytes)
         EXPECT_EQ(fresh.wait_turn(), 0);
         EXPECT_EQ(fresh.rx_buffered(), 0u);
         EXPECT_FALSE(fresh.rx_pending());
-        EXPECT_EQ(d->reads - reads, static_cast<int>(reports.size())) << "gave up at the overflowing report";
+        EXPECT_EQ(d->reads - reads, static_cast<int>(reports.size()))
+            << "gave up at the overflowing report";
         ASSERT_EQ(fresh.wait_turn(), 1);
         EXPECT_EQ(fresh.rx_frame.command(), 0x05);
     }
@@ -635,8 +722,8 @@ TEST_F(LinkTest, EndlessInputCannotHoldTheLinkForever)
 {
     struct Case {
         const char* name;
-        Report first;     // sent once before the endless stream (may be empty)
-        Report endless;   // sent on every later read
+        Report first;    // sent once before the endless stream (may be empty)
+        Report endless;  // sent on every later read
         int max_reads;
     };
     const std::string text = frame_text(cmd::UNIT_TEXT, {'.'});
@@ -651,7 +738,8 @@ TEST_F(LinkTest, EndlessInputCannotHoldTheLinkForever)
         test::FakeLinkRig rig;
         Link& fresh = rig.link;
         size_t text_lines = 0;
-        Subscription console_attached = fresh.unit_text.attach([&](const uint8_t*, size_t) { ++text_lines; });
+        Subscription console_attached =
+            fresh.unit_text.attach([&](const uint8_t*, size_t) { ++text_lines; });
         auto d = rig.bus.add(PROGRAMMER_VENDOR, PRODUCT_WIDE);
         ASSERT_EQ(fresh.open_programmer(), OpenResult::Programmer);
         if (!c.first.empty())
@@ -712,8 +800,8 @@ TEST_F(LinkTest, SendCommandDrainsStaleRepliesFirst)
             }
         }
         EXPECT_EQ(n_polls, 3u);
-        std::vector<Report> frame_reports(d->written.begin() + static_cast<std::ptrdiff_t>(first_data),
-                                          d->written.end());
+        std::vector<Report> frame_reports(
+            d->written.begin() + static_cast<std::ptrdiff_t>(first_data), d->written.end());
         EXPECT_EQ(written_text(frame_reports, size), "!0405020009BD#");
     }
 }

@@ -31,18 +31,21 @@ TEST(ReportMaskTest, HeaderKeptTextMaskedPaddingKept)
     const Case cases[] = {
         {"sent wide", ReportDirection::Sent, true, bytes({0x00, 0xC1, 4, '!', '0', '9', '#', 0, 0}),
          bytes({0x00, 0xC1, 4, M, M, M, M, 0, 0})},
-        {"sent narrow", ReportDirection::Sent, false, bytes({0x00, 0x07, '!', '0', '5', 0, 0, 0, 0}),
-         bytes({0x00, 0x07, M, M, M, 0, 0, 0, 0})},
+        {"sent narrow", ReportDirection::Sent, false,
+         bytes({0x00, 0x07, '!', '0', '5', 0, 0, 0, 0}), bytes({0x00, 0x07, M, M, M, 0, 0, 0, 0})},
         {"received wide", ReportDirection::Received, true, bytes({0x40, 3, '0', '7', '#', 0}),
          bytes({0x40, 3, M, M, M, 0})},
-        {"received narrow", ReportDirection::Received, false, bytes({0x4E, '0', '7', '0', '3', '0', '9', '0'}),
-         bytes({0x4E, M, M, M, M, M, M, M})},
-        {"poll request", ReportDirection::Sent, true, bytes({0x00, 0x60, 0, 0}), bytes({0x00, 0x60, 0, 0})},
-        {"shorter than a header", ReportDirection::Sent, true, bytes({0x00, 0x01}), bytes({0x00, 0x01})},
+        {"received narrow", ReportDirection::Received, false,
+         bytes({0x4E, '0', '7', '0', '3', '0', '9', '0'}), bytes({0x4E, M, M, M, M, M, M, M})},
+        {"poll request", ReportDirection::Sent, true, bytes({0x00, 0x60, 0, 0}),
+         bytes({0x00, 0x60, 0, 0})},
+        {"shorter than a header", ReportDirection::Sent, true, bytes({0x00, 0x01}),
+         bytes({0x00, 0x01})},
         {"empty", ReportDirection::Received, false, {}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(masked_report(c.direction, c.wide, c.report.data(), c.report.size()), c.shown) << c.what;
+        EXPECT_EQ(masked_report(c.direction, c.wide, c.report.data(), c.report.size()), c.shown)
+            << c.what;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ protected:
     SimBus& bus = rig.bus;
     Link& link = rig.link;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(link.is_open());
         for (size_t i = 0; i < SimUnit::MEMORY_SIZE; ++i)
             unit().memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
@@ -31,25 +32,30 @@ protected:
 
     SimUnit& unit() { return bus.unit(); }
 
-    std::vector<SimFrame> take_received() {
+    std::vector<SimFrame> take_received()
+    {
         std::vector<SimFrame> frames(unit().received.begin(), unit().received.end());
         unit().received.clear();
         return frames;
     }
 
-    Bytes memory_at(uint16_t address, size_t n) {
+    Bytes memory_at(uint16_t address, size_t n)
+    {
         return Bytes(unit().memory.begin() + address, unit().memory.begin() + address + n);
     }
 
-    Bytes read_data(size_t n) const {
+    Bytes read_data(size_t n) const
+    {
         const uint8_t* p = link.rx_frame.payload() + MEMORY_DATA_OFFSET;
         return Bytes(p, p + n);
     }
 
     // Count of frames with this command among those received.
-    static int count(const std::vector<SimFrame>& frames, uint8_t command) {
+    static int count(const std::vector<SimFrame>& frames, uint8_t command)
+    {
         int n = 0;
-        for (const SimFrame& f : frames) n += f.command == command;
+        for (const SimFrame& f : frames)
+            n += f.command == command;
         return n;
     }
 };
@@ -65,16 +71,40 @@ struct ReadCase {
     std::vector<SimFrame> sent;  // what the unit receives
 };
 
-TEST_P(UnitMemory, ReadFramesByFirmware) {
+TEST_P(UnitMemory, ReadFramesByFirmware)
+{
     const ReadCase cases[] = {
         {"one-byte form at 0x344", 0x344, 0x200, 9, MemoryResult::Ok, {{0x05, {0x00, 0x09}}}},
-        {"full address above 0x344", 0x345, 0x200, 9, MemoryResult::Ok, {{0x13, {0x02, 0x00, 0x09}}}},
-        {"one-byte form at the window's end", 0x300, 0x2C6, 5, MemoryResult::Ok, {{0x05, {0xC6, 0x05}}}},
-        {"full address reaches 0x3DE", 0x41E, 0x3DE, 3, MemoryResult::Ok, {{0x13, {0x03, 0xDE, 0x03}}}},
+        {"full address above 0x344",
+         0x345,
+         0x200,
+         9,
+         MemoryResult::Ok,
+         {{0x13, {0x02, 0x00, 0x09}}}},
+        {"one-byte form at the window's end",
+         0x300,
+         0x2C6,
+         5,
+         MemoryResult::Ok,
+         {{0x05, {0xC6, 0x05}}}},
+        {"full address reaches 0x3DE",
+         0x41E,
+         0x3DE,
+         3,
+         MemoryResult::Ok,
+         {{0x13, {0x03, 0xDE, 0x03}}}},
         {"56 bytes", 0x41E, 0x2C6, 56, MemoryResult::Ok, {{0x13, {0x02, 0xC6, 56}}}},
-        {"largest read a reply holds, full address", 0x41E, 0x400, MEMORY_READ_MAX_EXTENDED, MemoryResult::Ok,
+        {"largest read a reply holds, full address",
+         0x41E,
+         0x400,
+         MEMORY_READ_MAX_EXTENDED,
+         MemoryResult::Ok,
          {{0x13, {0x04, 0x00, 251}}}},
-        {"largest read a reply holds, one byte", 0x300, 0x200, MEMORY_READ_MAX_SHORT, MemoryResult::Ok,
+        {"largest read a reply holds, one byte",
+         0x300,
+         0x200,
+         MEMORY_READ_MAX_SHORT,
+         MemoryResult::Ok,
          {{0x05, {0x00, 252}}}},
         // The one-byte form carries only the low byte: 0x3DE would be read
         // at 0x2DE. Refused before anything goes out.
@@ -82,7 +112,12 @@ TEST_P(UnitMemory, ReadFramesByFirmware) {
         {"nor 0x217's neighbour 0x300", 0x344, 0x300, 1, MemoryResult::Unreachable, {}},
         {"nor below the window", 0x344, 0x1FF, 1, MemoryResult::Unreachable, {}},
         {"nor 0x4C1", 0x300, 0x4C1, 5, MemoryResult::Unreachable, {}},
-        {"too long for a reply", 0x41E, 0x200, MEMORY_READ_MAX_EXTENDED + 1, MemoryResult::Unreachable, {}},
+        {"too long for a reply",
+         0x41E,
+         0x200,
+         MEMORY_READ_MAX_EXTENDED + 1,
+         MemoryResult::Unreachable,
+         {}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,11 +143,13 @@ struct BadReply {
     Bytes (*make)(const SimFrame& request, const SimUnit& unit);
 };
 
-Bytes data_for(const SimUnit& unit, uint16_t address, unsigned n) {
+Bytes data_for(const SimUnit& unit, uint16_t address, unsigned n)
+{
     return Bytes(unit.memory.begin() + address, unit.memory.begin() + address + n);
 }
 
-TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
+TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried)
+{
     const BadReply cases[] = {
         {"another length, full address", 0x41E,
          [](const SimFrame& r, const SimUnit& u) {
@@ -125,8 +162,8 @@ TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
         {"another length, one byte", 0x344,
          [](const SimFrame& r, const SimUnit& u) {
              Bytes p = {r.payload[0], static_cast<uint8_t>(r.payload[1] + 1)};
-             const Bytes d = data_for(u, static_cast<uint16_t>(0x200 + r.payload[0]),
-                                      r.payload[1] + 1u);
+             const Bytes d =
+                 data_for(u, static_cast<uint16_t>(0x200 + r.payload[0]), r.payload[1] + 1u);
              p.insert(p.end(), d.begin(), d.end());
              return p;
          }},
@@ -142,8 +179,8 @@ TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
         {"the data one byte short", 0x344,
          [](const SimFrame& r, const SimUnit& u) {
              Bytes p = r.payload;
-             const Bytes d = data_for(u, static_cast<uint16_t>(0x200 + r.payload[0]),
-                                      r.payload[1] - 1u);
+             const Bytes d =
+                 data_for(u, static_cast<uint16_t>(0x200 + r.payload[0]), r.payload[1] - 1u);
              p.insert(p.end(), d.begin(), d.end());
              return p;
          }},
@@ -155,7 +192,8 @@ TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
             const uint8_t read_command = c.firmware > 0x344 ? 0x13 : 0x05;
             int left = bad;
             unit().set_handler(read_command, [&left, &c](SimUnit& u, const SimFrame& f) {
-                if (left == 0) return false;
+                if (left == 0)
+                    return false;
                 --left;
                 u.reply(cmd::MEMORY_DATA, c.make(f, u));
                 return true;
@@ -175,7 +213,8 @@ TEST_P(UnitMemory, MismatchedRepliesAreIgnoredAndRetried) {
     }
 }
 
-TEST_P(UnitMemory, LostRepliesCostAnAttemptEach) {
+TEST_P(UnitMemory, LostRepliesCostAnAttemptEach)
+{
     struct FaultCase {
         const char* name;
         void (*set)(SimUnit&);
@@ -210,7 +249,8 @@ TEST_P(UnitMemory, LostRepliesCostAnAttemptEach) {
     }
 }
 
-TEST_P(UnitMemory, ALateReplyToAnEarlierAttemptIsTaken) {
+TEST_P(UnitMemory, ALateReplyToAnEarlierAttemptIsTaken)
+{
     unit().set_firmware_version(0x41E);
     unit().reply_delay_polls = MEMORY_READ_TURNS + 2;
     EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), MemoryResult::Ok);
@@ -229,7 +269,8 @@ struct WriteCase {
     std::vector<SimFrame> sent;
 };
 
-TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
+TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress)
+{
     const Bytes d5 = {0x11, 0x22, 0x33, 0x44, 0x55};
     const Bytes d3 = {0x01, 0x02, 0x01};
     auto with = [](Bytes head, const Bytes& tail) {
@@ -237,26 +278,58 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
         return head;
     };
     const WriteCase cases[] = {
-        {"0x264 takes the one-byte form even on 0x400", 0x400, 0x264, {0xA5, 0x5A}, MemoryResult::Ok,
+        {"0x264 takes the one-byte form even on 0x400",
+         0x400,
+         0x264,
+         {0xA5, 0x5A},
+         MemoryResult::Ok,
          {{0x06, {0x64, 0x02, 0xA5, 0x5A}}, {0x05, {0x64, 0x02}}}},
-        {"full address on 0x400", 0x400, 0x21C, d5, MemoryResult::Ok,
+        {"full address on 0x400",
+         0x400,
+         0x21C,
+         d5,
+         MemoryResult::Ok,
          {{0x14, with({0x02, 0x1C, 0x05}, d5)}, {0x13, {0x02, 0x1C, 0x05}}}},
-        {"one-byte form on 0x344", 0x344, 0x21C, d5, MemoryResult::Ok,
+        {"one-byte form on 0x344",
+         0x344,
+         0x21C,
+         d5,
+         MemoryResult::Ok,
          {{0x06, with({0x1C, 0x05}, d5)}, {0x05, {0x1C, 0x05}}}},
-        {"full address reaches 0x3DE", 0x345, 0x3DE, d3, MemoryResult::Ok,
+        {"full address reaches 0x3DE",
+         0x345,
+         0x3DE,
+         d3,
+         MemoryResult::Ok,
          {{0x14, with({0x03, 0xDE, 0x03}, d3)}, {0x13, {0x03, 0xDE, 0x03}}}},
-        {"full address reaches 0x4C1", 0x41E, 0x4C1, d5, MemoryResult::Ok,
+        {"full address reaches 0x4C1",
+         0x41E,
+         0x4C1,
+         d5,
+         MemoryResult::Ok,
          {{0x14, with({0x04, 0xC1, 0x05}, d5)}, {0x13, {0x04, 0xC1, 0x05}}}},
-        {"a single byte at 0x217", 0x350, 0x217, {0x01}, MemoryResult::Ok,
+        {"a single byte at 0x217",
+         0x350,
+         0x217,
+         {0x01},
+         MemoryResult::Ok,
          {{0x14, {0x02, 0x17, 0x01, 0x01}}, {0x13, {0x02, 0x17, 0x01}}}},
         // The one-byte form would apply these at 0x2C1 and 0x2DE.
         {"one-byte form refuses 0x4C1", 0x300, 0x4C1, d5, MemoryResult::Unreachable, {}},
         {"one-byte form refuses 0x3DE", 0x344, 0x3DE, d3, MemoryResult::Unreachable, {}},
         {"one-byte form refuses below the window", 0x344, 0x1F0, d3, MemoryResult::Unreachable, {}},
-        {"too long for one frame", 0x41E, 0x200, Bytes(MEMORY_WRITE_MAX_EXTENDED + 1, 7),
-         MemoryResult::Unreachable, {}},
-        {"too long for one frame, one byte", 0x300, 0x200, Bytes(MEMORY_WRITE_MAX_SHORT + 1, 7),
-         MemoryResult::Unreachable, {}},
+        {"too long for one frame",
+         0x41E,
+         0x200,
+         Bytes(MEMORY_WRITE_MAX_EXTENDED + 1, 7),
+         MemoryResult::Unreachable,
+         {}},
+        {"too long for one frame, one byte",
+         0x300,
+         0x200,
+         Bytes(MEMORY_WRITE_MAX_SHORT + 1, 7),
+         MemoryResult::Unreachable,
+         {}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +338,7 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
         Bytes buffer(2, 0xEE);
         buffer.insert(buffer.end(), c.data.begin(), c.data.end());
         const MemoryResult result = write_unit_memory(link, c.firmware, buffer.data(), c.address,
-                                             static_cast<unsigned>(c.data.size()));
+                                                      static_cast<unsigned>(c.data.size()));
         EXPECT_EQ(result, c.result);
         const auto frames = take_received();
         ASSERT_EQ(frames.size(), c.sent.size());
@@ -281,7 +354,8 @@ TEST_P(UnitMemory, WriteFramesByFirmwareAndAddress) {
     }
 }
 
-TEST_P(UnitMemory, WriteVerificationFailures) {
+TEST_P(UnitMemory, WriteVerificationFailures)
+{
     struct Case {
         const char* name;
         uint32_t firmware;
@@ -327,12 +401,14 @@ TEST_P(UnitMemory, WriteVerificationFailures) {
         EXPECT_EQ(unit().frames_received - before, 2u) << "no retry inside the write";
         unit().silent = false;
         unit().drop_replies = 0;
-        for (uint8_t command : {0x06, 0x13, 0x14}) unit().set_handler(command, nullptr);
+        for (uint8_t command : {0x06, 0x13, 0x14})
+            unit().set_handler(command, nullptr);
         take_received();
     }
 }
 
-TEST_P(UnitMemory, NothingHappensWithoutAProgrammer) {
+TEST_P(UnitMemory, NothingHappensWithoutAProgrammer)
+{
     link.close_link();
     uint8_t buffer[4] = {0, 0, 1, 2};
     EXPECT_EQ(read_unit_memory(link, 0x41E, 0x200, 9), MemoryResult::NoReply);
@@ -340,7 +416,8 @@ TEST_P(UnitMemory, NothingHappensWithoutAProgrammer) {
     EXPECT_EQ(unit().frames_received, 0u);
 }
 
-TEST_P(UnitMemory, FramesOfTheUnitsOwnDuringAnAccessReachTheirSubscribers) {
+TEST_P(UnitMemory, FramesOfTheUnitsOwnDuringAnAccessReachTheirSubscribers)
+{
     // A diagnostics frame and a stale read reply for another address come
     // before each answer: the access takes its own reply, the diagnostics
     // reach their subscriber, the stale reply is passed over.
@@ -352,9 +429,8 @@ TEST_P(UnitMemory, FramesOfTheUnitsOwnDuringAnAccessReachTheirSubscribers) {
             return false;
         });
     std::vector<uint8_t> diagnostics;
-    Subscription token = link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
-        diagnostics.push_back(f.payload()[0]);
-    });
+    Subscription token = link.subscribe(
+        cmd::DIAGNOSTIC, [&](const RxFrame& f) { diagnostics.push_back(f.payload()[0]); });
     EXPECT_EQ(read_unit_memory(link, 0x41E, 0x20C, 4), MemoryResult::Ok);
     EXPECT_EQ(read_data(4), memory_at(0x20C, 4));
     Bytes buffer = {0, 0, 0x10, 0x20, 0x30};

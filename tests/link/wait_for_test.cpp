@@ -37,9 +37,8 @@ TEST(WaitFor, OtherFramesOnTheWayReachTheirSubscribers)
         SCOPED_TRACE(product);
         SimLinkRig rig(product);
         std::vector<std::vector<uint8_t>> diagnostics;
-        Subscription token = rig.link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) {
-            diagnostics.push_back(payload_of(f));
-        });
+        Subscription token = rig.link.subscribe(
+            cmd::DIAGNOSTIC, [&](const RxFrame& f) { diagnostics.push_back(payload_of(f)); });
         emit_before_answer(rig.unit(), cmd::SERIAL_NUMBER,
                            {{cmd::DIAGNOSTIC, {1, 2}}, {0x8E, {9}}, {cmd::DIAGNOSTIC, {3}}});
 
@@ -104,8 +103,8 @@ TEST(WaitFor, DrainPassesSubscribedFramesOnAndDropsTheRest)
 {
     SimLinkRig rig;
     std::vector<uint8_t> commands;
-    Subscription token =
-        rig.link.subscribe(cmd::DIAGNOSTIC, [&](const RxFrame& f) { commands.push_back(f.command()); });
+    Subscription token = rig.link.subscribe(
+        cmd::DIAGNOSTIC, [&](const RxFrame& f) { commands.push_back(f.command()); });
     rig.unit().emit(cmd::DIAGNOSTIC, {1});
     rig.unit().emit(cmd::REPLY, {2});
     rig.unit().emit(cmd::DIAGNOSTIC, {3});

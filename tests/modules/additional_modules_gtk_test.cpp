@@ -190,7 +190,9 @@ TEST_F(ModulesWindowTest, ModuleGoneBeforeActivation)
     ASSERT_TRUE(w.is_open());
     onewire.devices = {AUX_MODULE_ID};
     gtk_button_clicked(GTK_BUTTON(w.rows[SLOT_KQ001_1].activate));
-    EXPECT_EQ(message(), "Brak urz\xC4\x85" "dzenia.");
+    EXPECT_EQ(message(),
+              "Brak urz\xC4\x85"
+              "dzenia.");
     EXPECT_EQ(at(0x38B), 0xFF);
     EXPECT_EQ(onewire.modules_changed, 0u);
 }

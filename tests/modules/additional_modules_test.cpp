@@ -95,8 +95,8 @@ TEST(ModuleMatching, StoredAndFixedIdsAndUnlisted)
     const OnewireId kq2 = id(0xA7, 0x02, 7), thermo = id(0x28, 0x00, 9), stranger = id(0x42, 0, 0);
     memory.cutoff_ids[3] = kq2;  // KQ002 module 2
     memory.thermometer_ids[0] = thermo;
-    ModuleMatch m = match_modules(memory, {stranger, kq2, AUX_MODULE_ID, thermo, CABLE_LOOM_ID,
-                                           NO_ONEWIRE_ID});
+    ModuleMatch m =
+        match_modules(memory, {stranger, kq2, AUX_MODULE_ID, thermo, CABLE_LOOM_ID, NO_ONEWIRE_ID});
     EXPECT_EQ(m.connected[SLOT_KQ002_2], kq2);
     EXPECT_EQ(m.connected[SLOT_KQ002_1], NO_ONEWIRE_ID);
     EXPECT_EQ(m.connected[SLOT_THERMOMETER_1], thermo);
@@ -122,19 +122,31 @@ TEST(ModuleRows, StatusAndSensitivity)
         bool activate, remove, test;
     };
     const Case cases[] = {
-        {"nothing", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, NO_ONEWIRE_ID, false, ModuleStatus::Absent, false, false, false},
-        {"connected only", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, kq, false, ModuleStatus::Absent, true, false, false},
+        {"nothing", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, NO_ONEWIRE_ID, false, ModuleStatus::Absent,
+         false, false, false},
+        {"connected only", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, kq, false, ModuleStatus::Absent, true,
+         false, false},
         {"registered", SLOT_KQ001_1, kq, 0x81, kq, true, ModuleStatus::Active, false, true, true},
-        {"bit 7 clear", SLOT_KQ001_1, kq, 0x01, kq, true, ModuleStatus::Mismatch, true, true, false},
-        {"other module", SLOT_KQ001_1, kq, 0x81, id(0xA7, 0x01, 2), true, ModuleStatus::Mismatch, true, true, false},
-        {"gone", SLOT_KQ001_1, kq, 0x81, NO_ONEWIRE_ID, true, ModuleStatus::Mismatch, false, true, false},
-        {"wrong subtype stored", SLOT_KQ001_1, id(0xA7, 0x02, 1), 0x81, kq, false, ModuleStatus::Absent, true, false, false},
-        {"cable loom", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, CABLE_LOOM_ID, true, ModuleStatus::Active, false, false, true},
-        {"cable loom gone", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, NO_ONEWIRE_ID, true, ModuleStatus::Mismatch, false, false, false},
-        {"aux registered", SLOT_AUX, NO_ONEWIRE_ID, 0x83, AUX_MODULE_ID, true, ModuleStatus::Active, false, true, true},
-        {"aux not", SLOT_AUX, NO_ONEWIRE_ID, 0x03, AUX_MODULE_ID, false, ModuleStatus::Absent, true, false, false},
-        {"vev registered", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x81, VEV_IVADOR_ID, true, ModuleStatus::Active, false, true, true},
-        {"vev not", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x01, VEV_IVADOR_ID, false, ModuleStatus::Absent, true, false, false},
+        {"bit 7 clear", SLOT_KQ001_1, kq, 0x01, kq, true, ModuleStatus::Mismatch, true, true,
+         false},
+        {"other module", SLOT_KQ001_1, kq, 0x81, id(0xA7, 0x01, 2), true, ModuleStatus::Mismatch,
+         true, true, false},
+        {"gone", SLOT_KQ001_1, kq, 0x81, NO_ONEWIRE_ID, true, ModuleStatus::Mismatch, false, true,
+         false},
+        {"wrong subtype stored", SLOT_KQ001_1, id(0xA7, 0x02, 1), 0x81, kq, false,
+         ModuleStatus::Absent, true, false, false},
+        {"cable loom", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, CABLE_LOOM_ID, true, ModuleStatus::Active,
+         false, false, true},
+        {"cable loom gone", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, NO_ONEWIRE_ID, true,
+         ModuleStatus::Mismatch, false, false, false},
+        {"aux registered", SLOT_AUX, NO_ONEWIRE_ID, 0x83, AUX_MODULE_ID, true, ModuleStatus::Active,
+         false, true, true},
+        {"aux not", SLOT_AUX, NO_ONEWIRE_ID, 0x03, AUX_MODULE_ID, false, ModuleStatus::Absent, true,
+         false, false},
+        {"vev registered", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x81, VEV_IVADOR_ID, true,
+         ModuleStatus::Active, false, true, true},
+        {"vev not", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x01, VEV_IVADOR_ID, false,
+         ModuleStatus::Absent, true, false, false},
     };
     for (const Case& c : cases) {
         ModuleMemory memory;
@@ -149,7 +161,8 @@ TEST(ModuleRows, StatusAndSensitivity)
         EXPECT_EQ(v.activate, c.activate) << c.what;
         EXPECT_EQ(v.remove, c.remove) << c.what;
         EXPECT_EQ(v.test, c.test) << c.what;
-        EXPECT_EQ(v.registered, c.present ? (spec.fixed_id ? *spec.fixed_id : c.stored) : NO_ONEWIRE_ID)
+        EXPECT_EQ(v.registered,
+                  c.present ? (spec.fixed_id ? *spec.fixed_id : c.stored) : NO_ONEWIRE_ID)
             << c.what;
     }
 }
@@ -185,7 +198,8 @@ TEST(AuxSummary, Index)
 struct ModulesRig {
     test::SimLinkRig rig;
     SimOnewireBus bus{rig.unit()};
-    AdditionalModules modules{rig.link, rig.clock, [this] { return rig.unit().firmware_version(); }};
+    AdditionalModules modules{rig.link, rig.clock,
+                              [this] { return rig.unit().firmware_version(); }};
     int aux_summaries = 0;
     int resumes = 0;
 
@@ -303,7 +317,8 @@ TEST(AdditionalModulesSim, OptionByteGivesFortinSummary)
     EXPECT_EQ(index, 17);
     const int saved_language = lang_index();
     set_language(0);
-    EXPECT_STREQ(ui_text(TextId{80 + index}), "17 - AUTO-START Fortin Datalink + Central door lock");
+    EXPECT_STREQ(ui_text(TextId{80 + index}),
+                 "17 - AUTO-START Fortin Datalink + Central door lock");
     set_language(saved_language);
     t.rig.unit().memory[0x3AB] = 0x02;
     t.rig.unit().memory[0x3B0] = 0x8F;
@@ -384,7 +399,8 @@ TEST(SimSeedModules, TheSimulatedBusFillsTheRows)
     for (int i = 0; i < 8; ++i)
         rig.unit().memory[MODULE_OPTIONS_ADDRESS + i] = 0;
     rig.unit().memory[0x3AC] = 0x81;
-    AdditionalModules modules{rig.link, rig.clock, [&rig] { return rig.unit().firmware_version(); }};
+    AdditionalModules modules{rig.link, rig.clock,
+                              [&rig] { return rig.unit().firmware_version(); }};
     ASSERT_EQ(modules.refresh(), ModulesResult::Ok);
     EXPECT_EQ(modules.row(SLOT_DIZEROD).status, ModuleStatus::Active);
     EXPECT_EQ(modules.row(SLOT_KQ001_1).status, ModuleStatus::Active);

@@ -54,7 +54,9 @@ TEST_F(FortinStatusTest, ValuesAndTheirFormats)
     ASSERT_TRUE(v);
     EXPECT_EQ(v->values[0], "Program runtime: 125 [min]");
     EXPECT_EQ(v->values[1], "Engine runtime: -7 [s]");
-    EXPECT_EQ(v->values[2], "Temperature: 200 [\xC2\xB0" "C]");
+    EXPECT_EQ(v->values[2],
+              "Temperature: 200 [\xC2\xB0"
+              "C]");
     EXPECT_EQ(v->values[3], "Trip counter: 1234.6 [km]");
 
     put_float(p, 11, -0.04f);
@@ -77,13 +79,15 @@ TEST_F(FortinStatusTest, FrameCases)
         bool values;
     };
     const Case cases[] = {
-        {"values hidden, module answers", frame(1, 0, 1), true, FortinState::Ready, "Module ready.", false},
+        {"values hidden, module answers", frame(1, 0, 1), true, FortinState::Ready, "Module ready.",
+         false},
         {"values shown, not answering", frame(0, 0, 1), true, FortinState::NotResponding,
          "Module not responding.", true},
         {"programming 1", frame(1, 1, 1), true, FortinState::Programming, "", false},
         {"programming 2", frame(0, 2, 1), true, FortinState::Programming, "", true},
         {"programming 3 is invalid", frame(0, 3, 1), false, FortinState::Ready, "", false},
-        {"no interface", frame(0, 0, 0), true, FortinState::InterfaceAbsent, "Interface not present.", true},
+        {"no interface", frame(0, 0, 0), true, FortinState::InterfaceAbsent,
+         "Interface not present.", true},
         {"no interface while programming", frame(1, 2, 0), true, FortinState::InterfaceAbsent,
          "Interface not present.", false},
         {"too short", std::vector<uint8_t>(45, 0), false, FortinState::Ready, "", false},
@@ -102,10 +106,10 @@ TEST_F(FortinStatusTest, FrameCases)
 TEST_F(FortinStatusTest, Lamps)
 {
     std::vector<uint8_t> p = frame(1, 2, 1);
-    p[16 + 0] = 1;   // SERVICE ENGINE
-    p[16 + 7] = 5;   // ENGINE STARTED
-    p[43] = 1;       // LED
-    p[45] = 1;       // AUX input
+    p[16 + 0] = 1;  // SERVICE ENGINE
+    p[16 + 7] = 5;  // ENGINE STARTED
+    p[43] = 1;      // LED
+    p[45] = 1;      // AUX input
     auto v = parse_fortin_status(p.data(), p.size());
     ASSERT_TRUE(v);
     EXPECT_EQ(v->lamps[0], LampColour::Red);
@@ -127,8 +131,10 @@ TEST(FortinButtons, PerState)
 {
     using B = std::array<bool, FORTIN_COMMANDS>;
     EXPECT_EQ(fortin_buttons(FortinState::Ready), (B{true, true, true, true, true, true, false}));
-    EXPECT_EQ(fortin_buttons(FortinState::Programming), (B{false, false, false, false, false, false, true}));
-    EXPECT_EQ(fortin_buttons(FortinState::NotResponding), (B{false, false, false, false, false, true, false}));
+    EXPECT_EQ(fortin_buttons(FortinState::Programming),
+              (B{false, false, false, false, false, false, true}));
+    EXPECT_EQ(fortin_buttons(FortinState::NotResponding),
+              (B{false, false, false, false, false, true, false}));
     EXPECT_EQ(fortin_buttons(FortinState::InterfaceAbsent), B{});
 }
 

@@ -97,7 +97,7 @@ TEST_F(FortinWindowTest, ReadyModuleAndCommands)
     EXPECT_EQ(sensitivity(), (std::vector<bool>{true, true, true, true, true, true, false}));
     EXPECT_EQ(lamp_colour(2), "red");
     EXPECT_EQ(lamp_colour(3), "theme");
-    EXPECT_EQ(text(w.value_labels[0]), "");  // byte 0 = 1 hides the values
+    EXPECT_EQ(text(w.value_labels[0]), "");        // byte 0 = 1 hides the values
     gtk_button_clicked(GTK_BUTTON(w.buttons[3]));  // ENGINE START
     turns(8);
     EXPECT_EQ(module.commands, std::vector<uint8_t>{0x12});
@@ -132,7 +132,9 @@ TEST_F(FortinWindowTest, ValuesThenHiddenValuesKeepLamps)
     module.status[10] = 21;
     w.open_fortin_window();
     turns(4);
-    EXPECT_EQ(text(w.value_labels[2]), "Temperature: 21 [\xC2\xB0" "C]");
+    EXPECT_EQ(text(w.value_labels[2]),
+              "Temperature: 21 [\xC2\xB0"
+              "C]");
     EXPECT_EQ(text(w.value_labels[3]), "");  // trip 0.0
     EXPECT_EQ(text(w.status_label), "Module not responding.");
     EXPECT_EQ(sensitivity(), (std::vector<bool>{false, false, false, false, false, true, false}));

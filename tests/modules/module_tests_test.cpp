@@ -16,11 +16,11 @@ TEST(Kq002TestValues, Validation)
     };
     const Case cases[] = {
         {{"1", "1", "5", "1", "1", "5"}, true},
-        {{"0", "1", "5", "0", "1", "5"}, true},       // repetitions 0 accepted
+        {{"0", "1", "5", "0", "1", "5"}, true},  // repetitions 0 accepted
         {{"254", "254", "254", "254", "254", "254"}, true},
-        {{"1", "1", "0", "1", "1", "5"}, false},      // switch off time 0
-        {{"1", "0", "5", "1", "1", "5"}, false},      // switch on time 0
-        {{"1", "1", "5", "1", "1", "0"}, false},      // buzzer off time 0
+        {{"1", "1", "0", "1", "1", "5"}, false},  // switch off time 0
+        {{"1", "0", "5", "1", "1", "5"}, false},  // switch on time 0
+        {{"1", "1", "5", "1", "1", "0"}, false},  // buzzer off time 0
         {{"255", "1", "5", "1", "1", "5"}, false},
         {{"1", "1", "5", "1", "255", "5"}, false},
         {{"", "1", "5", "1", "1", "5"}, false},
@@ -29,7 +29,8 @@ TEST(Kq002TestValues, Validation)
         {{"1", "1", "5", "1", "1", "0005"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kq002_test_values(c.entries).has_value(), c.valid) << c.entries[0] << " " << c.entries[2];
+        EXPECT_EQ(kq002_test_values(c.entries).has_value(), c.valid)
+            << c.entries[0] << " " << c.entries[2];
     auto v = kq002_test_values({"0", "2", "3", "4", "5", "6"});
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, (std::array<uint8_t, 6>{0, 2, 3, 4, 5, 6}));
@@ -40,8 +41,8 @@ TEST(VoltsText, Formats)
     const struct {
         int32_t mv;
         const char* text;
-    } cases[] = {{12345, "12.35 [V]"}, {-50, "-0.05 [V]"}, {0, "0.00 [V]"}, {4, "0.00 [V]"},
-                 {-4, "0.00 [V]"},     {999, "1.00 [V]"}, {-12345, "-12.35 [V]"}};
+    } cases[] = {{12345, "12.35 [V]"}, {-50, "-0.05 [V]"}, {0, "0.00 [V]"},       {4, "0.00 [V]"},
+                 {-4, "0.00 [V]"},     {999, "1.00 [V]"},  {-12345, "-12.35 [V]"}};
     for (auto c : cases)
         EXPECT_EQ(volts_text(c.mv), c.text) << c.mv;
 }

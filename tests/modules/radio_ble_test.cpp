@@ -17,11 +17,8 @@ TEST(RadioBleBlock, OffsetGroups)
 {
     const std::array<uint8_t, 32> zeros{};
     const OffsetCase cases[] = {
-        {0, 0x00, 0x00, 0x00},
-        {32, 0x00, 0x00, 0x20},
-        {128, 0x00, 0x01, 0x00},
-        {20000, 0x01, 0x1C, 0x20},
-        {262112, 0x0F, 0x7F, 0x60},
+        {0, 0x00, 0x00, 0x00},     {32, 0x00, 0x00, 0x20},     {128, 0x00, 0x01, 0x00},
+        {20000, 0x01, 0x1C, 0x20}, {262112, 0x0F, 0x7F, 0x60},
     };
     for (const OffsetCase& c : cases) {
         const auto b = ble_block(c.offset, zeros.data());
@@ -40,13 +37,13 @@ TEST(RadioBleBlock, TopBitPacking)
 {
     const TopBitCase cases[] = {
         {{}, {0, 0, 0, 0, 0}},
-        {{0}, {0x08, 0, 0, 0, 0}},      // bit 31
-        {{3}, {0x01, 0, 0, 0, 0}},      // bit 28
-        {{4}, {0, 0x40, 0, 0, 0}},      // bit 27
-        {{31}, {0, 0, 0, 0, 0x01}},     // bit 0
-        {{24}, {0, 0, 0, 0x01, 0}},     // bit 7 (the 25th byte)
+        {{0}, {0x08, 0, 0, 0, 0}},          // bit 31
+        {{3}, {0x01, 0, 0, 0, 0}},          // bit 28
+        {{4}, {0, 0x40, 0, 0, 0}},          // bit 27
+        {{31}, {0, 0, 0, 0, 0x01}},         // bit 0
+        {{24}, {0, 0, 0, 0x01, 0}},         // bit 7 (the 25th byte)
         {{10, 11}, {0, 0x01, 0x40, 0, 0}},  // bits 21, 20
-        {{25}, {0, 0, 0, 0, 0x40}},     // bit 6
+        {{25}, {0, 0, 0, 0, 0x40}},         // bit 6
     };
     for (const TopBitCase& c : cases) {
         std::array<uint8_t, 32> data{};

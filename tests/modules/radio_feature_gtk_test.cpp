@@ -7,10 +7,10 @@
 
 #include "app/application_gtk.h"
 #include "modules/radio_windows_gtk.h"
+#include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
-#include "settings/temp_dir.h"
 #include "support/gtk_helpers.h"
 
 namespace qv {

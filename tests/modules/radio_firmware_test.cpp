@@ -122,8 +122,12 @@ TEST_F(RadioFirmwareTest, BleImageOfSeventyTwoBytesGoesAsThreeBlocks)
     EXPECT_EQ(view.progress_closed, 1);
     EXPECT_EQ(last_message(), ui_text(TXT_PROGRAMMED_OK));
     // 0 * 98 / 72 + 2, 32 * 98 / 72 + 2, 64 * 98 / 72 + 2
-    const std::vector<std::string> expected{"2%", "45%", "89%", ui_text(TXT_ERASING_FLASH),
-                                            ui_text(TXT_SAVE_TO_FLASH), ui_text(TXT_DEVICE_RESET)};
+    const std::vector<std::string> expected{"2%",
+                                            "45%",
+                                            "89%",
+                                            ui_text(TXT_ERASING_FLASH),
+                                            ui_text(TXT_SAVE_TO_FLASH),
+                                            ui_text(TXT_DEVICE_RESET)};
     EXPECT_EQ(view.progress_texts, expected);
 }
 
@@ -278,7 +282,7 @@ TEST_F(RadioFirmwareTest, DamagedFilesSendNothing)
     std::string bad_crc = build_package(pattern_bytes(150, 1), pattern_bytes(2000, 2));
     bad_crc[200] ^= 0x01;  // inside the bin data
     const Case cases[] = {
-        {"a.b", "BLERADIo123"},                         // name too short
+        {"a.b", "BLERADIo123"},                            // name too short
         {"/fw/a.ble", "BLERADIO" + pattern_bytes(64, 1)},  // magic
         {"/fw/a.zip", "BLERADIo" + pattern_bytes(2000, 1)},
         {"/fw/a.zip", bad_crc},

@@ -128,10 +128,12 @@ protected:
         };
         monitor.radio_window_open = [this] { return module.present(); };
         monitor.close_radio_window = [this] { module.close_radio_window(); };
-        loop.add_poll_routine(2, "radio_monitor_poll", [this] { return monitor.is_open(); },
-                              [this] { monitor.radio_monitor_poll(); });
-        loop.add_poll_routine(5, "radio_window_poll", [this] { return module.is_open(); },
-                              [this] { module.radio_window_poll(); });
+        loop.add_poll_routine(
+            2, "radio_monitor_poll", [this] { return monitor.is_open(); },
+            [this] { monitor.radio_monitor_poll(); });
+        loop.add_poll_routine(
+            5, "radio_window_poll", [this] { return module.is_open(); },
+            [this] { module.radio_window_poll(); });
         bus.plug_kind(SimKind::Wide);
         for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
             loop.turn();

@@ -182,8 +182,7 @@ TEST_F(RadioModuleTest, NameChanges)
         {"", "Name cannot be empty.", "RADIO", "RADIO"},
         {"123456789012345678901", "Name too long.", "RADIO", "RADIO"},
         {"  GATE ONE  ", "Name changed.", "GATE ONE", "GATE ONE"},
-        {"12345678901234567890", "Name changed.", "12345678901234567890",
-         "12345678901234567890"},
+        {"12345678901234567890", "Name changed.", "12345678901234567890", "12345678901234567890"},
     };
     for (const Case& c : cases) {
         view.messages.clear();
@@ -284,7 +283,8 @@ TEST_F(RadioPollTest, AsksListAndEventsOnTheirTurns)
     radio.active = {1, 0x20, 3};
     const size_t before = radio.texts.size();
     turns(16);
-    std::vector<std::string> asked(radio.texts.begin() + static_cast<long>(before), radio.texts.end());
+    std::vector<std::string> asked(radio.texts.begin() + static_cast<long>(before),
+                                   radio.texts.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"15", "02", "15", "02"}));
     EXPECT_FALSE(module.rows[0].heard);
     EXPECT_TRUE(module.rows[1].heard);
@@ -306,18 +306,47 @@ TEST_F(RadioPollTest, EventRecords)
         const char* tooltip;
     };
     const Case cases[] = {
-        {"short form, unlock", {0x01, 0, 0, 0x8000 | 100, 0, 60}, 0, {I::ACTIVE, I::IDLE},
-         "Central lock opening.", 1, 1, ""},
-        {"lock", {0x02, 0, 0, 0x0010, 1500, 45}, 0, {I::IDLE, I::ACTIVE},
-         "Central lock closing.", 2, 0, ""},
-        {"bit 7", {0x81, 0, 0, 0x00FE, 0, 93}, 0, {I::ACTIVE, I::IDLE}, "", LEVEL_SPECIAL, 4,
+        {"short form, unlock",
+         {0x01, 0, 0, 0x8000 | 100, 0, 60},
+         0,
+         {I::ACTIVE, I::IDLE},
+         "Central lock opening.",
+         1,
+         1,
          ""},
-        {"alternate", {0x01, 1, 0, 0x00FF, 0, 70}, 0, {I::ALTERNATE, I::IDLE}, "", LEVEL_NONE,
-         2, ""},
-        {"long form with firmware", {0x01, 0, 1, 0x00FF, 0, 80, true, 2, 1, 7}, 1, {I::ACTIVE},
-         "Central lock opening.", LEVEL_NONE, 3, "Firmware ver. 2.1.7"},
-        {"state device", {0x07, 0, 2, 0x8000 | 500, 0, 10}, 2,
-         {I::STATE3, I::STATE2, I::IDLE}, "", 5, 0, ""},
+        {"lock",
+         {0x02, 0, 0, 0x0010, 1500, 45},
+         0,
+         {I::IDLE, I::ACTIVE},
+         "Central lock closing.",
+         2,
+         0,
+         ""},
+        {"bit 7", {0x81, 0, 0, 0x00FE, 0, 93}, 0, {I::ACTIVE, I::IDLE}, "", LEVEL_SPECIAL, 4, ""},
+        {"alternate",
+         {0x01, 1, 0, 0x00FF, 0, 70},
+         0,
+         {I::ALTERNATE, I::IDLE},
+         "",
+         LEVEL_NONE,
+         2,
+         ""},
+        {"long form with firmware",
+         {0x01, 0, 1, 0x00FF, 0, 80, true, 2, 1, 7},
+         1,
+         {I::ACTIVE},
+         "Central lock opening.",
+         LEVEL_NONE,
+         3,
+         "Firmware ver. 2.1.7"},
+        {"state device",
+         {0x07, 0, 2, 0x8000 | 500, 0, 10},
+         2,
+         {I::STATE3, I::STATE2, I::IDLE},
+         "",
+         5,
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         radio.events.push_back(c.event);
@@ -387,7 +416,9 @@ TEST_F(RadioPollTest, PairingEndsSilentlyOrWhenFull)
         const char* message;
         size_t after;
     };
-    const Case cases[] = {{4, nullptr, 5}, {12, "Maximum amount of devices are already paired.\nRemove something.", 12}};
+    const Case cases[] = {
+        {4, nullptr, 5},
+        {12, "Maximum amount of devices are already paired.\nRemove something.", 12}};
     for (const Case& c : cases) {
         view.messages.clear();
         while (radio.devices.size() < c.devices)

@@ -35,7 +35,10 @@ TEST(RadioPackage, SizeLimits)
         bool ok;
     };
     const Case cases[] = {
-        {139, 1500, false}, {140, 1500, true}, {140, 1000, true}, {140, 999, false},
+        {139, 1500, false},
+        {140, 1500, true},
+        {140, 1000, true},
+        {140, 999, false},
     };
     for (const Case& c : cases) {
         const std::string zip = build_package(pattern_bytes(c.dat, 3), pattern_bytes(c.bin, 4));
@@ -48,7 +51,8 @@ ZipSpec good_spec()
     ZipSpec spec;
     spec.entries.push_back({"app.bin", BIN});
     spec.entries.push_back({"app.dat", DAT});
-    spec.entries.push_back({"manifest.json", manifest_text("bin_file", "app.bin", "dat_file", "app.dat")});
+    spec.entries.push_back(
+        {"manifest.json", manifest_text("bin_file", "app.bin", "dat_file", "app.dat")});
     return spec;
 }
 
@@ -63,14 +67,26 @@ TEST(RadioPackage, RejectsBrokenArchives)
         {"flagged entry", [](ZipSpec& s) { s.entries[1].flags = 0x0008; }},
         {"CRC mismatch", [](ZipSpec& s) { s.entries[1].bad_crc = true; }},
         {"local header size differs", [](ZipSpec& s) { s.entries[0].local_size_differs = true; }},
-        {"comment length too long", [](ZipSpec& s) { s.comment = "hello"; s.comment_length_delta = 1; }},
-        {"comment length too short", [](ZipSpec& s) { s.comment = "hello"; s.comment_length_delta = -1; }},
+        {"comment length too long",
+         [](ZipSpec& s) {
+             s.comment = "hello";
+             s.comment_length_delta = 1;
+         }},
+        {"comment length too short",
+         [](ZipSpec& s) {
+             s.comment = "hello";
+             s.comment_length_delta = -1;
+         }},
         {"second disk", [](ZipSpec& s) { s.disk = 1; }},
         {"no manifest", [](ZipSpec& s) { s.entries[2].name = "other.json"; }},
         {"manifest names a missing file",
-         [](ZipSpec& s) { s.entries[2].data = manifest_text("bin_file", "x.bin", "dat_file", "app.dat"); }},
+         [](ZipSpec& s) {
+             s.entries[2].data = manifest_text("bin_file", "x.bin", "dat_file", "app.dat");
+         }},
         {"manifest with another key",
-         [](ZipSpec& s) { s.entries[2].data = manifest_text("bin_file", "app.bin", "sig_file", "app.dat"); }},
+         [](ZipSpec& s) {
+             s.entries[2].data = manifest_text("bin_file", "app.bin", "sig_file", "app.dat");
+         }},
     };
     ASSERT_TRUE(read_radio_package(build_zip(good_spec())));
     for (const Case& c : cases) {
@@ -112,7 +128,8 @@ TEST(RadioManifest, Items)
     EXPECT_EQ((*both)[1].name, "b.bin");
 
     // The first item without a comma ends the list, whatever follows.
-    const auto one = parse_manifest("{\"manifest\":{\"application\":{\"bin_file\":\"x.bin\"}garbage");
+    const auto one =
+        parse_manifest("{\"manifest\":{\"application\":{\"bin_file\":\"x.bin\"}garbage");
     ASSERT_TRUE(one);
     EXPECT_EQ(one->size(), 1u);
 

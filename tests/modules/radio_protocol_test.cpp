@@ -132,10 +132,12 @@ TEST(RadioInformation, VersionIdsAndNames)
         {"", ""},
         {"  GARAGE  ", "GARAGE"},
         {"A B", "A B"},
-        {"  0123456789012345678901234567890123456789012345678901234", 
+        {"  0123456789012345678901234567890123456789012345678901234",
          "0123456789012345678901234567890123456789012345678"},
-        {"\xC3\xA9" "123456789012345678901234567890123456789012345678XYZ",
-         "\xC3\xA9" "123456789012345678901234567890123456789012345678"},
+        {"\xC3\xA9"
+         "123456789012345678901234567890123456789012345678XYZ",
+         "\xC3\xA9"
+         "123456789012345678901234567890123456789012345678"},
         {"0123456789012345678901234567890123456789012345   XYZ",
          "0123456789012345678901234567890123456789012345"},
     };
@@ -171,9 +173,9 @@ TEST(PairedDevices, PairingStatusAndEnd)
         PairingEnd end;
     };
     const Case cases[] = {
-        {"08e0E70300", PairingEnd::NONE}, {"08e0E80300", PairingEnd::ENDED},
+        {"08e0E70300", PairingEnd::NONE},  {"08e0E80300", PairingEnd::ENDED},
         {"08e0E90300", PairingEnd::ENDED}, {"08e0EA0C00", PairingEnd::FULL},
-        {"08e0EB0300", PairingEnd::NONE}, {"08e0D90300", PairingEnd::NONE},
+        {"08e0EB0300", PairingEnd::NONE},  {"08e0D90300", PairingEnd::NONE},
         {"08e0", PairingEnd::NONE},
     };
     for (const Case& c : cases)
@@ -196,7 +198,10 @@ TEST(PairedDevices, ActiveDeviceGroups)
 TEST(PairedDevices, DeviceRecordAndKind)
 {
     EXPECT_FALSE(parse_device_record("07e000030X00000000KEY")) << "type digits must be hex";
-    const std::optional<DeviceRecord> ok = parse_device_record("07e0000301" "00000000" "KEY ONE");
+    const std::optional<DeviceRecord> ok = parse_device_record(
+        "07e0000301"
+        "00000000"
+        "KEY ONE");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->subtype, 3);
     EXPECT_EQ(ok->type, 1);
@@ -278,15 +283,31 @@ TEST(PairedDevices, LevelSteps)
         int step;
     };
     const Case cases[] = {
-        {0x8000 | 0, 0, 0},      {0x8000 | 49, 0, 0},     {0x8000 | 50, 0, 1},
-        {0x8000 | 100, 0, 1},    {0x8000 | 149, 0, 1},    {0x8000 | 150, 0, 2},
-        {0x8000 | 250, 0, 3},    {0x8000 | 350, 0, 4},    {0x8000 | 449, 0, 4},
-        {0x8000 | 450, 0, 5},    {0xFFFF, 0, 5},          {0x80FE, 0, 3},
-        {0x00FE, 1500, LEVEL_SPECIAL},                    {0x00FF, 1500, LEVEL_NONE},
-        {0x0010, 1500, 2},       {0x0010, 0, 0},          {0x0010, 1424, 0},
-        {0x0010, 1425, 1},       {0x0010, 1486, 1},       {0x0010, 1487, 2},
-        {0x0010, 1533, 3},       {0x0010, 1567, 4},       {0x0010, 1589, 4},
-        {0x0010, 1590, 5},       {0x0000, 0xFFFF, 5},
+        {0x8000 | 0, 0, 0},
+        {0x8000 | 49, 0, 0},
+        {0x8000 | 50, 0, 1},
+        {0x8000 | 100, 0, 1},
+        {0x8000 | 149, 0, 1},
+        {0x8000 | 150, 0, 2},
+        {0x8000 | 250, 0, 3},
+        {0x8000 | 350, 0, 4},
+        {0x8000 | 449, 0, 4},
+        {0x8000 | 450, 0, 5},
+        {0xFFFF, 0, 5},
+        {0x80FE, 0, 3},
+        {0x00FE, 1500, LEVEL_SPECIAL},
+        {0x00FF, 1500, LEVEL_NONE},
+        {0x0010, 1500, 2},
+        {0x0010, 0, 0},
+        {0x0010, 1424, 0},
+        {0x0010, 1425, 1},
+        {0x0010, 1486, 1},
+        {0x0010, 1487, 2},
+        {0x0010, 1533, 3},
+        {0x0010, 1567, 4},
+        {0x0010, 1589, 4},
+        {0x0010, 1590, 5},
+        {0x0000, 0xFFFF, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(level_step(c.a, c.b), c.step) << std::hex << c.a << " " << std::dec << c.b;
@@ -298,8 +319,8 @@ TEST(PairedDevices, SignalSteps)
         unsigned rssi;
         int step;
     };
-    const Case cases[] = {{0, 0},  {50, 0}, {51, 1}, {64, 1}, {65, 2}, {78, 2},
-                          {79, 3}, {92, 3}, {93, 4}, {255, 4}};
+    const Case cases[] = {{0, 0},  {50, 0}, {51, 1}, {64, 1}, {65, 2},
+                          {78, 2}, {79, 3}, {92, 3}, {93, 4}, {255, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(signal_step(c.rssi), c.step) << c.rssi;
 }
@@ -319,23 +340,31 @@ TEST(PairedDevices, RowIcons)
         {"idle remote", 1, 0x00, 0, {I::IDLE, I::IDLE}, S::KEEP},
         {"unlock", 1, 0x01, 0, {I::ACTIVE, I::IDLE}, S::CENTRAL_LOCK_OPENING},
         {"lock", 1, 0x02, 0, {I::IDLE, I::ACTIVE}, S::CENTRAL_LOCK_CLOSING},
-        {"both: the later position wins", 1, 0x03, 0, {I::ACTIVE, I::ACTIVE},
+        {"both: the later position wins",
+         1,
+         0x03,
+         0,
+         {I::ACTIVE, I::ACTIVE},
          S::CENTRAL_LOCK_CLOSING},
         {"bit 7 shows position 0 without text", 1, 0x81, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
         {"bit 7 alone also lights position 0", 1, 0x80, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
         {"alternate", 1, 0x01, 1, {I::ALTERNATE, I::IDLE}, S::CLEAR},
-        {"third button of a five-button device", 9, 0x04, 0,
-         {I::IDLE, I::IDLE, I::ACTIVE, I::IDLE, I::IDLE}, S::CLEAR},
+        {"third button of a five-button device",
+         9,
+         0x04,
+         0,
+         {I::IDLE, I::IDLE, I::ACTIVE, I::IDLE, I::IDLE},
+         S::CLEAR},
         {"bit beyond the icons", 1, 0x04, 0, {I::IDLE, I::IDLE}, S::KEEP},
         {"single button", 2, 0x01, 0, {I::ACTIVE}, S::CENTRAL_LOCK_OPENING},
         {"state device idle", 5, 0x00, 0, {I::STATE0, I::STATE0, I::IDLE}, S::KEEP},
         {"state 3 and bit 2", 5, 0x07, 1, {I::STATE3, I::STATE2, I::IDLE}, S::KEEP},
         {"state device input", 6, 0x08, 1, {I::STATE0, I::STATE0, I::ACTIVE}, S::KEEP},
-        {"type 4 leaves position 1 empty", 4, 0x06, 0, {I::STATE2, I::EMPTY, I::IDLE},
-         S::KEEP},
+        {"type 4 leaves position 1 empty", 4, 0x06, 0, {I::STATE2, I::EMPTY, I::IDLE}, S::KEEP},
     };
     for (const Case& c : cases) {
-        const RowIcons r = row_icons(c.type, device_kind(c.type, 0).icon_count, c.buttons, c.alternate);
+        const RowIcons r =
+            row_icons(c.type, device_kind(c.type, 0).icon_count, c.buttons, c.alternate);
         EXPECT_EQ(r.images, c.images) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
     }

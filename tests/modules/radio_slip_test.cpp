@@ -41,8 +41,8 @@ TEST(RadioSlip, ReceiveBufferFindsResponses)
 {
     SlipReceiveBuffer rx;
     // Noise before the mark is dropped; END and ESC inside the data.
-    const Bytes stream{0x11, 0x22, 0x60, 0x03, 0x01, 0xDB, 0xDC, 0xDB, 0xDD, 0xC0,
-                       0x60, 0x04, 0x01, 0xC0};
+    const Bytes stream{0x11, 0x22, 0x60, 0x03, 0x01, 0xDB, 0xDC,
+                       0xDB, 0xDD, 0xC0, 0x60, 0x04, 0x01, 0xC0};
     rx.append(stream.data(), 5);
     EXPECT_FALSE(rx.take_response());  // incomplete: kept from the mark on
     EXPECT_EQ(rx.size(), 3u);

@@ -75,10 +75,10 @@ TEST_F(RadioTunnelTest, BusyOnTheThirteenthTurnFailsEarlierResends)
         bool in_use;
     };
     const Case cases[] = {
-        {0, true, false},    // turn 1: send again, the module takes it
-        {11, true, false},   // turn 12: still early
-        {12, false, true},   // turn 13: fails the request
-        {13, false, true},   // turn 14
+        {0, true, false},   // turn 1: send again, the module takes it
+        {11, true, false},  // turn 12: still early
+        {12, false, true},  // turn 13: fails the request
+        {13, false, true},  // turn 14
     };
     for (const Case& c : cases) {
         tunnel.radio_in_use = false;

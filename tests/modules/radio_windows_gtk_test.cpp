@@ -36,7 +36,6 @@ size_t child_count(GtkWidget* box)
     return n;
 }
 
-
 // Where a shown label's text is wider than the room GTK gave the label.
 std::vector<std::string> clipped_labels(GtkWidget* root)
 {
@@ -53,8 +52,8 @@ std::vector<std::string> clipped_labels(GtkWidget* root)
         gtk_widget_get_allocation(w, &a);
         if (logical.width > a.width || logical.height > a.height)
             out.push_back(std::string(text) + " (" + std::to_string(logical.width) + "x" +
-                          std::to_string(logical.height) + " in " + std::to_string(a.width) +
-                          "x" + std::to_string(a.height) + ")");
+                          std::to_string(logical.height) + " in " + std::to_string(a.width) + "x" +
+                          std::to_string(a.height) + ")");
     }
     return out;
 }
@@ -116,10 +115,10 @@ protected:
             m.close();
             w.close();
         };
-        loop.add_poll_routine(2, "radio_monitor_poll", [this] { return m.is_open(); },
-                              [this] { m.poll(); });
-        loop.add_poll_routine(5, "radio_window_poll", [this] { return w.is_open(); },
-                              [this] { w.poll(); });
+        loop.add_poll_routine(
+            2, "radio_monitor_poll", [this] { return m.is_open(); }, [this] { m.poll(); });
+        loop.add_poll_routine(
+            5, "radio_window_poll", [this] { return w.is_open(); }, [this] { w.poll(); });
         bus.plug_kind(SimKind::Wide);
         for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
             loop.turn();
@@ -152,8 +151,8 @@ protected:
 
 TEST_F(RadioWindowsTest, WindowShowsModuleAndDevices)
 {
-    radio.devices = {{1, 2, "REMOTE A"}, {2, 1, "TAG"}, {5, 0, "SENSOR"}, {1, 3, "REMOTE B"},
-                     {3, 0, "X"},        {6, 0, "Y"}};
+    radio.devices = {{1, 2, "REMOTE A"}, {2, 1, "TAG"}, {5, 0, "SENSOR"},
+                     {1, 3, "REMOTE B"}, {3, 0, "X"},   {6, 0, "Y"}};
     radio.name = "GARAGE";
     w.open();
     ASSERT_NE(w.radio_window, nullptr);
@@ -301,8 +300,8 @@ TEST_F(RadioWindowsTest, SizeRule)
         bool fixed;
     };
     const Case cases[] = {
-        {false, {1000, 715}, true},  {false, {1280, 944}, true}, {true, {1280, 944}, false},
-        {false, {999, 800}, false},  {false, {1200, 714}, false},
+        {false, {1000, 715}, true}, {false, {1280, 944}, true},  {true, {1280, 944}, false},
+        {false, {999, 800}, false}, {false, {1200, 714}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(radio_window_fixed_size(c.maximized, c.minima), c.fixed)
@@ -354,8 +353,8 @@ TEST_F(RadioWindowsTest, RadioMonitorWindow)
 
 TEST_F(RadioWindowsTest, TextsFitInEveryLanguage)
 {
-    radio.devices = {{1, 2, "REMOTE A"}, {2, 1, "TAG"}, {5, 0, "SENSOR"}, {4, 0, "DOOR"},
-                     {3, 0, "X"},        {6, 0, "Y"}};
+    radio.devices = {{1, 2, "REMOTE A"}, {2, 1, "TAG"}, {5, 0, "SENSOR"},
+                     {4, 0, "DOOR"},     {3, 0, "X"},   {6, 0, "Y"}};
     for (int lang = 0; lang < LANGUAGE_COUNT; ++lang) {
         set_language(lang);
         SCOPED_TRACE(lang_table[lang].code);

@@ -104,7 +104,8 @@ TEST_F(RemoteMonitorTest, TeachingTenEndsByItself)
     EXPECT_EQ(monitor.first_button, "End of programming");
     EXPECT_FALSE(monitor.erase_visible);
     EXPECT_TRUE(monitor.status_visible);
-    EXPECT_EQ(monitor.status_text, "Press simultaneously\nlock and unlock button\nof remote transmitter 1");
+    EXPECT_EQ(monitor.status_text,
+              "Press simultaneously\nlock and unlock button\nof remote transmitter 1");
     requests(3);
     for (uint8_t m : receiver.modes)
         EXPECT_EQ(m, 0x81) << "the first transmitter is awaited";
@@ -139,7 +140,8 @@ TEST_F(RemoteMonitorTest, EndingAtOnceAndAfterTwo)
     for (int i = 0; i < 400 && receiver.taught < 2; ++i)
         loop.turn();
     turns(4);
-    EXPECT_EQ(monitor.status_text, "Press simultaneously\nlock and unlock button\nof remote transmitter 3");
+    EXPECT_EQ(monitor.status_text,
+              "Press simultaneously\nlock and unlock button\nof remote transmitter 3");
     monitor.set_remote_mode(REMOTE_PROGRAMMING);
     EXPECT_EQ(monitor_view.messages, std::vector<std::string>{"Programmed 2 remotes."});
 }
@@ -149,7 +151,8 @@ TEST_F(RemoteMonitorTest, ErasingEndsOnCompletionOrCancel)
     open();
     monitor.set_remote_mode(REMOTE_ERASING);
     EXPECT_EQ(monitor.first_button, "Cancel");
-    EXPECT_EQ(monitor.status_text, "Press simultaneously\nlock and unlock button\nof remote transmitter");
+    EXPECT_EQ(monitor.status_text,
+              "Press simultaneously\nlock and unlock button\nof remote transmitter");
     monitor.set_remote_mode(REMOTE_PROGRAMMING);  // "Cancel"
     EXPECT_TRUE(monitor_view.messages.empty());
     EXPECT_EQ(monitor.remote_mode, REMOTE_MONITOR);

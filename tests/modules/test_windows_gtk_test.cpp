@@ -59,11 +59,14 @@ TEST_F(TestWindowsTest, TitlesOfTheSixSlots)
     w.open_test_window(TEST_AUX_LOOM, 1, "A74F5256494B0054");
     w.open_test_window(TEST_KQ001, 1, "A701000000000002");
     w.open_test_window(TEST_KQ002, 0, "A702000000000003");
-    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[0].window)), "AUX module onewire ID A74F5256494B10C9");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[0].window)),
+                 "AUX module onewire ID A74F5256494B10C9");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[1].window)),
                  "Cable loom module onewire ID A74F5256494B0054");
-    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[3].window)), "KQ001 (2) 1wire address: A701000000000002.");
-    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[4].window)), "KQ002 (1) 1wire address: A702000000000003.");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[3].window)),
+                 "KQ001 (2) 1wire address: A701000000000002.");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[4].window)),
+                 "KQ002 (1) 1wire address: A702000000000003.");
     EXPECT_FALSE(w.is_open(2));
     GtkWidget* before = w.slots[0].window;
     w.open_test_window(TEST_AUX_LOOM, 0, "other");

@@ -14,7 +14,7 @@ struct ZipEntrySpec {
     std::string data;
     uint16_t method = 0;  // 0 stored, 8 deflated
     uint16_t flags = 0;
-    bool bad_crc = false;         // the stored CRC is off by one
+    bool bad_crc = false;  // the stored CRC is off by one
     bool local_size_differs = false;
 };
 
@@ -85,8 +85,8 @@ inline std::string build_zip(const ZipSpec& spec)
     put16(out, static_cast<uint16_t>(spec.entries.size()));
     put32(out, static_cast<uint32_t>(dir.size()));
     put32(out, dir_at);
-    put16(out, static_cast<uint16_t>(static_cast<int>(spec.comment.size()) +
-                                     spec.comment_length_delta));
+    put16(out,
+          static_cast<uint16_t>(static_cast<int>(spec.comment.size()) + spec.comment_length_delta));
     out += spec.comment;
     return out;
 }
@@ -107,8 +107,7 @@ inline std::string manifest_text(const std::string& first_key, const std::string
                                  const std::string& second_key, const std::string& second)
 {
     return "{\n  \"manifest\": {\n    \"application\": {\n      \"" + first_key + "\": \"" + first +
-           "\",\n      \"" + second_key + "\": \"" + second +
-           "\"\n    }\n  }\n}\n";
+           "\",\n      \"" + second_key + "\": \"" + second + "\"\n    }\n  }\n}\n";
 }
 
 // A package whose manifest names app.bin and app.dat.

@@ -15,7 +15,8 @@ TEST(HttpBody, FindsBodyAndLength)
         std::string body;
         size_t length;
     } cases[] = {
-        {"HTTP/1.0 200 OK\r\nContent-Length: 17\r\n\r\nVERSION 3.76.0\r\n", "VERSION 3.76.0\r\n", 17},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 17\r\n\r\nVERSION 3.76.0\r\n", "VERSION 3.76.0\r\n",
+         17},
         // Bare line feeds end the header block as well.
         {"HTTP/1.0 200 OK\nContent-Length: 5\n\nhello", "hello", 5},
         // Several carriage returns before the empty line.
@@ -51,7 +52,8 @@ TEST(HttpBody, OnlyTheFirst2048BytesAreLookedAt)
 
     // The same reply with the header block just inside the limit is found.
     std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n";
-    std::string fits = head + "X: " + std::string(2048 - head.size() - 3 - 4 - 1, 'b') + "\r\n\r\nbody";
+    std::string fits =
+        head + "X: " + std::string(2048 - head.size() - 3 - 4 - 1, 'b') + "\r\n\r\nbody";
     ASSERT_LT(fits.find("\r\n\r\n") + 4, 2049u);
     HttpBody b = http_body(fits);
     EXPECT_EQ(b.length, 4u);

@@ -30,7 +30,8 @@ protected:
     void start()
     {
         setenv("QUORVELIX_USB_DEVICES", usb.path().c_str(), 1);
-        app = std::make_unique<Application>(bus, clock, AppOptions{}, Settings(home.file(".quorvelix")));
+        app = std::make_unique<Application>(bus, clock, AppOptions{},
+                                            Settings(home.file(".quorvelix")));
         net = app->features.find<NetServices>();
         ASSERT_NE(net, nullptr);
         app->build_window();
@@ -159,7 +160,8 @@ TEST_F(NetWindowTest, MenuToggleRunsTheCheckAndSaysTheVersionIsCurrent)
     EXPECT_TRUE(app->settings.update_check);
     ASSERT_NE(app->dialogs.message_window, nullptr);
     auto texts = test::label_texts(app->dialogs.message_window);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "You have the latest version of program."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "You have the latest version of program."),
+              texts.end());
     // No check window is left behind.
     for (GtkWidget* t : test::visible_toplevels())
         EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(t)), "Checking for updates...");

@@ -33,8 +33,9 @@ using namespace std::chrono_literals;
 class Relay {
 public:
     explicit Relay(int connections = 1, std::string answer = "OK")
-        : answer_(std::move(answer)),
-          server_([this](int fd, int) { serve(fd); }, connections) {}
+        : answer_(std::move(answer)), server_([this](int fd, int) { serve(fd); }, connections)
+    {
+    }
     ~Relay() { end_connection(); }
 
     uint16_t port() const { return server_.port(); }
@@ -121,7 +122,9 @@ std::string bytes(std::initializer_list<int> list)
 class RemoteSessionTest : public ::testing::Test {
 protected:
     RemoteSessionTest()
-        : backend(make_termios_backend()), ports(*backend, devices.path() + "/"), analyzer(ports, lister)
+        : backend(make_termios_backend()),
+          ports(*backend, devices.path() + "/"),
+          analyzer(ports, lister)
     {
         setenv("HOME", home.path().c_str(), 1);
         ports.print = [](const std::string&) {};
@@ -131,7 +134,8 @@ protected:
 
     void start(uint16_t port, const char* host = "127.0.0.1")
     {
-        session = std::make_unique<RemoteSession>(link, clock, events, analyzer, view, HostPort{host, port}, 1);
+        session = std::make_unique<RemoteSession>(link, clock, events, analyzer, view,
+                                                  HostPort{host, port}, 1);
     }
     // Log in to `relay`; the relay side of the connection.
     int login(Relay& relay, int index = 0)
@@ -315,11 +319,10 @@ TEST_F(RemoteSessionTest, SerialDataAndEscapesAcrossChunks)
         std::vector<std::string> chunks;
         std::string serial;
     } cases[] = {
-        {{"abc"}, "abc"},
-        {{"x@@y"}, "x@y"},           // "@@" is one "@"
-        {{"@q"}, "q"},               // no command letter: the letter alone
-        {{"a@", "@b"}, "a@b"},       // "@" at a chunk's end
-        {{"1@", "G"}, "1"},          // the command letter in the next chunk
+        {{"abc"}, "abc"},      {{"x@@y"}, "x@y"},  // "@@" is one "@"
+        {{"@q"}, "q"},                             // no command letter: the letter alone
+        {{"a@", "@b"}, "a@b"},                     // "@" at a chunk's end
+        {{"1@", "G"}, "1"},                        // the command letter in the next chunk
     };
     for (const auto& c : cases) {
         for (const auto& chunk : c.chunks)
@@ -403,7 +406,8 @@ TEST_F(RemoteSessionTest, UnitFramesAsRecords)
     EXPECT_EQ(bus.unit().received.back().payload, (std::vector<uint8_t>{0x07, 0x08}));
     relay_sends(fd, "@R");
     // "@R", n = payload + 2, command 1, payload 42 07, checksum.
-    const uint8_t chk = static_cast<uint8_t>((3 + 0x55) + (0x01 + 0x55) + (0x42 + 0x55) + (0x07 + 0x55));
+    const uint8_t chk =
+        static_cast<uint8_t>((3 + 0x55) + (0x01 + 0x55) + (0x42 + 0x55) + (0x07 + 0x55));
     EXPECT_EQ(test::read_exactly(fd, 7), bytes({'@', 'R', 4, 0x01, 0x42, 0x07, chk}));
 }
 
@@ -429,7 +433,8 @@ TEST_F(RemoteSessionTest, StagedFirmwareChecksumAndContinuation)
     });
     relay_sends(fd, bytes({'@', 'E', '1', 0x03, 0xE8}) + data.substr(0, 100));
     rest.join();
-    EXPECT_EQ(test::read_exactly(fd, 5), "@E1" + bytes({static_cast<int>(sum >> 8), static_cast<int>(sum & 0xFF)}));
+    EXPECT_EQ(test::read_exactly(fd, 5),
+              "@E1" + bytes({static_cast<int>(sum >> 8), static_cast<int>(sum & 0xFF)}));
     EXPECT_EQ(std::string(session->staged_firmware.begin(), session->staged_firmware.end()), data);
 
     // Another digit is ignored; the session goes on.
@@ -452,10 +457,12 @@ TEST_F(RemoteSessionTest, FlashingStagedFirmwareReportsProgress)
     for (size_t i = 0; i < 1000; ++i)
         session->staged_firmware[i] = static_cast<uint8_t>(i % 251);
     const uint32_t at = SIM_FLASH_START + 0x100;
-    relay_sends(fd, bytes({'@', 'E', '5', static_cast<int>(at & 0xFF), static_cast<int>((at >> 8) & 0xFF),
-                           static_cast<int>((at >> 16) & 0xFF), static_cast<int>(at >> 24)}));
-    EXPECT_EQ(test::read_exactly(fd, 20), "@E5" + bytes({0, 0}) + "@E5" + bytes({0x01, 0xC0}) + "@E5" +
-                                              bytes({0x03, 0x80}) + "@E5" + bytes({0x03, 0xE8}));
+    relay_sends(
+        fd, bytes({'@', 'E', '5', static_cast<int>(at & 0xFF), static_cast<int>((at >> 8) & 0xFF),
+                   static_cast<int>((at >> 16) & 0xFF), static_cast<int>(at >> 24)}));
+    EXPECT_EQ(test::read_exactly(fd, 20), "@E5" + bytes({0, 0}) + "@E5" + bytes({0x01, 0xC0}) +
+                                              "@E5" + bytes({0x03, 0x80}) + "@E5" +
+                                              bytes({0x03, 0xE8}));
     for (size_t i = 0; i < 1000; ++i)
         ASSERT_EQ(state->flash.read(at + static_cast<uint32_t>(i)), i % 251) << i;
     EXPECT_EQ(state->programs, 18u);  // 17 full blocks and one of 48 bytes

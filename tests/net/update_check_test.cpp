@@ -23,7 +23,9 @@ namespace {
 class UpdateServer {
 public:
     explicit UpdateServer(int connections)
-        : server_([this](int fd, int) { serve(fd); }, connections) {}
+        : server_([this](int fd, int) { serve(fd); }, connections)
+    {
+    }
 
     uint16_t port() const { return server_.port(); }
     void answer(const std::string& path, const std::string& reply)
@@ -71,8 +73,8 @@ private:
 
 std::string ok_reply(const std::string& body)
 {
-    return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct RecordingView : UpdateView {
@@ -107,17 +109,15 @@ struct KeyPair {
     std::string sign(const std::string& data) const
     {
         unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(), sk);
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()),
+                             data.size(), sk);
         return std::string(reinterpret_cast<char*>(sig), sizeof sig);
     }
 };
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("HOME", home.path().c_str(), 1);
-    }
+    void SetUp() override { setenv("HOME", home.path().c_str(), 1); }
 
     UpdateConfig config(uint16_t port)
     {
@@ -172,7 +172,8 @@ TEST_F(UpdateCheckTest, RequestOnPort80NamesOnlyTheHost)
 {
     EXPECT_EQ(update_request("updates.example", 80, version_path()),
               "GET http://updates.example/programator/QUORVELIX_version HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(installer_server_path(ProgramVersion{3, 77, 2}), "/programator/QUORVELIX_setup_3.77.2.exe");
+    EXPECT_EQ(installer_server_path(ProgramVersion{3, 77, 2}),
+              "/programator/QUORVELIX_setup_3.77.2.exe");
 }
 
 TEST_F(UpdateCheckTest, OlderAndNewerVersionsAreOfferedAndDeclineEndsQuietly)
@@ -186,7 +187,8 @@ TEST_F(UpdateCheckTest, OlderAndNewerVersionsAreOfferedAndDeclineEndsQuietly)
         EXPECT_TRUE(r.text.empty());
         ASSERT_EQ(view.questions.size(), 1u);
         const std::string v = std::string(body).substr(8);
-        EXPECT_EQ(view.questions[0], "Version " + v + " is available.\nDo you want to download latest version?");
+        EXPECT_EQ(view.questions[0],
+                  "Version " + v + " is available.\nDo you want to download latest version?");
         EXPECT_TRUE(view.messages.empty());
         EXPECT_EQ(server.requests().size(), 1u);
     }
@@ -196,12 +198,12 @@ TEST_F(UpdateCheckTest, MalformedVersionRepliesAreUpdateErrors)
 {
     const std::string long_header = "X-Pad: " + std::string(2100, 'p') + "\r\n";
     const std::string cases[] = {
-        "HTTP/1.0 200 OK\r\n\r\nVERSION 4.0.0",                          // no length
-        "HTTP/1.0 200 OK\r\ncontent-length: 13\r\n\r\nVERSION 4.0.0",    // other letter case
+        "HTTP/1.0 200 OK\r\n\r\nVERSION 4.0.0",                        // no length
+        "HTTP/1.0 200 OK\r\ncontent-length: 13\r\n\r\nVERSION 4.0.0",  // other letter case
         "HTTP/1.0 200 OK\r\nContent-Length: 13\r\n" + long_header + "\r\nVERSION 4.0.0",
-        "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nVERSION 4.0",      // two numbers
-        "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nVERSION 4.0.0",    // cut at its length
-        "",                                                              // closed at once
+        "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nVERSION 4.0",    // two numbers
+        "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nVERSION 4.0.0",  // cut at its length
+        "",                                                            // closed at once
     };
     for (const auto& reply : cases) {
         UpdateServer server(1);
@@ -282,7 +284,8 @@ TEST_F(UpdateCheckTest, SignedInstallerIsDownloadedAndStarted)
     for (double f : view.fractions)
         between = between || (f > 0.02 && f < 1.0);
     EXPECT_TRUE(between);
-    EXPECT_NE(std::find(view.texts.begin(), view.texts.end(), "Downloading update..."), view.texts.end());
+    EXPECT_NE(std::find(view.texts.begin(), view.texts.end(), "Downloading update..."),
+              view.texts.end());
 }
 
 TEST_F(UpdateCheckTest, InstallerWithoutValidSignatureIsDeletedAndNotStarted)

@@ -52,11 +52,13 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new TempDir();
-        const ChildResult built = run_program(QV_CPACK, {"-G", "DEB", "-B", dir->path(), "--config",
-                                                         std::string(QV_BINARY_DIR) + "/CPackConfig.cmake"},
+        const ChildResult built = run_program(QV_CPACK,
+                                              {"-G", "DEB", "-B", dir->path(), "--config",
+                                               std::string(QV_BINARY_DIR) + "/CPackConfig.cmake"},
                                               CPACK_DEADLINE_MS);
         build_output = built.out + built.err;
-        const ChildResult arch = run_program("/usr/bin/dpkg", {"--print-architecture"}, TOOL_DEADLINE_MS);
+        const ChildResult arch =
+            run_program("/usr/bin/dpkg", {"--print-architecture"}, TOOL_DEADLINE_MS);
         architecture = arch.out.substr(0, arch.out.find('\n'));
         if (built.code == 0 && arch.code == 0)
             deb = dir->file("quorvelix_" + std::string(VERSION_TEXT) + "_" + architecture + ".deb");
@@ -98,15 +100,19 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesInTheirPlaces)
     EXPECT_TRUE(has(paths, "/opt/quorvelix/share/themes/"));
     // The udev rule where udev reads the rules of packages, and nowhere else.
     EXPECT_TRUE(has(paths, "/lib/udev/rules.d/60-quorvelix.rules"));
-    EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
-                            [](const std::string& p) { return p.find(".rules") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(paths.begin(), paths.end(),
+                      [](const std::string& p) { return p.find(".rules") != std::string::npos; }),
+        1);
     EXPECT_TRUE(has(paths, "/usr/share/man/man1/quorvelix.1"));
     EXPECT_TRUE(has(paths, "/usr/share/man/man1/quorvelix-cli.1"));
 #ifdef QV_GUI_BUILT
     EXPECT_TRUE(has(paths, "/usr/share/applications/quorvelix.desktop"));
-    for (const char* size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
-        EXPECT_TRUE(has(paths, std::string("/usr/share/icons/hicolor/") + size + "/apps/quorvelix.png")) << size;
+    for (const char* size :
+         {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        EXPECT_TRUE(
+            has(paths, std::string("/usr/share/icons/hicolor/") + size + "/apps/quorvelix.png"))
+            << size;
 #endif
     // Nothing of the build or the tests.
     for (const std::string& p : paths) {
@@ -123,11 +129,12 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesInTheirPlaces)
     EXPECT_EQ(read_bytes(root + "/usr/share/man/man1/quorvelix-cli.1"),
               read_bytes(std::string(QV_SOURCE_DIR) + "/packaging/quorvelix-cli.1"));
     // The packaged command line runs, and links no toolkit.
-    const ChildResult help = run_program(root + "/opt/quorvelix/bin/quorvelix-cli", {"--version"}, TOOL_DEADLINE_MS);
+    const ChildResult help =
+        run_program(root + "/opt/quorvelix/bin/quorvelix-cli", {"--version"}, TOOL_DEADLINE_MS);
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, std::string("quorvelix-cli ") + VERSION_TEXT + "\n");
-    const ChildResult needed = run_program("/usr/bin/readelf", {"-d", root + "/opt/quorvelix/bin/quorvelix-cli"},
-                                           TOOL_DEADLINE_MS);
+    const ChildResult needed = run_program(
+        "/usr/bin/readelf", {"-d", root + "/opt/quorvelix/bin/quorvelix-cli"}, TOOL_DEADLINE_MS);
     ASSERT_EQ(needed.code, 0) << needed.err;
     EXPECT_NE(needed.out.find("libhidapi-hidraw"), std::string::npos);
     EXPECT_EQ(needed.out.find("libgtk"), std::string::npos);

@@ -63,8 +63,7 @@ TEST_F(ConsoleLogTest, AppendCases)
         {"NUL stops", {{1, "ab" + nul + "cd\n"}}, IN + "ab"},
         {"carriage returns dropped", {{1, "\ra\rb\r\n"}}, IN + "ab\r\n"},
         {"low seven bits", {{1, std::string("\xC1\xE2\x8A")}}, IN + "Ab\r\n"},
-        {"sent starts a line", {{1, "rx"}, {0, "\\x05 \n"}},
-         IN + "rx\r\n" + OUT + "\\x05 \r\n"},
+        {"sent starts a line", {{1, "rx"}, {0, "\\x05 \n"}}, IN + "rx\r\n" + OUT + "\\x05 \r\n"},
         {"sent after a whole line", {{0, "\\x05 \n"}}, "\r\n" + OUT + "\\x05 \r\n"},
         {"empty text", {{1, ""}}, ""},
     };
@@ -134,13 +133,13 @@ TEST_F(ConsoleLogTest, AnAppendLongerThanTheFreeSpaceCutsTheOldestText)
 {
     struct Case {
         const char* name;
-        std::size_t before;      // bytes of old text
-        std::size_t new_lines;   // "\n" bytes appended: 25 bytes each in the log
+        std::size_t before;     // bytes of old text
+        std::size_t new_lines;  // "\n" bytes appended: 25 bytes each in the log
     };
     const Case cases[] = {
-        {"empty log, 3000 lines", 0, 3000},          // 75,000 bytes
-        {"full log, 3000 lines", 190000, 3000},      // keeps the new text whole
-        {"larger than the log", 1000, 10000},        // 250,000 bytes: the newest 200,000
+        {"empty log, 3000 lines", 0, 3000},      // 75,000 bytes
+        {"full log, 3000 lines", 190000, 3000},  // keeps the new text whole
+        {"larger than the log", 1000, 10000},    // 250,000 bytes: the newest 200,000
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +184,8 @@ TEST_F(ConsoleLogTest, LogFileGetsEveryLineWithCarriageReturnLineFeed)
     received("gone?" + std::string(1, '\x0C') + "after\n");
     log.close_log_file();
     received("not in the file\n");
-    EXPECT_EQ(test::read_bytes(path), "earlier\r\n" + IN + "abc\r\n" + IN + "def\r\n" + "\r\n" + OUT +
-                                          "\\x05 \r\n" + IN + "gone?\r\n" + IN + "after\r\n");
+    EXPECT_EQ(test::read_bytes(path), "earlier\r\n" + IN + "abc\r\n" + IN + "def\r\n" + "\r\n" +
+                                          OUT + "\\x05 \r\n" + IN + "gone?\r\n" + IN + "after\r\n");
     EXPECT_EQ(log.text(), IN + "after\r\n" + IN + "not in the file\r\n");
 }
 

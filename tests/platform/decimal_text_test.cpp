@@ -8,18 +8,31 @@
 namespace qv {
 namespace {
 
-TEST(DecimalText, ReadsTheLeadingNumber) {
+TEST(DecimalText, ReadsTheLeadingNumber)
+{
     struct Case {
         const char* text;
         int64_t value;
     };
     constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
     const Case cases[] = {
-        {"", 0},          {"7", 7},           {"007", 7},         {"300", 300},
-        {"12a", 12},      {"a12", 0},         {"  42", 42},       {"\t\n 5", 5},
-        {"-1", -1},       {"+9", 9},          {"-", 0},           {"- 3", 0},
-        {"65536", 65536}, {"1 2", 1},         {"3.5", 3},
-        {"99999999999999999999999", MAX},     {"-99999999999999999999999", -MAX},
+        {"", 0},
+        {"7", 7},
+        {"007", 7},
+        {"300", 300},
+        {"12a", 12},
+        {"a12", 0},
+        {"  42", 42},
+        {"\t\n 5", 5},
+        {"-1", -1},
+        {"+9", 9},
+        {"-", 0},
+        {"- 3", 0},
+        {"65536", 65536},
+        {"1 2", 1},
+        {"3.5", 3},
+        {"99999999999999999999999", MAX},
+        {"-99999999999999999999999", -MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -34,30 +47,12 @@ struct DecimalCase {
 };
 
 const DecimalCase DECIMAL_CASES[] = {
-    {"11.5", true, 11.5},
-    {"11,5", true, 11.5},
-    {"12", true, 12.0},
-    {"12a", true, 12.0},
-    {"12.5V", true, 12.5},
-    {"  -3,25", true, -3.25},
-    {"+7", true, 7.0},
-    {".5", true, 0.5},
-    {",5", true, 0.5},
-    {"5.", true, 5.0},
-    {"1,5.3", true, 1.5},
-    {"1e2", true, 100.0},
-    {"2,5E-1", true, 0.25},
-    {"3e", true, 3.0},
-    {"3e+", true, 3.0},
-    {"0x1A", true, 0.0},
-    {"", false, 0},
-    {"abc", false, 0},
-    {",", false, 0},
-    {".", false, 0},
-    {"-", false, 0},
-    {"- 1", false, 0},
-    {"inf", false, 0},
-    {"nan", false, 0},
+    {"11.5", true, 11.5},   {"11,5", true, 11.5},     {"12", true, 12.0},   {"12a", true, 12.0},
+    {"12.5V", true, 12.5},  {"  -3,25", true, -3.25}, {"+7", true, 7.0},    {".5", true, 0.5},
+    {",5", true, 0.5},      {"5.", true, 5.0},        {"1,5.3", true, 1.5}, {"1e2", true, 100.0},
+    {"2,5E-1", true, 0.25}, {"3e", true, 3.0},        {"3e+", true, 3.0},   {"0x1A", true, 0.0},
+    {"", false, 0},         {"abc", false, 0},        {",", false, 0},      {".", false, 0},
+    {"-", false, 0},        {"- 1", false, 0},        {"inf", false, 0},    {"nan", false, 0},
     {"1e999", false, 0},
 };
 

@@ -50,8 +50,7 @@ TEST(Files, RefusesWhatIsNoRegularFileWithoutBlocking)
         std::string path;
         FileResult read;
     } cases[] = {
-        {"", FileResult::CannotOpen},
-        {dir.file("missing"), FileResult::CannotOpen},
+        {"", FileResult::CannotOpen},          {dir.file("missing"), FileResult::CannotOpen},
         {dir.path(), FileResult::CannotOpen},   // a folder
         {fifo, FileResult::CannotOpen},         // would block a plain open
         {"/dev/null", FileResult::CannotOpen},  // a device

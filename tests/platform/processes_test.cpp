@@ -1,7 +1,7 @@
 // The single-instance test counts processes by executable base name.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -51,10 +51,10 @@ TEST(Processes, CountsEveryExecutableWhoseNameContainsTheProgramName)
     proc.with_exe(100, "/opt/x/bin/quorvelix");
     proc.with_exe(101, "/usr/bin/bash");
     proc.with_exe(102, "/home/u/quorvelix-old (deleted)");  // contains the name
-    proc.with_comm(103, "quorvelix");  // exe unreadable: skipped
+    proc.with_comm(103, "quorvelix");                       // exe unreadable: skipped
     proc.with_comm(104, "unitsim");
-    mkdir((proc.root + "/self").c_str(), 0755);   // not a process number
-    mkdir((proc.root + "/105").c_str(), 0755);    // vanished: nothing readable
+    mkdir((proc.root + "/self").c_str(), 0755);  // not a process number
+    mkdir((proc.root + "/105").c_str(), 0755);   // vanished: nothing readable
     EXPECT_EQ(count_processes_named("quorvelix", proc.root), 2);
     EXPECT_EQ(count_processes_named("bash", proc.root), 1);
     EXPECT_EQ(count_processes_named("nothing", proc.root), 0);

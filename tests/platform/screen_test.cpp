@@ -13,11 +13,11 @@ TEST(ScreenSize, SmallestWorkAreaDecides)
     };
     const Case cases[] = {
         {{{1010, 760}}, false},
-        {{{1009, 760}}, true},              // one pixel too narrow
-        {{{1010, 759}}, true},              // 759 - 80 = 679
+        {{{1009, 760}}, true},                 // one pixel too narrow
+        {{{1010, 759}}, true},                 // 759 - 80 = 679
         {{{1920, 1080}, {1009, 1200}}, true},  // the smallest monitor counts
         {{{1920, 1080}, {1280, 1024}}, false},
-        {{}, false},                        // no monitor known: 10000 both
+        {{}, false},  // no monitor known: 10000 both
     };
     for (const Case& c : cases) {
         ScreenMinima m = screen_minima(c.areas);

@@ -3,12 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
-#include <arpa/inet.h>
 
 #include "platform/clock.h"
 #include "platform/stream.h"

@@ -32,8 +32,8 @@ TEST(TextUtils, AllDigits)
         const char* text;
         bool digits;
     } cases[] = {
-        {"", true}, {"0", true}, {"0123456789", true}, {"12a", false}, {"a12", false},
-        {" 12", false}, {"-1", false}, {"1.5", false}, {"١", false},  // Arabic-Indic one
+        {"", true},     {"0", true},   {"0123456789", true}, {"12a", false}, {"a12", false},
+        {" 12", false}, {"-1", false}, {"1.5", false},       {"١", false},  // Arabic-Indic one
     };
     for (const auto& c : cases)
         EXPECT_EQ(all_digits(c.text), c.digits) << c.text;

@@ -19,16 +19,16 @@ TEST(Utf8, ValidationAndSequenceLengths)
         {"a", true, 1},
         {"Zażółć", true, 1},
         {"\xC5\xBC", true, 2},
-        {"\xE2\x82\xAC", true, 3},           // €
-        {"\xF0\x9F\x98\x80", true, 4},       // 4 bytes
-        {"\xF4\x8F\xBF\xBF", true, 4},       // U+10FFFF
-        {"\x80", false, 0},                  // stray continuation
-        {"\xC0\xAF", false, 0},              // overlong
-        {"\xE0\x80\xAF", false, 0},          // overlong
-        {"\xED\xA0\x80", false, 0},          // surrogate
-        {"\xF4\x90\x80\x80", false, 0},      // beyond U+10FFFF
+        {"\xE2\x82\xAC", true, 3},       // €
+        {"\xF0\x9F\x98\x80", true, 4},   // 4 bytes
+        {"\xF4\x8F\xBF\xBF", true, 4},   // U+10FFFF
+        {"\x80", false, 0},              // stray continuation
+        {"\xC0\xAF", false, 0},          // overlong
+        {"\xE0\x80\xAF", false, 0},      // overlong
+        {"\xED\xA0\x80", false, 0},      // surrogate
+        {"\xF4\x90\x80\x80", false, 0},  // beyond U+10FFFF
         {"\xF5\x80\x80\x80", false, 0},
-        {"\xE2\x82", false, 0},              // cut short
+        {"\xE2\x82", false, 0},  // cut short
         {"a\xFF", false, 1},
     };
     for (const auto& c : cases) {
@@ -51,7 +51,7 @@ TEST(Hex, DigitsBothWays)
     const struct {
         char c;
         int upper, any;
-    } cases[] = {{'0', 0, 0}, {'9', 9, 9}, {'A', 10, 10}, {'F', 15, 15}, {'a', -1, 10},
+    } cases[] = {{'0', 0, 0},   {'9', 9, 9},   {'A', 10, 10}, {'F', 15, 15}, {'a', -1, 10},
                  {'f', -1, 15}, {'G', -1, -1}, {'g', -1, -1}, {' ', -1, -1}, {'\0', -1, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(hex_value(c.c, HexCase::Upper), c.upper) << c.c;

@@ -83,9 +83,8 @@ protected:
         flasher.after_run = [this](const std::string& path, const std::vector<uint8_t>& file,
                                    FlashOutcome outcome) {
             flash_ended(store, *facts.serial_number, outcome);
-            store.append_history(flash_history_line(store, *facts.serial_number,
-                                                    facts.device_type, facts.firmware_version,
-                                                    path, file, outcome));
+            store.append_history(flash_history_line(store, *facts.serial_number, facts.device_type,
+                                                    facts.firmware_version, path, file, outcome));
         };
     }
 
@@ -435,7 +434,8 @@ TEST_F(SaveJournalTest, AnUnwritableFolderLetsTheSaveGoOn)
     auto c = loaded_controls();
     make_edits(*c);
     bool kept = true;
-    EXPECT_EQ(write_with_journal(store, facts.serial_number, *c, [&] { return write(*c); }, &kept),
+    EXPECT_EQ(write_with_journal(
+                  store, facts.serial_number, *c, [&] { return write(*c); }, &kept),
               WriteResult::saved);
     EXPECT_FALSE(kept);
     EXPECT_FALSE(record_save(store, facts, "save", {}, "x", WriteResult::saved));

@@ -142,8 +142,9 @@ TEST_F(SafetyWindowTest, TheBackupEqualsSaveToFileAndYesRestoresItOnce)
 
     new_firmware_defaults();
     std::vector<std::string> asked;
-    test::click_later(ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
-                      test::WindowKind::Dialog);
+    test::click_later(
+        ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
+        test::WindowKind::Dialog);
     ASSERT_TRUE(comes_back());
     test::pump_events();
     EXPECT_TRUE(shows(asked, ui_text(TXT_RESTORE_BACKUP_QUESTION)));
@@ -216,8 +217,9 @@ TEST_F(SafetyWindowTest, ASaveCutShortIsOfferedAgainAndYesWritesTheIntendedBytes
 
     bus.replug();
     std::vector<std::string> asked;
-    test::click_later(ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
-                      test::WindowKind::Dialog);
+    test::click_later(
+        ui_text(TXT_YES), [&](GtkWidget* w) { asked = test::label_texts(w); },
+        test::WindowKind::Dialog);
     ASSERT_TRUE(comes_back());
     test::pump_events();
     EXPECT_TRUE(shows(asked, ui_text(TXT_SAVE_UNFINISHED)));
@@ -232,8 +234,8 @@ TEST_F(SafetyWindowTest, AnUnwritableFolderGivesOneMessageAndTheSavesGoOn)
     test::click_later("OK", [&](GtkWidget* w) { shown = test::label_texts(w); });
     apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
     app->features.run_tool_button(ToolButton::Save);
-    EXPECT_TRUE(shows(shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE,
-                                         {safety->store.unit_folder(serial())})));
+    EXPECT_TRUE(shows(
+        shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE, {safety->store.unit_folder(serial())})));
     app->dialogs.destroy_message_window();
     // Saved all the same, and the second save shows no second warning.
     const Memory first = bus.unit().memory;

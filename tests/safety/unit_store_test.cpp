@@ -84,8 +84,10 @@ TEST(UnitStore, TheOfferIsTakenOnceAndOnlyForABackupOfItsOwnFolder)
     struct Case {
         const char* marker;
     };
-    for (const Case c : {Case{"../6/backup.cfg\n"}, Case{"missing.cfg\n"}, Case{"\n"}, Case{".."}}) {
-        ASSERT_EQ(write_whole_file(store.unit_folder(5) + "/restore-offer", c.marker), FileResult::Ok);
+    for (const Case c :
+         {Case{"../6/backup.cfg\n"}, Case{"missing.cfg\n"}, Case{"\n"}, Case{".."}}) {
+        ASSERT_EQ(write_whole_file(store.unit_folder(5) + "/restore-offer", c.marker),
+                  FileResult::Ok);
         EXPECT_EQ(store.take_restore_offer(5), std::nullopt) << c.marker;
         EXPECT_FALSE(store.has_restore_offer(5)) << c.marker;
     }
@@ -118,9 +120,10 @@ TEST(UnitStore, HistoryLinesAppendAndReadBack)
     ASSERT_TRUE(store.append_history(a));
     ASSERT_TRUE(store.append_history(b));
 
-    EXPECT_EQ(read_all(store.unit_folder(1234) + "/history.tsv"),
-              "2026-01-01 01:02:03\t1234\t612\t4.30\t5.00\tflash\tfw 5.00.bin\t0BADF00D\tProgrammed OK\n"
-              "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \n");
+    EXPECT_EQ(
+        read_all(store.unit_folder(1234) + "/history.tsv"),
+        "2026-01-01 01:02:03\t1234\t612\t4.30\t5.00\tflash\tfw 5.00.bin\t0BADF00D\tProgrammed OK\n"
+        "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \n");
     const std::vector<HistoryLine> lines = store.read_history(1234);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].time, a.time);
@@ -151,9 +154,11 @@ TEST(UnitStore, CsvQuotesWhatNeedsIt)
 {
     HistoryLine line = sample_line();
     line.file_name = "a,\"b\".bin";
-    EXPECT_EQ(history_csv({line}),
-              "time (UTC),serial,device type,firmware before,firmware after,action,file,CRC-32,result\r\n"
-              "2026-01-01 01:02:03,1234,612,4.30,5.00,flash,\"a,\"\"b\"\".bin\",0BADF00D,Programmed OK\r\n");
+    EXPECT_EQ(
+        history_csv({line}),
+        "time (UTC),serial,device type,firmware before,firmware after,action,file,CRC-32,result\r\n"
+        "2026-01-01 01:02:03,1234,612,4.30,5.00,flash,\"a,\"\"b\"\".bin\",0BADF00D,Programmed "
+        "OK\r\n");
 }
 
 TEST(UnitStore, AReadOnlyFolderRefusesEveryWriteAndCrashesNothing)

@@ -37,7 +37,9 @@ UsbSerialInstance instance(const char* name, bool driver, const char* tty)
 class CanAnalyzerTest : public ::testing::Test {
 protected:
     CanAnalyzerTest()
-        : backend(make_termios_backend()), ports(*backend, devices.path() + "/"), analyzer(ports, lister)
+        : backend(make_termios_backend()),
+          ports(*backend, devices.path() + "/"),
+          analyzer(ports, lister)
     {
         ports.print = [](const std::string&) {};
         analyzer.show_message = [this](const std::string& t) { messages.push_back(t); };
@@ -47,7 +49,9 @@ protected:
     void plug(int n)
     {
         ASSERT_TRUE(pty.ok());
-        ASSERT_EQ(symlink(pty.slave_path().c_str(), devices.file("ttyACM" + std::to_string(n)).c_str()), 0);
+        ASSERT_EQ(
+            symlink(pty.slave_path().c_str(), devices.file("ttyACM" + std::to_string(n)).c_str()),
+            0);
     }
     test::PtyPair pty;
     test::TempDir devices;
@@ -98,7 +102,9 @@ TEST_F(CanAnalyzerTest, InstanceWithoutDriverGivesTheMessageEvenBeforeAWorkingOn
     analyzer.can_analyzer_detect();
     EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_DRIVER_MISSING);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Install CAN analyzer driver. You can find it in\n/lib/udev/rules.d/60-quorvelix.rules");
+    EXPECT_EQ(
+        messages[0],
+        "Install CAN analyzer driver. You can find it in\n/lib/udev/rules.d/60-quorvelix.rules");
     EXPECT_FALSE(ports.is_open(1));
     // Detection waits until the state is absent again.
     analyzer.can_analyzer_detect();

@@ -31,11 +31,20 @@ public:
 
 private:
     struct Port final : SerialPort {
-        Port(std::unique_ptr<SerialPort> p, Step f, FailingBackend* o) : inner(std::move(p)), fail(f), owner(o) {}
+        Port(std::unique_ptr<SerialPort> p, Step f, FailingBackend* o)
+            : inner(std::move(p)), fail(f), owner(o)
+        {
+        }
         ~Port() override { ++owner->closed; }
-        bool prepare(const SerialSettings& s) override { return fail != Prepare && inner->prepare(s); }
+        bool prepare(const SerialSettings& s) override
+        {
+            return fail != Prepare && inner->prepare(s);
+        }
         bool apply() override { return fail != Apply && inner->apply(); }
-        bool set_timeouts(uint32_t ms) override { return fail != Timeouts && inner->set_timeouts(ms); }
+        bool set_timeouts(uint32_t ms) override
+        {
+            return fail != Timeouts && inner->set_timeouts(ms);
+        }
         int read_now(uint8_t* b, size_t n) override { return inner->read_now(b, n); }
         int write(const uint8_t* d, size_t n) override { return inner->write(d, n); }
         int modem_lines() override { return inner->modem_lines(); }
@@ -60,7 +69,8 @@ struct Printed {
 
 TEST(ComPort, DeviceControlText)
 {
-    EXPECT_EQ(device_control_text(115200, "8N1"), "baud=115200 data=8 parity=n stop=1 dtr=on rts=on");
+    EXPECT_EQ(device_control_text(115200, "8N1"),
+              "baud=115200 data=8 parity=n stop=1 dtr=on rts=on");
     EXPECT_EQ(device_control_text(9600, "7e2"), "baud=9600 data=7 parity=e stop=2 dtr=on rts=on");
     auto s = parse_device_control("baud=9600 data=7 parity=o stop=2 dtr=on rts=on");
     ASSERT_TRUE(s.has_value());
@@ -69,9 +79,12 @@ TEST(ComPort, DeviceControlText)
     EXPECT_EQ(s->parity, 'o');
     EXPECT_EQ(s->stop_bits, 2);
     EXPECT_TRUE(s->dtr_on && s->rts_on);
-    EXPECT_FALSE(parse_device_control("baud=9600 data=9 parity=o stop=2 dtr=on rts=on").has_value());
-    EXPECT_FALSE(parse_device_control("baud=9601 data=8 parity=n stop=1 dtr=on rts=on").has_value());
-    EXPECT_FALSE(parse_device_control("baud=9600 data=8 parity=n stop=1 dtr=on rts=on x").has_value());
+    EXPECT_FALSE(
+        parse_device_control("baud=9600 data=9 parity=o stop=2 dtr=on rts=on").has_value());
+    EXPECT_FALSE(
+        parse_device_control("baud=9601 data=8 parity=n stop=1 dtr=on rts=on").has_value());
+    EXPECT_FALSE(
+        parse_device_control("baud=9600 data=8 parity=n stop=1 dtr=on rts=on x").has_value());
 }
 
 TEST(ComPort, ArgumentFailuresPrintTheirTexts)
@@ -123,7 +136,8 @@ TEST(ComPort, DeviceFailuresPrintTheirTextsAndCloseTheHandle)
         {FailingBackend::None, pty.slave_path(), 128000, "unable to set comport dcb settings\n"},
         {FailingBackend::Prepare, pty.slave_path(), 115200, "unable to set comport dcb settings\n"},
         {FailingBackend::Apply, pty.slave_path(), 115200, "unable to set comport cfg settings\n"},
-        {FailingBackend::Timeouts, pty.slave_path(), 115200, "unable to set comport time-out settings\n"},
+        {FailingBackend::Timeouts, pty.slave_path(), 115200,
+         "unable to set comport time-out settings\n"},
     };
     for (const auto& c : cases) {
         FailingBackend backend(c.step);
@@ -149,7 +163,8 @@ TEST(ComPort, DataBothWaysInEitherParityCase)
         Printed printed;
         printed.attach(ports);
         ports.names[7] = pty.slave_path();
-        ASSERT_EQ(ports.comport_open(7, 115200, mode), 0) << mode << (printed.lines.empty() ? "" : printed.lines[0]);
+        ASSERT_EQ(ports.comport_open(7, 115200, mode), 0)
+            << mode << (printed.lines.empty() ? "" : printed.lines[0]);
         EXPECT_TRUE(printed.lines.empty());
 
         // Nothing there: the poll returns at once with 0.

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -287,9 +287,9 @@ TEST(CutUtf8, Cases)
     } cases[] = {
         {"abc", 5, "abc"},
         {"abcdef", 3, "abc"},
-        {"ab\xc5\x82", 3, "ab"},          // ł: two bytes
+        {"ab\xc5\x82", 3, "ab"},  // ł: two bytes
         {"ab\xc5\x82", 4, "ab\xc5\x82"},
-        {"a\xe2\x82\xac", 3, "a"},        // €: three bytes
+        {"a\xe2\x82\xac", 3, "a"},  // €: three bytes
         {"a\xe2\x82\xac", 2, "a"},
         {"\xf0\x9f\x98\x80x", 4, "\xf0\x9f\x98\x80"},  // four bytes
         {"\xf0\x9f\x98\x80x", 3, ""},

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -39,13 +39,14 @@ TEST(ThemesDirectory, FromTheProgramPath)
 TEST(ThemeList, NamesInByteOrderWithoutHiddenOnes)
 {
     TempDir dir;
-    for (const char* name : {"beta", "Alpha", "alpha", "Zeta", ".hidden", "..also", "_under", "10-digits"})
+    for (const char* name :
+         {"beta", "Alpha", "alpha", "Zeta", ".hidden", "..also", "_under", "10-digits"})
         test::write_bytes(dir.file(name), "");
     mkdir(dir.file("Raleigh").c_str(), 0700);
     ThemeList list = list_themes(dir.path());
     EXPECT_TRUE(list.directory_found);
-    EXPECT_EQ(list.names,
-              (std::vector<std::string>{"10-digits", "Alpha", "Raleigh", "Zeta", "_under", "alpha", "beta"}));
+    EXPECT_EQ(list.names, (std::vector<std::string>{"10-digits", "Alpha", "Raleigh", "Zeta",
+                                                    "_under", "alpha", "beta"}));
     EXPECT_TRUE(list.refused.empty());
 }
 
@@ -68,9 +69,9 @@ TEST(ThemeList, NamesThatWouldChangeTheThemeFileAreRefused)
     TempDir dir;
     const std::string long_ok(99, 'n');
     const std::string too_long(100, 'n');
-    for (const std::string& name : {std::string("Good"), std::string("with \"quote"),
-                                    std::string("two\nlines"), std::string("back\\slash"),
-                                    std::string("tab\there"), long_ok, too_long})
+    for (const std::string& name :
+         {std::string("Good"), std::string("with \"quote"), std::string("two\nlines"),
+          std::string("back\\slash"), std::string("tab\there"), long_ok, too_long})
         test::write_bytes(dir.file(name), "");
     ThemeList list = list_themes(dir.path());
     EXPECT_EQ(list.names, (std::vector<std::string>{"Good", long_ok}));
@@ -137,9 +138,9 @@ TEST(ThemeFile, RefusesUnsafeNamesAndLeavesTheFileAlone)
     TempDir dir;
     const std::string path = dir.file(".kqgrc-2.0");
     test::write_bytes(path, "before");
-    for (const std::string& name :
-         {std::string("x\"\ngtk-theme-name = \"Evil"), std::string("a\\"), std::string("line\nbreak"),
-          std::string(), std::string(100, 'n'), std::string("nul\0byte", 8)}) {
+    for (const std::string& name : {std::string("x\"\ngtk-theme-name = \"Evil"), std::string("a\\"),
+                                    std::string("line\nbreak"), std::string(),
+                                    std::string(100, 'n'), std::string("nul\0byte", 8)}) {
         EXPECT_FALSE(theme_name_acceptable(name));
         EXPECT_FALSE(write_theme_file(path, name));
     }

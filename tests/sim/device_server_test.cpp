@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +51,8 @@ int connect_to(const std::string& path)
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -222,18 +223,18 @@ TEST_F(DeviceServerTest, RequestLinesAndTheirReplies)
     std::memcpy(reply.data() + 2, "!05086402041E93#", 16);
 
     const std::pair<std::string, std::string> exchanges[] = {
-        {"READ 64 0", "ERR"},                      // nothing open yet
+        {"READ 64 0", "ERR"},  // nothing open yet
         {"WRITE " + hex(poll), "ERR"},
         {"NONBLOCK 1", "ERR"},
         {"OPEN 12AA", "ERR"},
         {"OPEN 12AA F1C9 X", "ERR"},
         {"OPEN 12AAA F1C9", "ERR"},
         {"OPEN 12AA F1F7", "NONE"},
-        {"OPEN 12aa f1c9", "OK USB HID Progr"},    // either case in
-        {"OPEN 12AA F1C9", "ERR"},                 // one device per connection
+        {"OPEN 12aa f1c9", "OK USB HID Progr"},  // either case in
+        {"OPEN 12AA F1C9", "ERR"},               // one device per connection
         {"WRITE " + lower_frame, "WROTE 65"},
         {"WRITE " + hex(poll), "WROTE 65"},
-        {"READ 64 100", "DATA " + hex(reply)},     // upper case out
+        {"READ 64 100", "DATA " + hex(reply)},  // upper case out
         {"READ 64 0", "DATA"},
         {"READ 8 0", "DATA"},
         {"WRITE " + hex(std::vector<uint8_t>(66, 0)), "WROTE -1"},  // longer than a report
@@ -454,15 +455,9 @@ TEST(DeviceServerClient, ProtocolViolationsCountAsGone)
         uint8_t buf[65] = {};
         int result = 0;
         switch (c.op) {
-        case Write:
-            result = device->write(buf, 65);
-            break;
-        case Read:
-            result = device->read_timeout(buf, 64, 0);
-            break;
-        case Nonblock:
-            result = device->set_nonblocking(1);
-            break;
+        case Write: result = device->write(buf, 65); break;
+        case Read: result = device->read_timeout(buf, 64, 0); break;
+        case Nonblock: result = device->set_nonblocking(1); break;
         }
         EXPECT_EQ(result, -1);
         // Gone for good: nothing more is asked of the server.
@@ -508,9 +503,9 @@ TEST(DeviceServerClient, WellFormedRepliesPassThrough)
     EXPECT_EQ(device->read(buf, 8), -1);
     // The requests as the server saw them (each was taken before its reply
     // went out).
-    const std::vector<std::string> expected{
-        "OPEN 12AA F1F7", "WRITE 006000000000000000", "READ 8 25", "READ 8 -1",
-        "NONBLOCK 1", "READ 8 0"};
+    const std::vector<std::string> expected{"OPEN 12AA F1F7", "WRITE 006000000000000000",
+                                            "READ 8 25",      "READ 8 -1",
+                                            "NONBLOCK 1",     "READ 8 0"};
     EXPECT_EQ(fake.requests(), expected);
 }
 

@@ -58,16 +58,16 @@ TEST(SimFrame, FaultDeltasBreakExactlyOneTest)
 TEST(SimFrame, RejectsMalformedText)
 {
     const char* bad[] = {
-        "",                 // nothing
-        "0101AC#",          // no start
-        "!0101AC",          // no end
-        "!0101ac#",         // lower-case hex
-        "!0101A#",          // odd digit count
-        "!01AC#",           // too short for length, command and checksum
-        "!0101AD#",         // checksum off by one
-        "!0201AD#",         // length byte does not match
-        "!01G1AC#",         // not hex
-        "!01 01AC#",        // space inside
+        "",           // nothing
+        "0101AC#",    // no start
+        "!0101AC",    // no end
+        "!0101ac#",   // lower-case hex
+        "!0101A#",    // odd digit count
+        "!01AC#",     // too short for length, command and checksum
+        "!0101AD#",   // checksum off by one
+        "!0201AD#",   // length byte does not match
+        "!01G1AC#",   // not hex
+        "!01 01AC#",  // space inside
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

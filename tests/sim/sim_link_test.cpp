@@ -45,7 +45,8 @@ TEST(SimLink, OpenProgrammerClassifiesEveryKind)
         {"narrow F5", SimKind::Narrow, 0xF1F5, OpenResult::Programmer, KIND_PROGRAMMER, 8},
         {"narrow F4", SimKind::Narrow, 0xF1F4, OpenResult::Programmer, KIND_PROGRAMMER, 8},
         {"zizud", SimKind::Zizud, std::nullopt, OpenResult::Programmer, KIND_ZIZUD, 64},
-        {"bootloader", SimKind::Bootloader, std::nullopt, OpenResult::Bootloader, KIND_BOOTLOADER, 64},
+        {"bootloader", SimKind::Bootloader, std::nullopt, OpenResult::Bootloader, KIND_BOOTLOADER,
+         64},
         {"unknown", SimKind::Unknown, std::nullopt, OpenResult::Nothing, KIND_NONE, 0},
     };
     for (const OpenCase& c : cases) {

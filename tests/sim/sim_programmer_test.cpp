@@ -114,7 +114,8 @@ TEST_P(SimProgrammerFraming, MessagesStayWithinTheLimitInWholeFrames)
 {
     // Six reads of 120 bytes: each reply is 2 * 123 + 8 = 254 characters.
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(test::sim_write_frame(*device, sim_encode_frame(0x13, {0x02, 0x00, 120}), size()));
+        ASSERT_TRUE(
+            test::sim_write_frame(*device, sim_encode_frame(0x13, {0x02, 0x00, 120}), size()));
     size_t frames = 0;
     for (int poll = 0; poll < 6 && frames < 6; ++poll) {
         const std::string text = test::sim_poll_message(*device, size());
@@ -223,7 +224,8 @@ TEST_P(SimProgrammerFraming, ErrorReportThenTextReports)
 TEST_P(SimProgrammerFraming, UnitTextComesOnThePoll)
 {
     bus.unit().send_text("Hello");
-    EXPECT_EQ(test::sim_poll_message(*device, size()), sim_encode_frame(0xFF, {'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(test::sim_poll_message(*device, size()),
+              sim_encode_frame(0xFF, {'H', 'e', 'l', 'l', 'o'}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SimProgrammerFraming,

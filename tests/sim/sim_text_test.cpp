@@ -21,7 +21,8 @@ TEST(SimTextStream, SendsItsLinesAtTheRateOnTheClock)
     Subscription console = link.unit_text.attach(
         [&](const uint8_t* t, size_t n) { text.append(reinterpret_cast<const char*>(t), n); });
     ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
-    SimTextStream stream(bus.unit(), clock, 200, [](uint64_t n) { return "line " + std::to_string(n) + "\n"; });
+    SimTextStream stream(bus.unit(), clock, 200,
+                         [](uint64_t n) { return "line " + std::to_string(n) + "\n"; });
     // At least one second of 10 ms turns (reads take virtual time too).
     for (int turn = 0; turn < 100; ++turn) {
         clock.sleep_ms(10);

@@ -168,20 +168,21 @@ TEST(SimUnit, OldFirmwareKnowsOnlyTheOldMemoryForm)
 TEST(SimUnit, MalformedMemoryRequestsGetNoAnswerAndChangeNothing)
 {
     const std::pair<uint8_t, std::vector<uint8_t>> bad[] = {
-        {0x05, {0x00}},                    // read without length
-        {0x05, {0x00, 1, 0}},              // read with a stray byte
-        {0x13, {0x02, 0x00}},              // extended read without length
-        {0x06, {0x00, 3, 1, 2}},           // write with fewer data than its length
-        {0x06, {0x00, 1, 1, 2}},           // write with more data than its length
-        {0x14, {0x02, 0x00, 2, 1}},        // extended write short of data
-        {0x14, {0x02}},                    // no header
-        {0x05, {0x00, 253}},               // reply would not fit a frame
+        {0x05, {0x00}},              // read without length
+        {0x05, {0x00, 1, 0}},        // read with a stray byte
+        {0x13, {0x02, 0x00}},        // extended read without length
+        {0x06, {0x00, 3, 1, 2}},     // write with fewer data than its length
+        {0x06, {0x00, 1, 1, 2}},     // write with more data than its length
+        {0x14, {0x02, 0x00, 2, 1}},  // extended write short of data
+        {0x14, {0x02}},              // no header
+        {0x05, {0x00, 253}},         // reply would not fit a frame
         {0x13, {0x02, 0x00, 252}},
     };
     UnitBench b;
     const auto before = b.unit.memory;
     for (const auto& [command, payload] : bad) {
-        SCOPED_TRACE(testing::Message() << "command " << int(command) << " payload size " << payload.size());
+        SCOPED_TRACE(testing::Message()
+                     << "command " << int(command) << " payload size " << payload.size());
         EXPECT_TRUE(b.ask(command, payload).empty());
     }
     EXPECT_EQ(b.unit.malformed_requests, std::size(bad));

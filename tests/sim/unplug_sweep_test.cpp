@@ -91,9 +91,9 @@ struct ConfigRig {
     }
     int config_applies()
     {
-        return static_cast<int>(std::count_if(
-            bus.unit().received.begin(), bus.unit().received.end(),
-            [](const SimFrame& f) { return f.command == cmd::CONFIG_APPLY; }));
+        return static_cast<int>(
+            std::count_if(bus.unit().received.begin(), bus.unit().received.end(),
+                          [](const SimFrame& f) { return f.command == cmd::CONFIG_APPLY; }));
     }
 };
 
@@ -229,9 +229,8 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
 
         EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
         EXPECT_FALSE(link.is_open());
-        const bool told_success =
-            std::find(view.messages.begin(), view.messages.end(), ui_text(TXT_PROGRAMMED_OK)) !=
-            view.messages.end();
+        const bool told_success = std::find(view.messages.begin(), view.messages.end(),
+                                            ui_text(TXT_PROGRAMMED_OK)) != view.messages.end();
         if (told_success) {
             EXPECT_TRUE(flash_holds(image)) << "success for an incomplete flash";
             continue;

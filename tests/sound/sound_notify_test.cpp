@@ -49,7 +49,8 @@ TEST(SoundNotify, TriggerCases)
         n.set_trigger(c.trigger);
         n.set_file(c.file);
         EXPECT_EQ(n.sound_notify(c.line), c.plays);
-        EXPECT_EQ(player.played, c.plays ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+        EXPECT_EQ(player.played,
+                  c.plays ? std::vector<std::string>{c.file} : std::vector<std::string>{});
     }
 }
 

@@ -43,8 +43,8 @@ void remove_folder(const std::string& dir)
     rmdir(dir.c_str());
 }
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-            const std::vector<std::string>& extra_env)
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::string& dir, const std::vector<std::string>& extra_env)
 {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) {
@@ -102,8 +102,8 @@ bool wait_child(pid_t pid, int deadline_ms, int& status)
 
 }  // namespace
 
-ChildResult run_program(const std::string& program, const std::vector<std::string>& args, int deadline_ms,
-                        const std::vector<std::string>& env)
+ChildResult run_program(const std::string& program, const std::vector<std::string>& args,
+                        int deadline_ms, const std::vector<std::string>& env)
 {
     ChildResult result;
     const std::string dir = temp_folder();

@@ -10,7 +10,7 @@
 namespace qv::test {
 
 struct ChildResult {
-    int code = -1;        // exit status; -1 when it did not exit in time or died by a signal
+    int code = -1;  // exit status; -1 when it did not exit in time or died by a signal
     bool timed_out = false;
     std::string out;
     std::string err;

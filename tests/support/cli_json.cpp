@@ -168,7 +168,10 @@ std::string json_unquote(const std::string& encoded)
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
-        case 'u': out += static_cast<char>(std::stoi(encoded.substr(i + 1, 4), nullptr, 16)); i += 4; break;
+        case 'u':
+            out += static_cast<char>(std::stoi(encoded.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+            break;
         default: out += c;
         }
     }

@@ -95,7 +95,8 @@ Report input_report(uint8_t control, std::string_view text, int report_size, int
     Report report(static_cast<size_t>(report_size), 0);
     if (report_size == 64) {
         report[0] = control;
-        report[1] = static_cast<uint8_t>(length_override >= 0 ? length_override : static_cast<int>(text.size()));
+        report[1] = static_cast<uint8_t>(length_override >= 0 ? length_override
+                                                              : static_cast<int>(text.size()));
         std::memcpy(report.data() + 2, text.data(), std::min(text.size(), report.size() - 2));
     } else {
         const int n = length_override >= 0 ? length_override : static_cast<int>(text.size());
@@ -132,7 +133,8 @@ std::string written_text(const std::vector<Report>& reports, int report_size)
         if (r.size() < 3 || r[1] == 0x60)
             continue;
         if (report_size == 64)
-            text.append(reinterpret_cast<const char*>(r.data() + 3), std::min<size_t>(r[2], r.size() - 3));
+            text.append(reinterpret_cast<const char*>(r.data() + 3),
+                        std::min<size_t>(r[2], r.size() - 3));
         else
             text.append(reinterpret_cast<const char*>(r.data() + 2),
                         std::min<size_t>((r[1] >> 1) & 0x07, r.size() - 2));

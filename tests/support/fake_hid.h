@@ -41,7 +41,7 @@ struct FakeHidState {
     std::vector<int> read_timeouts;  // timeout_ms of every read, in order
     int reads = 0;
     int nonblocking = 0;
-    int opens = 0;   // successful opens of this device
+    int opens = 0;  // successful opens of this device
     bool open = false;
     bool opened_ever = false;
 

@@ -28,8 +28,7 @@ constexpr int WINDOW_DEADLINE_TICKS = 2000;
 constexpr unsigned WINDOW_TICK_MS = 5;
 
 // Call `step` every tick until it returns true (deadline: `ticks` ticks).
-void repeat_until(std::string what, std::function<bool()> step,
-                  int ticks = WINDOW_DEADLINE_TICKS);
+void repeat_until(std::string what, std::function<bool()> step, int ticks = WINDOW_DEADLINE_TICKS);
 
 // Which windows click_later looks in.
 enum class WindowKind {

@@ -1,9 +1,9 @@
 #include "support/test_environment.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +40,8 @@ Place place_of(const char* file)
     place.stem = relative.filename().string();
     for (const char* suffix : {".cpp", "_test"}) {
         const std::string_view s = suffix;
-        if (place.stem.size() > s.size() && place.stem.compare(place.stem.size() - s.size(), s.size(), s) == 0)
+        if (place.stem.size() > s.size() &&
+            place.stem.compare(place.stem.size() - s.size(), s.size(), s) == 0)
             place.stem.resize(place.stem.size() - s.size());
     }
     return place;
@@ -60,7 +61,8 @@ std::string make_home()
     if (!mkdtemp(pattern.data()))
         return {};
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(pattern) / ".local" / "share", ignored);
+    std::filesystem::create_directories(std::filesystem::path(pattern) / ".local" / "share",
+                                        ignored);
     return pattern;
 }
 

@@ -11,16 +11,16 @@
 #include "link/link.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_diagnostics.h"
-#include "tools/diagnostics.h"
 #include "tool_test_support.h"
+#include "tools/diagnostics.h"
 
 namespace qv {
 namespace {
 
 using test::rx_frame_of;
 
-std::vector<uint8_t> frame_bytes(uint8_t registered, uint8_t csq, uint8_t hdop, float lon, float lat,
-                                 float volt, uint8_t status)
+std::vector<uint8_t> frame_bytes(uint8_t registered, uint8_t csq, uint8_t hdop, float lon,
+                                 float lat, float volt, uint8_t status)
 {
     SimDiagnosticValues v;
     v.registered = registered;
@@ -72,7 +72,8 @@ TEST(DiagnosticsTest, LightsOfEachIndicator)
 TEST(DiagnosticsTest, StatusWords)
 {
     const std::pair<uint8_t, const char*> cases[] = {
-        {0, "Fail"}, {1, "Waiting"}, {2, "Waiting"}, {3, "Ok"}, {4, "Fail"}, {7, "Fail"}, {200, "Fail"},
+        {0, "Fail"}, {1, "Waiting"}, {2, "Waiting"}, {3, "Ok"},
+        {4, "Fail"}, {7, "Fail"},    {200, "Fail"},
     };
     for (const auto& [status, word] : cases)
         EXPECT_STREQ(status_text(status), word) << int(status);
@@ -83,9 +84,12 @@ TEST(DiagnosticsTest, LightColoursAreFullComponents)
     const LightColour red = light_colour(Light::red);
     const LightColour yellow = light_colour(Light::yellow);
     const LightColour green = light_colour(Light::green);
-    EXPECT_EQ((std::array<int, 3>{red.red, red.green, red.blue}), (std::array<int, 3>{0xFFFF, 0, 0}));
-    EXPECT_EQ((std::array<int, 3>{yellow.red, yellow.green, yellow.blue}), (std::array<int, 3>{0xFFFF, 0xFFFF, 0}));
-    EXPECT_EQ((std::array<int, 3>{green.red, green.green, green.blue}), (std::array<int, 3>{0, 0xFFFF, 0}));
+    EXPECT_EQ((std::array<int, 3>{red.red, red.green, red.blue}),
+              (std::array<int, 3>{0xFFFF, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{yellow.red, yellow.green, yellow.blue}),
+              (std::array<int, 3>{0xFFFF, 0xFFFF, 0}));
+    EXPECT_EQ((std::array<int, 3>{green.red, green.green, green.blue}),
+              (std::array<int, 3>{0, 0xFFFF, 0}));
 }
 
 TEST(DiagnosticsTest, FrameDecodesLittleEndianFields)
@@ -107,13 +111,14 @@ TEST(DiagnosticsTest, FrameDecodesLittleEndianFields)
 
 TEST(DiagnosticsTest, RowsFormatEveryValue)
 {
-    const RxFrame frame = rx_frame_of(cmd::DIAGNOSTIC, frame_bytes(1, 19, 34, 19.5f, -50.25f, 12.345f, 2));
+    const RxFrame frame =
+        rx_frame_of(cmd::DIAGNOSTIC, frame_bytes(1, 19, 34, 19.5f, -50.25f, 12.345f, 2));
     std::optional<DiagnosticValues> v = diagnostic_frame(frame);
     ASSERT_TRUE(v);
     const DiagnosticRows rows = diagnostic_rows(*v);
     const DiagnosticRow expected[DIAGNOSTIC_ROWS] = {
-        {"1", Light::green},          {"19", Light::green},      {"34", Light::green},
-        {"19.500000", Light::none},   {"-50.250000", Light::none}, {"12.35", Light::none},
+        {"1", Light::green},        {"19", Light::green},        {"34", Light::green},
+        {"19.500000", Light::none}, {"-50.250000", Light::none}, {"12.35", Light::none},
         {"Waiting", Light::yellow},
     };
     for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
@@ -137,8 +142,8 @@ TEST(DiagnosticsTest, VoltageFormatPadsToThreeCharacters)
 // would show them, for every kind of value a float can hold.
 TEST(DiagnosticsTest, FloatFormatsMatchPrintf)
 {
-    const float values[] = {0.0f, -0.0f, 19.5f, -50.25f, 12.345f, 0.005f, 0.015f, 1e-7f, 123456.789f,
-                            -1.0f, 3.4e38f, -3.4e38f, 1e30f, 7.0f / 3.0f};
+    const float values[] = {0.0f,  -0.0f,       19.5f, -50.25f, 12.345f,  0.005f, 0.015f,
+                            1e-7f, 123456.789f, -1.0f, 3.4e38f, -3.4e38f, 1e30f,  7.0f / 3.0f};
     for (float f : values) {
         const RxFrame frame = rx_frame_of(cmd::DIAGNOSTIC, frame_bytes(1, 20, 1, f, f, f, 3));
         const DiagnosticRows rows = diagnostic_rows(*diagnostic_frame(frame));
@@ -154,9 +159,9 @@ TEST(DiagnosticsTest, FloatFormatsMatchPrintf)
 
 TEST(DiagnosticsTest, CaptionsAreTheFixedEnglishTexts)
 {
-    const char* expected[DIAGNOSTIC_ROWS] = {"GSM Registered 0/1", "GSM CSQ [20-31 ok]", "GNSS HDOP [<35 ok]",
-                                             "GNSS longitude",     "GNSS latitude",      "Supply voltage",
-                                             "Connection status"};
+    const char* expected[DIAGNOSTIC_ROWS] = {
+        "GSM Registered 0/1", "GSM CSQ [20-31 ok]", "GNSS HDOP [<35 ok]", "GNSS longitude",
+        "GNSS latitude",      "Supply voltage",     "Connection status"};
     for (int i = 0; i < DIAGNOSTIC_ROWS; ++i)
         EXPECT_STREQ(DIAGNOSTIC_CAPTIONS[i], expected[i]);
 }

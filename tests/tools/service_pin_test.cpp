@@ -13,8 +13,8 @@
 #include "link/unit_memory.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_service_pin.h"
-#include "tools/service_pin.h"
 #include "tool_test_support.h"
+#include "tools/service_pin.h"
 
 namespace qv {
 namespace {
@@ -26,8 +26,12 @@ TEST(PinTextTest, DigitsAndQuestionMarks)
         const char* text;
     };
     const Case cases[] = {
-        {{1, 2, 3, 4}, "1234"}, {{0, 0, 0, 0}, "0000"}, {{9, 9, 9, 9}, "9999"},
-        {{10, 2, 0xFF, 4}, "?2?4"}, {{0xFF, 0xFF, 0xFF, 0xFF}, "????"}, {{'1', 2, 3, 4}, "?234"},
+        {{1, 2, 3, 4}, "1234"},
+        {{0, 0, 0, 0}, "0000"},
+        {{9, 9, 9, 9}, "9999"},
+        {{10, 2, 0xFF, 4}, "?2?4"},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "????"},
+        {{'1', 2, 3, 4}, "?234"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pin_text(c.bytes), c.text);
@@ -50,7 +54,9 @@ TEST(PinTextTest, OnlyFourDigitsAreAccepted)
         {"?234", std::nullopt},   // as shown for a byte above 9
         {" 123", std::nullopt},
         {"12-3", std::nullopt},
-        {"\xd9\xa1" "23", std::nullopt},  // a non-ASCII digit
+        {"\xd9\xa1"
+         "23",
+         std::nullopt},  // a non-ASCII digit
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_pin(c.text), c.digits) << '"' << c.text << '"';
@@ -94,7 +100,9 @@ protected:
 TEST_F(ServicePinTest, ReadsTheStoredPin)
 {
     const std::pair<SimPin, const char*> cases[] = {
-        {{5, 0, 7, 3}, "5073"}, {{0xFF, 0xFF, 0xFF, 0xFF}, "????"}, {{1, 12, 3, 9}, "1?39"},
+        {{5, 0, 7, 3}, "5073"},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "????"},
+        {{1, 12, 3, 9}, "1?39"},
     };
     for (const auto& [stored, text] : cases) {
         sim_set_pin(unit(), stored);
@@ -235,7 +243,8 @@ TEST_F(ServicePinTest, OrdinaryTrafficShowsItsBytes)
 {
     TrafficLog log(link);
     std::array<uint8_t, 2 + 4> buffer{0, 0, 9, 0, 8, 1};
-    ASSERT_EQ(write_unit_memory(link, facts.firmware_version, buffer.data(), 0x4D0, 4), MemoryResult::Ok);
+    ASSERT_EQ(write_unit_memory(link, facts.firmware_version, buffer.data(), 0x4D0, 4),
+              MemoryResult::Ok);
     std::string letters;
     for (char c : log.text)
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))

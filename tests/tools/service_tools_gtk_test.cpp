@@ -17,11 +17,11 @@
 #include "sim/sim_service_pin.h"
 #include "sim/sim_signals.h"
 #include "support/gtk_helpers.h"
+#include "tool_test_support.h"
 #include "tools/diagnostics_window_gtk.h"
 #include "tools/service_pin_dialog_gtk.h"
 #include "tools/signal_monitor_window_gtk.h"
 #include "tools/tools_panel_gtk.h"
-#include "tool_test_support.h"
 
 namespace qv {
 namespace {
@@ -50,14 +50,10 @@ std::optional<GdkColor> modified(GtkWidget* w, GtkRcFlags what, GtkStateType sta
     if (!(rc->color_flags[state] & what))
         return std::nullopt;
     switch (what) {
-    case GTK_RC_BASE:
-        return rc->base[state];
-    case GTK_RC_BG:
-        return rc->bg[state];
-    case GTK_RC_FG:
-        return rc->fg[state];
-    default:
-        return rc->text[state];
+    case GTK_RC_BASE: return rc->base[state];
+    case GTK_RC_BG: return rc->bg[state];
+    case GTK_RC_FG: return rc->fg[state];
+    default: return rc->text[state];
     }
 }
 
@@ -115,7 +111,8 @@ protected:
 
     void click_tool(int text)
     {
-        GtkWidget* button = test::find_button(app->features.find<ToolsPanel>()->tools_panel, ui_text(TextId{text}));
+        GtkWidget* button =
+            test::find_button(app->features.find<ToolsPanel>()->tools_panel, ui_text(TextId{text}));
         ASSERT_NE(button, nullptr) << text;
         gtk_button_clicked(GTK_BUTTON(button));
     }
@@ -179,9 +176,9 @@ TEST_F(DiagnosticsWindowTest, SevenCaptionedRows)
     GtkWidget* w = window->diagnostics_window;
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Diagnostics");
     EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(w)));
-    const char* captions[DIAGNOSTIC_ROWS] = {"GSM Registered 0/1", "GSM CSQ [20-31 ok]", "GNSS HDOP [<35 ok]",
-                                             "GNSS longitude",     "GNSS latitude",      "Supply voltage",
-                                             "Connection status"};
+    const char* captions[DIAGNOSTIC_ROWS] = {
+        "GSM Registered 0/1", "GSM CSQ [20-31 ok]", "GNSS HDOP [<35 ok]", "GNSS longitude",
+        "GNSS latitude",      "Supply voltage",     "Connection status"};
     GtkWidget* rows = gtk_bin_get_child(GTK_BIN(w));
     ASSERT_TRUE(GTK_IS_VBOX(rows));
     std::vector<GtkWidget*> row_boxes = children(rows);
@@ -201,7 +198,8 @@ TEST_F(DiagnosticsWindowTest, SevenCaptionedRows)
 
     // The captions stay English in every language.
     set_language(find_language("pl"));
-    ASSERT_NE(std::string(ui_text(TXT_DIAGNOSTICS)), "Diagnostics") << "a language whose button text differs";
+    ASSERT_NE(std::string(ui_text(TXT_DIAGNOSTICS)), "Diagnostics")
+        << "a language whose button text differs";
     window->close();
     window->open();
     ASSERT_TRUE(window->is_open());
@@ -379,7 +377,8 @@ TEST_F(SignalMonitorWindowTest, NinetySixTilesInTwoGrids)
                 ASSERT_TRUE(GTK_IS_LABEL(label));
                 const char* name = signal_table[bit].name;
                 EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), name ? name : "");
-                EXPECT_EQ(rgb_of(modified(label, GTK_RC_FG, GTK_STATE_INSENSITIVE)), "0000 0000 0000");
+                EXPECT_EQ(rgb_of(modified(label, GTK_RC_FG, GTK_STATE_INSENSITIVE)),
+                          "0000 0000 0000");
             }
         }
     }
@@ -389,9 +388,10 @@ TEST_F(SignalMonitorWindowTest, NinetySixTilesInTwoGrids)
 TEST_F(SignalMonitorWindowTest, RequestOnEveryTurn)
 {
     auto requests = [this] {
-        return std::count_if(bus.unit().received.begin(), bus.unit().received.end(), [](const SimFrame& f) {
-            return f.command == cmd::SIGNAL_STATE && f.payload == std::vector<uint8_t>{0x00};
-        });
+        return std::count_if(
+            bus.unit().received.begin(), bus.unit().received.end(), [](const SimFrame& f) {
+                return f.command == cmd::SIGNAL_STATE && f.payload == std::vector<uint8_t>{0x00};
+            });
     };
     const auto before = requests();
     turns(10);
@@ -406,8 +406,10 @@ TEST_F(SignalMonitorWindowTest, TilesFollowTheBitsAndRepaintOnlyChanges)
 {
     unit_state({{0, 0x09}});
     EXPECT_EQ(lit(), (std::vector<int>{0, 3})) << "LOCK and ALARM";
-    EXPECT_EQ(rgb_of(modified(window->tiles[0], GTK_RC_BG, GTK_STATE_INSENSITIVE)), "CDCD 0000 0000");
-    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_INSENSITIVE)), "FFFF 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[0], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
+              "CDCD 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
+              "FFFF 0000 0000");
     EXPECT_EQ(window->tile_repaints, 2u);
 
     turns(10);  // identical replies
@@ -417,7 +419,8 @@ TEST_F(SignalMonitorWindowTest, TilesFollowTheBitsAndRepaintOnlyChanges)
     EXPECT_EQ(lit(), (std::vector<int>{0, 88}));
     EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_INSENSITIVE)), "default")
         << "1 -> 0 gives the tile its default back";
-    EXPECT_EQ(rgb_of(modified(window->tiles[88], GTK_RC_BG, GTK_STATE_INSENSITIVE)), "EEEE 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[88], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
+              "EEEE 0000 0000");
     EXPECT_EQ(window->tile_repaints, 4u) << "ALARM off and FORTIN_LED on";
 }
 
@@ -469,7 +472,10 @@ protected:
         ASSERT_NE(dialog, nullptr);
     }
 
-    bool pin_item_visible() { return app->window.pin_item && gtk_widget_get_visible(app->window.pin_item); }
+    bool pin_item_visible()
+    {
+        return app->window.pin_item && gtk_widget_get_visible(app->window.pin_item);
+    }
 
     void open_from_menu()
     {
@@ -550,7 +556,8 @@ TEST_F(PinDialogTest, SaveCases)
             EXPECT_EQ(bus.unit().config_applies, applies);
             dialog->close();
         } else {
-            EXPECT_EQ(sim_pin_terminator(bus.unit()), 0) << "the byte after the PIN is written as 0";
+            EXPECT_EQ(sim_pin_terminator(bus.unit()), 0)
+                << "the byte after the PIN is written as 0";
             EXPECT_EQ(bus.unit().config_applies, applies + 1) << "the unit is told to take it";
         }
     }

@@ -10,8 +10,8 @@
 #include "link/link.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_signals.h"
-#include "tools/signal_monitor.h"
 #include "tool_test_support.h"
+#include "tools/signal_monitor.h"
 
 namespace qv {
 namespace {
@@ -46,17 +46,28 @@ TEST(SignalTableTest, NamesAndColoursAtTheirBits)
         uint32_t rgb;
     };
     const Case cases[] = {
-        {0, "LOCK", 0xCD0000},          {3, "ALARM", 0xFF0000},
-        {7, "LOCKwoTRUNK_STATE", 0xEE9A49}, {8, "DOOR_FRONT_LEFT", 0xCAE1FF},
-        {15, "DOOR/TRUNK/BONNET", 0x7FFFD4}, {23, "STATUS3+", 0xEE9A00},
-        {24, "SEND_LOCK", 0xFF7256},    {26, "SEND_UNLOCK_ALL", 0xEE6A50},
-        {29, "SEND_CLOSE_WIN", 0xCD8162}, {33, "PA_button/ultrasonic", 0xCDB5CD},
-        {43, "OUT_LED_(pin10)", 0xEEE8CD}, {48, "AI0_(pin9)", 0xBBFFFF},
-        {50, "DI0_(pin6)", 0x96CDCD},   {53, "DI1_(pin3)", 0x8EE5EE},
-        {55, "DI5_(pin5)", 0x53868B},   {59, "RMT_ZELTO_AUTH", 0x00CD00},
-        {63, "OUT_UNLOCK", 0xEE6A50},   {68, "AUX_INPUT-", 0x98F5FF},
-        {71, "AUX-AUTOSTART_mode", 0x53868B}, {73, "HIJACK_WARNING", 0xBBFFFF},
-        {79, "STATUS2-", 0x1E90FF},     {88, "FORTIN_LED", 0xEE0000},
+        {0, "LOCK", 0xCD0000},
+        {3, "ALARM", 0xFF0000},
+        {7, "LOCKwoTRUNK_STATE", 0xEE9A49},
+        {8, "DOOR_FRONT_LEFT", 0xCAE1FF},
+        {15, "DOOR/TRUNK/BONNET", 0x7FFFD4},
+        {23, "STATUS3+", 0xEE9A00},
+        {24, "SEND_LOCK", 0xFF7256},
+        {26, "SEND_UNLOCK_ALL", 0xEE6A50},
+        {29, "SEND_CLOSE_WIN", 0xCD8162},
+        {33, "PA_button/ultrasonic", 0xCDB5CD},
+        {43, "OUT_LED_(pin10)", 0xEEE8CD},
+        {48, "AI0_(pin9)", 0xBBFFFF},
+        {50, "DI0_(pin6)", 0x96CDCD},
+        {53, "DI1_(pin3)", 0x8EE5EE},
+        {55, "DI5_(pin5)", 0x53868B},
+        {59, "RMT_ZELTO_AUTH", 0x00CD00},
+        {63, "OUT_UNLOCK", 0xEE6A50},
+        {68, "AUX_INPUT-", 0x98F5FF},
+        {71, "AUX-AUTOSTART_mode", 0x53868B},
+        {73, "HIJACK_WARNING", 0xBBFFFF},
+        {79, "STATUS2-", 0x1E90FF},
+        {88, "FORTIN_LED", 0xEE0000},
     };
     for (const Case& c : cases) {
         ASSERT_NE(signal_table[c.bit].name, nullptr) << c.bit;
@@ -70,7 +81,8 @@ TEST(SignalReplyTest, ByteNineInByteZeroLightsLockAndAlarm)
     std::bitset<SIGNAL_BITS> bits;
     std::vector<uint8_t> payload(12, 0);
     payload[0] = 0x09;
-    const std::vector<SignalChange> changes = apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits);
+    const std::vector<SignalChange> changes =
+        apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits);
     EXPECT_EQ(bits_of(changes, true), (std::vector<int>{0, 3}));
     EXPECT_TRUE(bits_of(changes, false).empty());
     EXPECT_EQ(bits.count(), 2u);
@@ -84,13 +96,15 @@ TEST(SignalReplyTest, BitOrderAcrossTheBytes)
         std::vector<int> lit;
     };
     const Case cases[] = {
-        {0, 0x80, {7}}, {1, 0x01, {8}}, {5, 0x0F, {40, 41, 42, 43}}, {11, 0x01, {88}}, {11, 0x80, {95}},
+        {0, 0x80, {7}},   {1, 0x01, {8}},   {5, 0x0F, {40, 41, 42, 43}},
+        {11, 0x01, {88}}, {11, 0x80, {95}},
     };
     for (const Case& c : cases) {
         std::bitset<SIGNAL_BITS> bits;
         std::vector<uint8_t> payload(12, 0);
         payload[c.byte] = c.value;
-        EXPECT_EQ(bits_of(apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits), true), c.lit)
+        EXPECT_EQ(bits_of(apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits), true),
+                  c.lit)
             << "byte " << c.byte;
     }
 }
@@ -107,7 +121,8 @@ TEST(SignalReplyTest, OnlyChangesAreReported)
 
     payload[0] = 0x08;  // LOCK off, ALARM stays
     payload[2] = 0x04;  // ACC on
-    const std::vector<SignalChange> changes = apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits);
+    const std::vector<SignalChange> changes =
+        apply_signal_reply(rx_frame_of(cmd::SIGNALS, payload), bits);
     EXPECT_EQ(bits_of(changes, false), std::vector<int>{0});
     EXPECT_EQ(bits_of(changes, true), std::vector<int>{18});
     EXPECT_EQ(changes.size(), 2u);
@@ -119,7 +134,8 @@ TEST(SignalReplyTest, ShortReplyUpdatesOnlyTheBitsItCarries)
     bits.set(88);  // FORTIN_LED on from an earlier reply
     bits.set(8);
     // Two bytes: bits 0-15 only.
-    const std::vector<SignalChange> changes = apply_signal_reply(rx_frame_of(cmd::SIGNALS, {0x01, 0x00}), bits);
+    const std::vector<SignalChange> changes =
+        apply_signal_reply(rx_frame_of(cmd::SIGNALS, {0x01, 0x00}), bits);
     EXPECT_EQ(bits_of(changes, true), std::vector<int>{0});
     EXPECT_EQ(bits_of(changes, false), std::vector<int>{8});
     EXPECT_TRUE(bits.test(88)) << "bits beyond the reply keep their value";
@@ -135,8 +151,10 @@ TEST(SignalReplyTest, OtherCommandsChangeNothing)
 {
     std::bitset<SIGNAL_BITS> bits;
     const std::vector<uint8_t> payload(12, 0xFF);
-    for (uint8_t command : {cmd::REPLY, cmd::MEMORY_DATA, cmd::DIAGNOSTIC, cmd::SIGNAL_STATE, uint8_t{0}})
-        EXPECT_TRUE(apply_signal_reply(rx_frame_of(command, payload), bits).empty()) << int(command);
+    for (uint8_t command :
+         {cmd::REPLY, cmd::MEMORY_DATA, cmd::DIAGNOSTIC, cmd::SIGNAL_STATE, uint8_t{0}})
+        EXPECT_TRUE(apply_signal_reply(rx_frame_of(command, payload), bits).empty())
+            << int(command);
     RxFrame nothing;
     EXPECT_TRUE(apply_signal_reply(nothing, bits).empty());
     EXPECT_TRUE(bits.none());

@@ -218,7 +218,8 @@ TEST_F(ToolsPanelTest, SaveButtonGoesToTheSaveMarkAndLeavesWithThePanel)
     EXPECT_EQ(app->save_mark.save_button(), tools->save_button);
     const size_t in_box = children(app->window.content_box).size();
     tools->build(app->window.content_box);
-    EXPECT_EQ(children(app->window.content_box).size(), in_box) << "a second build replaces the first panel";
+    EXPECT_EQ(children(app->window.content_box).size(), in_box)
+        << "a second build replaces the first panel";
     EXPECT_EQ(app->save_mark.save_button(), tools->save_button);
     gtk_widget_destroy(tools->tools_panel);
     EXPECT_EQ(tools->tools_panel, nullptr);
@@ -267,7 +268,8 @@ TEST_F(ToolsPanelTest, EventMemoryWindowShowsTheUnitsEventsAndErases)
     // Codes from 21 up are numbered alarms carrying their code.
     sim_set_events(bus.unit(), {0x14, 0x15, 0xFF});
     turns(8);
-    EXPECT_EQ(shown(), (std::array<std::string, 3>{"programmer connected", "Alarm no 21", "Alarm no 255"}));
+    EXPECT_EQ(shown(),
+              (std::array<std::string, 3>{"programmer connected", "Alarm no 21", "Alarm no 255"}));
 }
 
 TEST_F(ToolsPanelTest, EventMemoryWindowIsOneAndClosesWithTheConnection)

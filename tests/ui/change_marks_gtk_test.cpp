@@ -196,9 +196,9 @@ TEST_F(ChangeMarks, NumberEntryComparesTheDecimalValue)
         int64_t stored;
         bool differs;
     } cases[] = {
-        {"12", 12, false},  {"012", 12, false}, {"12abc", 12, false}, {" +12", 12, false},
-        {"13", 12, true},   {"", 0, false},     {"", 12, true},       {"abc", 0, false},
-        {"-5", -5, false},  {"65535", 65535, false}, {"65536", 65535, true},
+        {"12", 12, false}, {"012", 12, false},      {"12abc", 12, false},   {" +12", 12, false},
+        {"13", 12, true},  {"", 0, false},          {"", 12, true},         {"abc", 0, false},
+        {"-5", -5, false}, {"65535", 65535, false}, {"65536", 65535, true},
     };
     for (const auto& c : cases) {
         save.clear();

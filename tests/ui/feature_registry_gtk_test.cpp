@@ -39,8 +39,10 @@ TEST(FeatureRegistry, PollRoutinesReachTheSinkWithTheirSlot)
         if (active())
             poll();
     });
-    r.add_poll(PollSlot::Diagnostics, [] { return true; }, [&] { ++polled; });
-    r.add_poll(PollSlot::WatchedFolder, [] { return false; }, [&] { polled += 10; });
+    r.add_poll(
+        PollSlot::Diagnostics, [] { return true; }, [&] { ++polled; });
+    r.add_poll(
+        PollSlot::WatchedFolder, [] { return false; }, [&] { polled += 10; });
     EXPECT_EQ(slots, (std::vector<PollSlot>{PollSlot::Diagnostics, PollSlot::WatchedFolder}));
     EXPECT_EQ(polled, 1);
 }
@@ -55,7 +57,8 @@ TEST(FeatureRegistry, ActionsRunOnlyWhenRegisteredAndUnitStepsInOrder)
     EXPECT_FALSE(r.run_flow(Flow::RemoteAccess));
     EXPECT_EQ(r.run_update_check(), "");
 
-    r.set_menu_action(MenuItem::ChangePin, [&] { ran.push_back("pin"); }, true);
+    r.set_menu_action(
+        MenuItem::ChangePin, [&] { ran.push_back("pin"); }, true);
     r.set_tool_button(ToolButton::Diagnostics, [&] { ran.push_back("diagnostics"); });
     r.set_shortcut(Shortcut::Console, [&] { ran.push_back("console"); });
     r.set_flow(Flow::RemoteAccess, [&] { ran.push_back("remote"); });
@@ -111,7 +114,8 @@ TEST(FeatureRegistry, MenuItemsThatNeedAUnitFollowIdentification)
     {
         Application app(bus, clock, AppOptions{});
         int pin_changes = 0;
-        app.features.set_menu_action(MenuItem::ChangePin, [&] { ++pin_changes; }, true);
+        app.features.set_menu_action(
+            MenuItem::ChangePin, [&] { ++pin_changes; }, true);
         app.build_window();
         GtkWidget* pin = app.window.menu_items[static_cast<std::size_t>(MenuItem::ChangePin)];
         GtkWidget* update_check =

@@ -1,7 +1,7 @@
 #include "ui/file_helpers.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -104,8 +104,8 @@ TEST_F(FileHelpers, WriteFailuresShowTheWritingMessage)
 {
     mkdir(dir.file("folder").c_str(), 0755);
     mkfifo(dir.file("fifo").c_str(), 0644);  // no reader: must not block
-    std::vector<std::string> paths = {dir.file("missing/out"), dir.file("folder"),
-                                      dir.file("fifo"), ""};
+    std::vector<std::string> paths = {dir.file("missing/out"), dir.file("folder"), dir.file("fifo"),
+                                      ""};
     // A device that takes no byte: the short write must count as failure.
     struct stat st {};
     if (stat("/dev/full", &st) == 0)

@@ -72,7 +72,10 @@ TEST_F(Widgets, SimpleConstructorsMakeVisibleWidgetsWithTheirTextAndSize)
         {"menu item", [] { return new_menu_item("Tools"); }, GTK_TYPE_MENU_ITEM, "Tools", {-1, -1}},
         {"radio", [] { return radio_button("A"); }, GTK_TYPE_RADIO_BUTTON, "A", {-1, -1}},
         {"check", [] { return check_button("B"); }, GTK_TYPE_CHECK_BUTTON, "B", {-1, -1}},
-        {"readonly entry", [] { return readonly_entry(350); }, GTK_TYPE_ENTRY, "<no label>",
+        {"readonly entry",
+         [] { return readonly_entry(350); },
+         GTK_TYPE_ENTRY,
+         "<no label>",
          {350, -1}},
     };
     for (const auto& c : cases) {
@@ -169,8 +172,8 @@ TEST_F(Widgets, NumberedCaptionsCountWithTheCallersCounter)
     std::vector<std::string> texts;
     for (const char* t : {"Operating mode:", "Vehicle type:", "Rearming:"})
         texts.push_back(text_of(kit.numbered_caption(row_box(page), t, counter)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"  1. Operating mode:", "  2. Vehicle type:",
-                                               "  3. Rearming:"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "  1. Operating mode:", "  2. Vehicle type:", "  3. Rearming:"}));
     EXPECT_EQ(counter, 4);
     counter = 17;
     EXPECT_EQ(text_of(kit.numbered_caption(row_box(page), "", counter)), "  17. ");
@@ -216,14 +219,20 @@ TEST_F(Widgets, SettingRowsHoldTheirButtonsInTheDescribedOrder)
          kit.no_yes_row_clickable(page, "Siren:", b, h, {G_CALLBACK(on_release), &log}),
          {b[0], b[1]},
          {"Siren:", no, yes}},
-        {"yes first", kit.pair_row(page, "PA:", PairOrder::YES_NO, c, h), {c[0], c[1]},
+        {"yes first",
+         kit.pair_row(page, "PA:", PairOrder::YES_NO, c, h),
+         {c[0], c[1]},
          {"PA:", yes, no}},
-        {"no first", kit.pair_row(page, "X:", PairOrder::NO_YES, d, h), {d[0], d[1]},
+        {"no first",
+         kit.pair_row(page, "X:", PairOrder::NO_YES, d, h),
+         {d[0], d[1]},
          {"X:", no, yes}},
-        {"numbered", kit.numbered_pair_row(page, "3x Prealarm:", counter, PairOrder::YES_NO, e, h),
+        {"numbered",
+         kit.numbered_pair_row(page, "3x Prealarm:", counter, PairOrder::YES_NO, e, h),
          {e[0], e[1]},
          {"  5. 3x Prealarm:", yes, no}},
-        {"triple", kit.triple_row(page, "Mode:", {"12V", "24V", "other"}, t, h),
+        {"triple",
+         kit.triple_row(page, "Mode:", {"12V", "24V", "other"}, t, h),
          {t[0], t[1], t[2]},
          {"Mode:", "12V", "24V", "other"}},
     };
