@@ -16,6 +16,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
+#include "support/quiet_views.h"
 
 namespace qv::test {
 
@@ -76,28 +77,6 @@ struct HookPump final : EventPump {
 
 class RadioWorld : public ::testing::Test {
 protected:
-    struct Host final : LoopHost {
-        std::function<void()> on_tear_down;
-        int tear_downs = 0;
-        void tear_down() override
-        {
-            ++tear_downs;
-            if (on_tear_down)
-                on_tear_down();
-        }
-        void show_searching() override {}
-        void show_please_wait() override {}
-        void bootloader_dialog() override {}
-        bool ask_remove_can_analyzer() override { return false; }
-    };
-    struct QuietIdView final : IdentificationView {
-        void set_status(const std::string&) override {}
-        void set_serial(const std::string&) override {}
-        void set_hardware(const std::string&) override {}
-        void firmware_error_dialog(const std::string&) override {}
-        void unit_accepted() override {}
-    };
-
     int saved_language = lang_index();
     VirtualClock clock;
     SimBus bus{clock};
@@ -105,8 +84,8 @@ protected:
     SimRemoteReceiver receiver{bus.unit()};
     Link link{bus, clock};
     HookPump events;
-    Host host;
-    QuietIdView id_view;
+    QuietLoopHost host;
+    QuietIdentificationView id_view;
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, id_view, events, skip_version_check};

@@ -14,6 +14,7 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
 #include "support/gtk_helpers.h"
+#include "support/quiet_views.h"
 #include "ui/gtk_event_pump_gtk.h"
 #include "ui/widgets_gtk.h"
 
@@ -69,22 +70,6 @@ void settle()
 
 class RadioWindowsTest : public ::testing::Test {
 protected:
-    struct Host final : LoopHost {
-        std::function<void()> on_tear_down;
-        void tear_down() override { on_tear_down(); }
-        void show_searching() override {}
-        void show_please_wait() override {}
-        void bootloader_dialog() override {}
-        bool ask_remove_can_analyzer() override { return false; }
-    };
-    struct QuietIdView final : IdentificationView {
-        void set_status(const std::string&) override {}
-        void set_serial(const std::string&) override {}
-        void set_hardware(const std::string&) override {}
-        void firmware_error_dialog(const std::string&) override {}
-        void unit_accepted() override {}
-    };
-
     int saved_language = lang_index();
     VirtualClock clock;
     SimBus bus{clock};
@@ -92,8 +77,8 @@ protected:
     SimRemoteReceiver receiver{bus.unit()};
     Link link{bus, clock};
     GtkEventPump events;
-    Host host;
-    QuietIdView id_view;
+    QuietLoopHost host;
+    QuietIdentificationView id_view;
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, id_view, events, skip_version_check};

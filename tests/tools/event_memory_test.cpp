@@ -13,6 +13,7 @@
 #include "link/identification.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
+#include "support/quiet_views.h"
 #include "tools/event_memory.h"
 
 namespace qv {
@@ -122,30 +123,14 @@ TEST(EventMemoryReply, DecodesOnlyTheEventMemoryReply)
     }
 }
 
-struct QuietHost final : LoopHost {
-    void tear_down() override {}
-    void show_searching() override {}
-    void show_please_wait() override {}
-    void bootloader_dialog() override {}
-    bool ask_remove_can_analyzer() override { return false; }
-};
-
-struct QuietView final : IdentificationView {
-    void set_status(const std::string&) override {}
-    void set_serial(const std::string&) override {}
-    void set_hardware(const std::string&) override {}
-    void firmware_error_dialog(const std::string&) override {}
-    void unit_accepted() override {}
-};
-
 class EventMemoryPollTest : public EnglishTexts {
 protected:
     VirtualClock clock;
     SimBus bus{clock};
     Link link{bus, clock};
     NoEventPump events;
-    QuietHost host;
-    QuietView view;
+    test::QuietLoopHost host;
+    test::QuietIdentificationView view;
     UnitFacts facts;
     bool skip_version_check = false;
     UnitIdentification identification{link, facts, view, events, skip_version_check};
