@@ -42,9 +42,9 @@ std::vector<TextId> aux_modes()
     return modes;
 }
 
-const std::array<ModuleRowSpec, MODULE_SLOTS>& row_specs()
+const std::array<ModuleRowInfo, MODULE_SLOTS>& row_infos()
 {
-    static const std::array<ModuleRowSpec, MODULE_SLOTS> specs{{
+    static const std::array<ModuleRowInfo, MODULE_SLOTS> infos{{
         {TXT_MODULE_DIZEROD,
          0,
          RADIO_ID_ADDRESS,
@@ -81,7 +81,7 @@ const std::array<ModuleRowSpec, MODULE_SLOTS>& row_specs()
         {TXT_MODULE_AUX, 0, 0x3B3, std::nullopt, -2, -1, -1, true, false, {}},
         {TXT_MODULE_AUX, 0, 0x3BB, std::nullopt, -2, -1, -1, true, false, {}},
     }};
-    return specs;
+    return infos;
 }
 
 bool has_id(const OnewireId& id)
@@ -91,17 +91,17 @@ bool has_id(const OnewireId& id)
 
 }  // namespace
 
-const ModuleRowSpec& module_row_spec(int slot)
+const ModuleRowInfo& module_row_info(int slot)
 {
-    return row_specs().at(static_cast<size_t>(slot));
+    return row_infos().at(static_cast<size_t>(slot));
 }
 
 std::string module_row_name(int slot)
 {
-    const ModuleRowSpec& spec = module_row_spec(slot);
-    if (spec.name_number)
-        return format_text(spec.name_text, {spec.name_number});
-    return ui_text(spec.name_text);
+    const ModuleRowInfo& row_info = module_row_info(slot);
+    if (row_info.name_number)
+        return format_text(row_info.name_text, {row_info.name_number});
+    return ui_text(row_info.name_text);
 }
 
 std::string onewire_id_text(const OnewireId& id)
@@ -164,14 +164,14 @@ ModuleMatch match_modules(const ModuleMemory& memory, const std::vector<OnewireI
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
         if (has_id(m.connected[slot]))
             continue;
-        const ModuleRowSpec& spec = module_row_spec(slot);
-        if (spec.fixed_id) {
-            if (take(*spec.fixed_id))
-                m.connected[slot] = *spec.fixed_id;
+        const ModuleRowInfo& row_info = module_row_info(slot);
+        if (row_info.fixed_id) {
+            if (take(*row_info.fixed_id))
+                m.connected[slot] = *row_info.fixed_id;
             continue;
         }
-        auto it = std::find_if(left.begin(), left.end(), [&spec](const OnewireId& id) {
-            return id[0] == spec.family && (spec.subtype < 0 || id[1] == spec.subtype);
+        auto it = std::find_if(left.begin(), left.end(), [&row_info](const OnewireId& id) {
+            return id[0] == row_info.family && (row_info.subtype < 0 || id[1] == row_info.subtype);
         });
         if (it != left.end()) {
             m.connected[slot] = *it;
@@ -209,31 +209,32 @@ OnewireId registered_id(int slot, const ModuleMemory& memory)
 
 ModuleRowView module_row_view(int slot, const ModuleMemory& memory, const OnewireId& connected)
 {
-    const ModuleRowSpec& spec = module_row_spec(slot);
+    const ModuleRowInfo& row_info = module_row_info(slot);
     ModuleRowView v;
     const OnewireId stored = registered_id(slot, memory);
-    if (spec.family >= 0)
-        v.present = stored[0] == spec.family && (spec.subtype < 0 || stored[1] == spec.subtype);
+    if (row_info.family >= 0)
+        v.present =
+            stored[0] == row_info.family && (row_info.subtype < 0 || stored[1] == row_info.subtype);
     else
         v.present = has_id(stored);
     if (v.present)
         v.registered = stored;
     const bool option_set =
-        spec.option_index < 0 ||
-        (memory.module_options[static_cast<size_t>(spec.option_index)] & OPTION_REGISTERED);
+        row_info.option_index < 0 ||
+        (memory.module_options[static_cast<size_t>(row_info.option_index)] & OPTION_REGISTERED);
     if (!v.present)
         v.status = ModuleStatus::Absent;
     else if (stored == connected && option_set)
         v.status = ModuleStatus::Active;
     else
         v.status = ModuleStatus::Mismatch;
-    v.activate = has_id(connected) && !spec.fixed_only && v.status != ModuleStatus::Active;
-    v.remove = v.present && !spec.fixed_only;
+    v.activate = has_id(connected) && !row_info.fixed_only && v.status != ModuleStatus::Active;
+    v.remove = v.present && !row_info.fixed_only;
     v.test = v.status == ModuleStatus::Active;
-    if (spec.option_index >= 0 && !spec.modes.empty()) {
-        const int mode = memory.module_options[static_cast<size_t>(spec.option_index)] & 0x7F;
+    if (row_info.option_index >= 0 && !row_info.modes.empty()) {
+        const int mode = memory.module_options[static_cast<size_t>(row_info.option_index)] & 0x7F;
         const int index = mode == 0 ? 0 : mode - 1;
-        v.mode_index = index < static_cast<int>(spec.modes.size()) ? index : 0;
+        v.mode_index = index < static_cast<int>(row_info.modes.size()) ? index : 0;
     }
     return v;
 }
@@ -328,9 +329,9 @@ bool AdditionalModules::modules_changed()
 ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mode_index,
                                        bool registering)
 {
-    const ModuleRowSpec& spec = module_row_spec(slot);
-    if (spec.id_address >= 0) {
-        if (!write(static_cast<uint16_t>(spec.id_address), value.data(), 8))
+    const ModuleRowInfo& row_info = module_row_info(slot);
+    if (row_info.id_address >= 0) {
+        if (!write(static_cast<uint16_t>(row_info.id_address), value.data(), 8))
             return ModulesResult::SaveError;
         if (slot == SLOT_DIZEROD || slot == SLOT_DIVIVOR) {
             memory.radio_onewire_id = value;
@@ -342,8 +343,8 @@ ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mod
     // Every module with an option byte is registered by its bit 7, the
     // VEV-IVADOR module too: without it the module would never count as
     // registered after its activation.
-    if (spec.option_index >= 0 &&
-        !write_option(spec.option_index, module_option(mode_index, registering)))
+    if (row_info.option_index >= 0 &&
+        !write_option(row_info.option_index, module_option(mode_index, registering)))
         return ModulesResult::SaveError;
     modules_changed();
     return ModulesResult::Ok;
@@ -353,12 +354,12 @@ ModulesResult AdditionalModules::activate(int slot, int mode_index)
 {
     if (slot < 0 || slot >= MODULE_ROWS)
         return ModulesResult::NotApplicable;
-    const ModuleRowSpec& spec = module_row_spec(slot);
-    if (spec.fixed_only)
+    const ModuleRowInfo& row_info = module_row_info(slot);
+    if (row_info.fixed_only)
         return ModulesResult::NotApplicable;
     OnewireId value;
-    if (spec.fixed_id) {
-        value = *spec.fixed_id;
+    if (row_info.fixed_id) {
+        value = *row_info.fixed_id;
     } else {
         // The bus is asked again: the module may have left it meanwhile.
         const ModulesResult r = refresh();
@@ -399,7 +400,7 @@ ModulesResult AdditionalModules::activate(int slot, int mode_index)
 
 ModulesResult AdditionalModules::remove(int slot, int mode_index)
 {
-    if (slot < 0 || slot >= MODULE_ROWS || module_row_spec(slot).fixed_only)
+    if (slot < 0 || slot >= MODULE_ROWS || module_row_info(slot).fixed_only)
         return ModulesResult::NotApplicable;
     const ModulesResult r = store(slot, NO_ONEWIRE_ID, mode_index, false);
     if (r != ModulesResult::Ok)
@@ -413,11 +414,11 @@ ModulesResult AdditionalModules::remove(int slot, int mode_index)
 
 ModulesResult AdditionalModules::change_mode(int slot, int mode_index)
 {
-    if (slot < 0 || slot >= MODULE_ROWS || module_row_spec(slot).option_index < 0)
+    if (slot < 0 || slot >= MODULE_ROWS || module_row_info(slot).option_index < 0)
         return ModulesResult::NotApplicable;
     // The selector is live only for a registered module, which stays so.
     const bool ok =
-        write_option(module_row_spec(slot).option_index, module_option(mode_index, true));
+        write_option(module_row_info(slot).option_index, module_option(mode_index, true));
     modules_changed();
     if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
         update_aux_summary();

@@ -66,7 +66,7 @@ inline constexpr OnewireId AUX_MODULE_ID{0xA7, 'O', 'R', 'V', 'I', 'K', 0x10, 0x
 inline constexpr OnewireId VEV_IVADOR_ID{0xA7, 'O', 'R', 'V', 'I', 'L', 0x7C, 0xCB};
 
 // What the table says about a row.
-struct ModuleRowSpec {
+struct ModuleRowInfo {
     TextId name_text;                   // the name
     int name_number;                    // %d of the name, 0 for none
     int id_address;                     // where the registered ID is written, -1 none
@@ -79,7 +79,7 @@ struct ModuleRowSpec {
     std::vector<TextId> modes;          // the mode list
 };
 
-const ModuleRowSpec& module_row_spec(int slot);
+const ModuleRowInfo& module_row_info(int slot);
 // The row's name as shown.
 std::string module_row_name(int slot);
 

@@ -120,7 +120,7 @@ std::vector<TextId> all_modes()
 {
     std::vector<TextId> modes;
     for (int slot = 0; slot < MODULE_ROWS; ++slot)
-        for (TextId t : module_row_spec(slot).modes)
+        for (TextId t : module_row_info(slot).modes)
             if (std::find(modes.begin(), modes.end(), t) == modes.end())
                 modes.push_back(t);
     return modes;
@@ -304,7 +304,7 @@ void AdditionalModulesWindow::build_content()
     hseparator(content);
 
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
-        const ModuleRowSpec& spec = module_row_spec(slot);
+        const ModuleRowInfo& row_info = module_row_info(slot);
         Row& r = rows[slot];
         GtkWidget* line = new_row();
         r.name = cell_label(line, col[COL_NAME], module_row_name(slot).c_str(), NAME_WIDTH);
@@ -330,14 +330,14 @@ void AdditionalModulesWindow::build_content()
             cell_button(line, col[COL_DELETE], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
         connect_row<&AdditionalModulesWindow::activate>(r.activate, "clicked", this, slot);
         connect_row<&AdditionalModulesWindow::remove>(r.remove, "clicked", this, slot);
-        if (spec.fixed_only) {
+        if (row_info.fixed_only) {
             // The cable loom is always registered: no Activate or Delete.
             gtk_widget_hide(r.activate);
             gtk_widget_hide(r.remove);
         }
-        if (!spec.modes.empty()) {
+        if (!row_info.modes.empty()) {
             r.mode = gtk_combo_box_new_text();
-            for (TextId t : spec.modes)
+            for (TextId t : row_info.modes)
                 gtk_combo_box_append_text(GTK_COMBO_BOX(r.mode), ui_text(t));
             // The column's boxes share one width (see mode_box_width).
             gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()),
@@ -350,7 +350,7 @@ void AdditionalModulesWindow::build_content()
             cell_label(line, col[COL_MODE], "", MODE_WIDTH);
         }
         r.tool =
-            cell_button(line, col[COL_TOOL], ui_text(spec.configure ? TXT_CONFIGURE : TXT_TEST),
+            cell_button(line, col[COL_TOOL], ui_text(row_info.configure ? TXT_CONFIGURE : TXT_TEST),
                         TOOL_WIDTH, TOOL_WIDTH);
         connect_row<&AdditionalModulesWindow::open_tool>(r.tool, "clicked", this, slot);
         hseparator(content);

@@ -59,8 +59,9 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
         } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
             // The fixed ID for the AUX and cable loom modules, the
             // connected one for the cut-off modules.
-            const ModuleRowSpec& spec = module_row_spec(slot);
-            const OnewireId id = spec.fixed_id ? *spec.fixed_id : w.modules.match.connected[slot];
+            const ModuleRowInfo& row_info = module_row_info(slot);
+            const OnewireId id =
+                row_info.fixed_id ? *row_info.fixed_id : w.modules.match.connected[slot];
             tests.open_test_window(kind, index, onewire_id_text(id));
         }
     };

@@ -150,11 +150,11 @@ TEST(ModuleRows, StatusAndSensitivity)
     };
     for (const Case& c : cases) {
         ModuleMemory memory;
-        const ModuleRowSpec& spec = module_row_spec(c.slot);
+        const ModuleRowInfo& row_info = module_row_info(c.slot);
         if (c.slot >= SLOT_KQ001_1 && c.slot <= SLOT_KQ002_2)
             memory.cutoff_ids[c.slot - SLOT_KQ001_1] = c.stored;
-        if (spec.option_index >= 0)
-            memory.module_options[spec.option_index] = c.option;
+        if (row_info.option_index >= 0)
+            memory.module_options[row_info.option_index] = c.option;
         const ModuleRowView v = module_row_view(c.slot, memory, c.connected);
         EXPECT_EQ(v.present, c.present) << c.what;
         EXPECT_EQ(v.status, c.status) << c.what;
@@ -162,7 +162,7 @@ TEST(ModuleRows, StatusAndSensitivity)
         EXPECT_EQ(v.remove, c.remove) << c.what;
         EXPECT_EQ(v.test, c.test) << c.what;
         EXPECT_EQ(v.registered,
-                  c.present ? (spec.fixed_id ? *spec.fixed_id : c.stored) : NO_ONEWIRE_ID)
+                  c.present ? (row_info.fixed_id ? *row_info.fixed_id : c.stored) : NO_ONEWIRE_ID)
             << c.what;
     }
 }

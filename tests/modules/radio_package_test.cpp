@@ -13,7 +13,7 @@ using test::build_package;
 using test::build_zip;
 using test::manifest_text;
 using test::pattern_bytes;
-using test::ZipSpec;
+using test::ZipPlan;
 
 const std::string DAT = pattern_bytes(140, 1);
 const std::string BIN = pattern_bytes(1500, 2);
@@ -46,68 +46,68 @@ TEST(RadioPackage, SizeLimits)
     }
 }
 
-ZipSpec good_spec()
+ZipPlan good_plan()
 {
-    ZipSpec spec;
-    spec.entries.push_back({"app.bin", BIN});
-    spec.entries.push_back({"app.dat", DAT});
-    spec.entries.push_back(
+    ZipPlan plan;
+    plan.entries.push_back({"app.bin", BIN});
+    plan.entries.push_back({"app.dat", DAT});
+    plan.entries.push_back(
         {"manifest.json", manifest_text("bin_file", "app.bin", "dat_file", "app.dat")});
-    return spec;
+    return plan;
 }
 
 TEST(RadioPackage, RejectsBrokenArchives)
 {
     struct Case {
         const char* what;
-        void (*change)(ZipSpec&);
+        void (*change)(ZipPlan&);
     };
     const Case cases[] = {
-        {"deflated entry before the manifest", [](ZipSpec& s) { s.entries[0].method = 8; }},
-        {"flagged entry", [](ZipSpec& s) { s.entries[1].flags = 0x0008; }},
-        {"CRC mismatch", [](ZipSpec& s) { s.entries[1].bad_crc = true; }},
-        {"local header size differs", [](ZipSpec& s) { s.entries[0].local_size_differs = true; }},
+        {"deflated entry before the manifest", [](ZipPlan& s) { s.entries[0].method = 8; }},
+        {"flagged entry", [](ZipPlan& s) { s.entries[1].flags = 0x0008; }},
+        {"CRC mismatch", [](ZipPlan& s) { s.entries[1].bad_crc = true; }},
+        {"local header size differs", [](ZipPlan& s) { s.entries[0].local_size_differs = true; }},
         {"comment length too long",
-         [](ZipSpec& s) {
+         [](ZipPlan& s) {
              s.comment = "hello";
              s.comment_length_delta = 1;
          }},
         {"comment length too short",
-         [](ZipSpec& s) {
+         [](ZipPlan& s) {
              s.comment = "hello";
              s.comment_length_delta = -1;
          }},
-        {"second disk", [](ZipSpec& s) { s.disk = 1; }},
-        {"no manifest", [](ZipSpec& s) { s.entries[2].name = "other.json"; }},
+        {"second disk", [](ZipPlan& s) { s.disk = 1; }},
+        {"no manifest", [](ZipPlan& s) { s.entries[2].name = "other.json"; }},
         {"manifest names a missing file",
-         [](ZipSpec& s) {
+         [](ZipPlan& s) {
              s.entries[2].data = manifest_text("bin_file", "x.bin", "dat_file", "app.dat");
          }},
         {"manifest with another key",
-         [](ZipSpec& s) {
+         [](ZipPlan& s) {
              s.entries[2].data = manifest_text("bin_file", "app.bin", "sig_file", "app.dat");
          }},
     };
-    ASSERT_TRUE(read_radio_package(build_zip(good_spec())));
+    ASSERT_TRUE(read_radio_package(build_zip(good_plan())));
     for (const Case& c : cases) {
-        ZipSpec spec = good_spec();
-        c.change(spec);
-        EXPECT_FALSE(read_radio_package(build_zip(spec))) << c.what;
+        ZipPlan plan = good_plan();
+        c.change(plan);
+        EXPECT_FALSE(read_radio_package(build_zip(plan))) << c.what;
     }
 }
 
 TEST(RadioPackage, CommentOfRightLengthAccepted)
 {
-    ZipSpec spec = good_spec();
-    spec.comment = std::string(300, 'c');
-    EXPECT_TRUE(read_radio_package(build_zip(spec)));
+    ZipPlan plan = good_plan();
+    plan.comment = std::string(300, 'c');
+    EXPECT_TRUE(read_radio_package(build_zip(plan)));
 }
 
 TEST(RadioPackage, DeflatedEntryAfterTheWantedOnesDoesNotMatter)
 {
-    ZipSpec spec = good_spec();
-    spec.entries.push_back({"readme.txt", "compressed", 8});
-    EXPECT_TRUE(read_radio_package(build_zip(spec)));
+    ZipPlan plan = good_plan();
+    plan.entries.push_back({"readme.txt", "compressed", 8});
+    EXPECT_TRUE(read_radio_package(build_zip(plan)));
 }
 
 TEST(RadioPackage, ShortFileRejected)

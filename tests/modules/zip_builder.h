@@ -9,7 +9,7 @@
 
 namespace qv::test {
 
-struct ZipEntrySpec {
+struct ZipEntryPlan {
     std::string name;
     std::string data;
     uint16_t method = 0;  // 0 stored, 8 deflated
@@ -18,8 +18,8 @@ struct ZipEntrySpec {
     bool local_size_differs = false;
 };
 
-struct ZipSpec {
-    std::vector<ZipEntrySpec> entries;
+struct ZipPlan {
+    std::vector<ZipEntryPlan> entries;
     std::string comment;
     int comment_length_delta = 0;  // written comment length minus the real one
     uint16_t disk = 0;
@@ -37,11 +37,11 @@ inline void put32(std::string& s, uint32_t v)
     put16(s, static_cast<uint16_t>(v >> 16));
 }
 
-inline std::string build_zip(const ZipSpec& spec)
+inline std::string build_zip(const ZipPlan& plan)
 {
     std::string out;
     std::string dir;
-    for (const ZipEntrySpec& e : spec.entries) {
+    for (const ZipEntryPlan& e : plan.entries) {
         const uint32_t crc = crc32_step(0, e.data) + (e.bad_crc ? 1 : 0);
         const auto size = static_cast<uint32_t>(e.data.size());
         const auto local = static_cast<uint32_t>(out.size());
@@ -79,15 +79,15 @@ inline std::string build_zip(const ZipSpec& spec)
     const auto dir_at = static_cast<uint32_t>(out.size());
     out += dir;
     put32(out, 0x06054B50);
-    put16(out, spec.disk);
+    put16(out, plan.disk);
     put16(out, 0);
-    put16(out, static_cast<uint16_t>(spec.entries.size()));
-    put16(out, static_cast<uint16_t>(spec.entries.size()));
+    put16(out, static_cast<uint16_t>(plan.entries.size()));
+    put16(out, static_cast<uint16_t>(plan.entries.size()));
     put32(out, static_cast<uint32_t>(dir.size()));
     put32(out, dir_at);
     put16(out,
-          static_cast<uint16_t>(static_cast<int>(spec.comment.size()) + spec.comment_length_delta));
-    out += spec.comment;
+          static_cast<uint16_t>(static_cast<int>(plan.comment.size()) + plan.comment_length_delta));
+    out += plan.comment;
     return out;
 }
 
@@ -114,13 +114,13 @@ inline std::string manifest_text(const std::string& first_key, const std::string
 inline std::string build_package(const std::string& dat, const std::string& bin,
                                  bool dat_first = false)
 {
-    ZipSpec spec;
-    spec.entries.push_back({"app.bin", bin});
-    spec.entries.push_back({"app.dat", dat});
-    spec.entries.push_back(
+    ZipPlan plan;
+    plan.entries.push_back({"app.bin", bin});
+    plan.entries.push_back({"app.dat", dat});
+    plan.entries.push_back(
         {"manifest.json", dat_first ? manifest_text("dat_file", "app.dat", "bin_file", "app.bin")
                                     : manifest_text("bin_file", "app.bin", "dat_file", "app.dat")});
-    return build_zip(spec);
+    return build_zip(plan);
 }
 
 }  // namespace qv::test
