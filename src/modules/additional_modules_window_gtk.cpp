@@ -244,10 +244,7 @@ void AdditionalModulesWindow::open_modules_window()
     if (!link_.is_open() || !load())
         return;
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_ADDITIONAL_MODULES));
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    GtkWidget* window = fixed_window(ui_text(TXT_ADDITIONAL_MODULES));
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
     modules_window = window;
     build_content();

@@ -74,10 +74,7 @@ void FortinWindow::open_fortin_window()
     }
     if (!link_.is_open())
         return;
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_MODULE_VEV_IVADOR));
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    GtkWidget* window = fixed_window(ui_text(TXT_MODULE_VEV_IVADOR));
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
 
     GtkWidget* outer = gtk_hbox_new(FALSE, 10);

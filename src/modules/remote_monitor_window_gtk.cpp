@@ -31,10 +31,7 @@ void RemoteMonitorWindow::build()
 {
     if (monitor_window)
         return;
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_RADIO_MONITOR));
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    GtkWidget* window = fixed_window(ui_text(TXT_RADIO_MONITOR));
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          static_cast<RemoteMonitorWindow*>(self)->monitor.close_radio_monitor();

@@ -101,10 +101,7 @@ void TestWindows::open_test_window(int kind, int index, const std::string& id)
     else
         title = format_text(TXT_KQ_WINDOW_TITLE, {kind, index + 1, id});
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    GtkWidget* window = fixed_window(title.c_str());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
     GtkWidget* box = gtk_vbox_new(FALSE, 4);
     gtk_container_set_border_width(GTK_CONTAINER(box), 10);

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
 
 namespace qv {
 
@@ -43,9 +44,7 @@ void RemoteWindow::open_remote_access()
     if (empty_console)
         empty_console();
 
-    remote_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(remote_window), ui_text(TXT_REMOTE_ACCESS));
-    gtk_window_set_resizable(GTK_WINDOW(remote_window), FALSE);
+    remote_window = fixed_window(ui_text(TXT_REMOTE_ACCESS), GTK_WIN_POS_NONE);
     g_signal_connect(remote_window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                          static_cast<RemoteWindow*>(d)->close();

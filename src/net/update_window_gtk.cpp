@@ -2,16 +2,14 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
 
 namespace qv {
 
 void GtkUpdateView::open_window()
 {
     destroy_window();
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_CHECKING_FOR_UPDATES));
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    window = fixed_window(ui_text(TXT_CHECKING_FOR_UPDATES));
     // The close button does nothing while the check runs.
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),

@@ -28,10 +28,7 @@ void DiagnosticsWindow::open()
     if (!link_.is_open())
         return;
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_DIAGNOSTICS));
+    GtkWidget* window = fixed_window(ui_text(TXT_DIAGNOSTICS), GTK_WIN_POS_CENTER_ALWAYS);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
 
     GtkWidget* rows = gtk_vbox_new(FALSE, 0);

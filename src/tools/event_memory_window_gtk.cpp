@@ -40,10 +40,7 @@ void EventMemoryWindow::open()
     if (!link_.is_open())
         return;
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
-    gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_EVENT_MEMORY));
+    GtkWidget* window = fixed_window(ui_text(TXT_EVENT_MEMORY), GTK_WIN_POS_CENTER_ALWAYS);
     // The close button destroys the window (GTK's default for
     // "delete-event"); on_destroyed then forgets it.
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);

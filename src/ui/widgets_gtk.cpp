@@ -23,6 +23,15 @@ void connect(GtkWidget* w, const char* signal, Handler h)
 
 }  // namespace
 
+GtkWidget* fixed_window(const char* title, GtkWindowPosition position)
+{
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w), title);
+    gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+    gtk_window_set_position(GTK_WINDOW(w), position);
+    return w;
+}
+
 GtkWidget* new_label(const char* text)
 {
     GtkWidget* l = gtk_label_new(text);

@@ -60,6 +60,8 @@ struct ReadonlyPair {
 
 // ---- Simple constructors (not packed unless they take a box) ----
 
+// A top-level window of fixed size with its title at `position`; not shown.
+GtkWidget* fixed_window(const char* title, GtkWindowPosition position = GTK_WIN_POS_CENTER);
 GtkWidget* new_label(const char* text);
 // A label with a size request; empty ones serve as spacers.
 GtkWidget* sized_label(const char* text, int width, int height);
