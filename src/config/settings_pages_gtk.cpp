@@ -33,16 +33,6 @@ std::span<GtkWidget* const> radio_span(const RadioPair& buttons)
 
 }  // namespace
 
-const char* option_text(std::string_view english)
-{
-    for (int n = 0; n < UI_TEXT_COUNT; ++n)
-        if (english == ui_text_in(0, TextId{n}))
-            return ui_text(TextId{n});
-    // Not in the tables: shown as it is (the strings of config_fields.cpp
-    // live for the whole program).
-    return english.data();
-}
-
 SettingsPages::SettingsPages(Link& link, const UnitFacts& facts, Dialogs& dialogs,
                              Settings& settings, WidgetKit& kit, SaveMark& mark)
     : save_mark(mark), link_(link), facts_(facts), dialogs_(dialogs), settings_(settings), kit_(kit)
@@ -113,49 +103,43 @@ GtkWidget* SettingsPages::build(GtkWidget* box)
 
 void SettingsPages::build_page1(int& row)
 {
-    GtkWidget* page = page1;
-    option_row(page, F::operatingmode, TXT_ROW_OPERATING_MODE, row);
-    build_vehicle_row(page, row);
-    build_level_row(page, row);
-    option_row(page, F::greywireactivesignal, TXT_ROW_GREY_WIRE, row);
-    option_row(page, F::greywiresignalminlength, TXT_ROW_IN1_TIME, row);
-    option_row(page, F::hazardlightsmode, TXT_ROW_HAZARD_MODE, row);
-    option_row(page, F::canbuscontrol, TXT_ROW_CAN_CONTROL, row);
-    option_row(page, F::audibleconfirmation, TXT_ROW_AUDIBLE, row);
-    option_row(page, F::powerwindows,
-               firmware_version_ >= FW_3_80 ? TXT_ROW_PULSE_LENGTH : TXT_ROW_POWER_WINDOWS, row);
-    option_row(page, F::rearming, TXT_ROW_REARMING, row);
-    option_row(page, F::disarmingorvikremotesonly, TXT_ROW_REMOTE_AUTH, row);
-    if (firmware_version_ < FW_3_80)
-        ignore_code_row(page, row);
-    option_row(page, F::antihijackfunction, TXT_ROW_ANTI_HIJACK, row);
-
-    GtkWidget* aux = row_box(page);
-    kit_.numbered_caption(aux, ui_text(TXT_ROW_AUX_CONFIG), row);
-    aux_summary_label = new_label("");
-    gtk_box_pack_start(GTK_BOX(aux), aux_summary_label, FALSE, FALSE, 0);
-
-    option_row(page, F::immobiliser, TXT_ROW_IMMOBILIZER, row);
-    option_row(page, F::siren, TXT_ROW_SIREN, row);
-    status_row(page, row);
+    build_rows(page1, 1, row);
 }
 
 void SettingsPages::build_page2(int& row)
 {
-    GtkWidget* page = page2;
-    ignore_code_row(page, row);
-    option_row(page, F::inhibitarm, TXT_ROW_INHIBIT_ARM, row);
-    option_row(page, F::hazardblink, TXT_ROW_HAZARD_BLINK, row);
-    option_row(page, F::dtrunkcheck, TXT_ROW_TRUNK_CHECK, row);
-    if (config_row_exists(F::doorsunlockwithtrunk, firmware_version_))
-        pair_row(page, F::doorsunlockwithtrunk, TXT_ROW_TRUNK_DISARM, PairOrder::NO_YES, row);
-    pair_row(page, F::prealarm_3x, TXT_ROW_PREALARM, PairOrder::NO_YES, row);
-    if (config_row_exists(F::wej_dod, firmware_version_))
-        option_row(page, F::wej_dod, TXT_ROW_ADDITIONAL_INPUT, row);
-    else
-        ++row;  // the white-red row keeps its number while it is not shown
-    if (config_row_exists(F::autorizepa, firmware_version_))
-        pair_row(page, F::autorizepa, TXT_ROW_AUTHORIZE_PA, PairOrder::YES_NO, row);
+    build_rows(page2, 2, row);
+}
+
+void SettingsPages::build_rows(GtkWidget* page, int page_number, int& row)
+{
+    for (const ConfigRow& r : config_rows(firmware_version_)) {
+        if (r.page != page_number)
+            continue;
+        // A row that is not shown may still hold its number.
+        if (r.number)
+            row = r.number;
+        if (!r.exists) {
+            row += r.number ? 1 : 0;
+            continue;
+        }
+        switch (r.kind) {
+        case RowKind::option: option_row(page, r.field, r.caption, row); break;
+        case RowKind::pair: {
+            const auto options = option_list(r.field, firmware_version_);
+            const PairOrder order = !options.empty() && options.front() == "Yes"
+                                        ? PairOrder::YES_NO
+                                        : PairOrder::NO_YES;
+            pair_row(page, r.field, r.caption, order, row);
+            break;
+        }
+        case RowKind::vehicle: build_vehicle_row(page, row); break;
+        case RowKind::can_level: build_level_row(page, row); break;
+        case RowKind::ignore_code: ignore_code_row(page, r.caption, row); break;
+        case RowKind::aux_summary: aux_summary_row(page, r.caption, row); break;
+        case RowKind::power_status: status_row(page, r.caption, row); break;
+        }
+    }
 }
 
 void SettingsPages::build_hidden_controls()
@@ -235,20 +219,28 @@ GtkWidget* SettingsPages::number_entry(GtkWidget* row, int width)
     return entry;
 }
 
-void SettingsPages::ignore_code_row(GtkWidget* page, int& row)
+void SettingsPages::ignore_code_row(GtkWidget* page, TextId text_id, int& row)
 {
     GtkWidget* box = row_box(page);
     fields_[index(F::canbusignorecode)].caption =
-        kit_.numbered_caption(box, ui_text(TXT_ROW_IGNORE_CODE), row);
+        kit_.numbered_caption(box, ui_text(text_id), row);
     ignore_code_field = number_entry(box, NUMBER_ENTRY_WIDTH);
     g_signal_connect(ignore_code_field, "changed", G_CALLBACK(on_ignore_changed), this);
 }
 
-void SettingsPages::status_row(GtkWidget* page, int& row)
+void SettingsPages::aux_summary_row(GtkWidget* page, TextId text_id, int& row)
+{
+    GtkWidget* box = row_box(page);
+    kit_.numbered_caption(box, ui_text(text_id), row);
+    aux_summary_label = new_label("");
+    gtk_box_pack_start(GTK_BOX(box), aux_summary_label, FALSE, FALSE, 0);
+}
+
+void SettingsPages::status_row(GtkWidget* page, TextId text_id, int& row)
 {
     GtkWidget* box = row_box(page);
     fields_[index(F::smspowersupplystatus)].caption =
-        kit_.numbered_caption(box, ui_text(TXT_ROW_POWER_STATUS), row);
+        kit_.numbered_caption(box, ui_text(text_id), row);
     GtkWidget* status = new_option_combo(F::smspowersupplystatus, STATUS_COMBO_WIDTH);
     gtk_box_pack_start(GTK_BOX(box), status, FALSE, FALSE, 0);
     gtk_widget_show(status);

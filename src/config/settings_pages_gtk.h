@@ -20,6 +20,7 @@
 #include <string>
 
 #include "config/config_io.h"
+#include "config/config_rows.h"
 #include "config/vehicle_selection.h"
 #include "link/link.h"
 #include "link/unit_facts.h"
@@ -152,6 +153,8 @@ private:
     // Rows (settings_pages_gtk.cpp).
     void build_page1(int& row);
     void build_page2(int& row);
+    // The shown rows of one page, from config_rows.
+    void build_rows(GtkWidget* page, int page_number, int& row);
     void build_hidden_controls();
     void option_row(GtkWidget* page, ConfigField field, TextId text_id, int& row,
                     int width = OPTION_COMBO_WIDTH);
@@ -159,8 +162,9 @@ private:
     void hidden_option(ConfigField field);
     void hidden_pair(ConfigField field);
     GtkWidget* number_entry(GtkWidget* row, int width);
-    void ignore_code_row(GtkWidget* page, int& row);
-    void status_row(GtkWidget* page, int& row);
+    void ignore_code_row(GtkWidget* page, TextId text_id, int& row);
+    void aux_summary_row(GtkWidget* page, TextId text_id, int& row);
+    void status_row(GtkWidget* page, TextId text_id, int& row);
     GtkWidget* new_option_combo(ConfigField field, int width);
     void connect_radios(ConfigField field, int count);
 
@@ -207,10 +211,5 @@ private:
     // Repaints a control without touching the Save button.
     SaveMark no_mark_;
 };
-
-// The current language's text for an English option text of
-// config_fields.h (the English table names the text); the English text
-// itself when no table entry carries it.
-const char* option_text(std::string_view english);
 
 }  // namespace qv

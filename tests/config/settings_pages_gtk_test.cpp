@@ -982,3 +982,40 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The rows list that other windows read names exactly the numbered rows
+// the pages show, in every language.
+TEST_F(SettingsPagesTest, RowsListMatchesTheCaptionsThePagesShow)
+{
+    for (int language : {0, 3}) {
+        set_language(language);
+        for (uint16_t firmware : {0x0300, 0x0350, 0x0412, 0x041E}) {
+            SCOPED_TRACE(std::to_string(language) + ", firmware " + std::to_string(firmware));
+            Rig rig;
+            rig.start(firmware);
+            std::vector<std::string> page1, page2;
+            for (const ConfigRow& row : config_rows(firmware)) {
+                if (!row.exists)
+                    continue;
+                // Row 2 carries its number in its text.
+                const std::string shown = row.kind == RowKind::vehicle
+                                              ? "  " + std::string(ui_text(row.caption))
+                                              : "  " + std::to_string(row.number) + ". " +
+                                                    row_caption_text(row);
+                (row.page == 1 ? page1 : page2).push_back(shown);
+            }
+            EXPECT_EQ(rig.captions(rig.pages->page1), page1);
+            if (page2.empty())
+                EXPECT_EQ(rig.pages->page2, nullptr);
+            else
+                EXPECT_EQ(rig.captions(rig.pages->page2), page2);
+        }
+    }
+    set_language(0);
+}
+
+}  // namespace
+}  // namespace qv
