@@ -42,6 +42,7 @@ constexpr MenuEntryText TOOLS_MENU[] = {
     {MenuItem::RadioFirmwareWireless, TXT_RADIO_FIRMWARE_UPDATE_OTA},
     {MenuItem::LoadConfigurationFile, TXT_LOAD_CONFIG_FROM_FILE},
     {MenuItem::SaveConfigurationFile, TXT_SAVE_CONFIG_TO_FILE},
+    {MenuItem::CompareConfiguration, TXT_MENU_COMPARE_CONFIG},
     {MenuItem::ChangePin, TXT_CHANGE_PIN},
     {MenuItem::RemoteAccess, TXT_ENABLE_REMOTE_ACCESS},
     {MenuItem::UnitHistory, TXT_MENU_UNIT_HISTORY},

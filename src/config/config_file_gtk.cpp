@@ -1,5 +1,7 @@
 // "Save configuration to file" and "Load configuration from file": the
 // file choosers, then the file text over the settings pages' controls.
+#include "config/config_file_gtk.h"
+
 #include <optional>
 #include <string>
 
@@ -11,11 +13,6 @@
 
 namespace qv {
 
-namespace {
-
-// A modal chooser filtered to "*.cfg", starting in the configuration folder
-// when one is known. On the accepting button: the chosen path, and the
-// chooser's folder becomes the configuration folder (saved at once).
 std::optional<std::string> choose_config_file(GtkWidget* parent, Settings& settings, bool save)
 {
     GtkWidget* chooser = gtk_file_chooser_dialog_new(
@@ -49,8 +46,6 @@ std::optional<std::string> choose_config_file(GtkWidget* parent, Settings& setti
     gtk_widget_destroy(chooser);
     return chosen;
 }
-
-}  // namespace
 
 void SettingsPages::save_configuration_file()
 {

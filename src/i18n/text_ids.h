@@ -403,7 +403,18 @@ constexpr int text_number(TextId id)
     X(TXT_HISTORY_FIRMWARE_AFTER, 405)      \
     X(TXT_HISTORY_ACTION, 406)              \
     X(TXT_HISTORY_FILE, 407)                \
-    X(TXT_HISTORY_RESULT, 408)
+    X(TXT_HISTORY_RESULT, 408)              \
+    X(TXT_MENU_COMPARE_CONFIG, 409)         \
+    X(TXT_COMPARE_TITLE, 410)               \
+    X(TXT_COMPARE_NUMBER, 411)              \
+    X(TXT_COMPARE_SETTING, 412)             \
+    X(TXT_COMPARE_UNIT, 413)                \
+    X(TXT_COMPARE_FILE, 414)                \
+    X(TXT_COMPARE_DEFAULTS, 415)            \
+    X(TXT_COMPARE_WITH_FILE, 416)           \
+    X(TXT_COMPARE_WITH_DEFAULTS, 417)       \
+    X(TXT_COMPARE_DIFFERENCES, 418)         \
+    X(TXT_COMPARE_LOAD_INTO_PAGES, 419)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

@@ -6,6 +6,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/files.h"
+#include "safety/compare_window_gtk.h"
 #include "safety/config_safety.h"
 #include "safety/history_window_gtk.h"
 
@@ -200,6 +201,12 @@ void register_safety(Services& s, FeatureRegistry& r)
     r.set_menu_action(MenuItem::UnitHistory, [&s, &history] {
         history.open(s.session.unit_identified() ? s.facts.serial_number : std::nullopt);
     });
+    r.add_tool_window_closer(ToolWindow::UnitHistory, [&history] { history.close(); });
+
+    // The comparison reads the unit: it needs an identified one.
+    CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, pages));
+    r.set_menu_action(MenuItem::CompareConfiguration, [&compare] { compare.open(); }, true);
+    r.add_tool_window_closer(ToolWindow::CompareConfiguration, [&compare] { compare.close(); });
 }
 
 }  // namespace qv

@@ -34,11 +34,12 @@ enum class MenuItem {
     RadioFirmwareWireless,  // radio module firmware update over the air
     LoadConfigurationFile,  // "Load configuration from file"
     SaveConfigurationFile,  // "Save configuration to file"
+    CompareConfiguration,   // "Compare configuration..."
     ChangePin,              // "Change PIN" (shown for firmware with a service PIN)
     RemoteAccess,           // "Enable remote access"
     UnitHistory,            // "Unit history"
 };
-inline constexpr std::size_t MENU_ITEM_COUNT = 11;
+inline constexpr std::size_t MENU_ITEM_COUNT = 12;
 
 // The buttons of the tools panel.
 enum class ToolButton {
@@ -64,8 +65,10 @@ enum class ToolWindow {
     VevIvador,
     RadioMonitor,
     RadioModule,
+    UnitHistory,
+    CompareConfiguration,
 };
-inline constexpr std::size_t TOOL_WINDOW_COUNT = 10;
+inline constexpr std::size_t TOOL_WINDOW_COUNT = 12;
 
 // The main loop calls the poll routines in this order. All but the last
 // run in RUNNING while their window is open; the watched-folder flashing

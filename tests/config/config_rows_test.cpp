@@ -129,13 +129,17 @@ TEST(ConfigRowsList, CaptionsComeWithoutTheirNumbers)
             captions.push_back(row_caption_text(r));
     EXPECT_EQ(captions, (std::vector<std::string>{"Operating mode:", "Vehicle type:",
                                                   "CAN-bus level selection:", "Power windows:"}));
-    for (const ConfigRow& r : config_rows(0x041E))
-        if (r.field == F::powerwindows)
+    for (const ConfigRow& r : config_rows(0x041E)) {
+        if (r.field == F::powerwindows) {
             EXPECT_EQ(row_caption_text(r), "Lock/Unlock/Power windows pulse length setup:");
+        }
+    }
     set_language(3);
-    for (const ConfigRow& r : config_rows(0x041E))
-        if (r.kind == RowKind::vehicle)
+    for (const ConfigRow& r : config_rows(0x041E)) {
+        if (r.kind == RowKind::vehicle) {
             EXPECT_EQ(row_caption_text(r), "Тип автомобиля:");
+        }
+    }
     set_language(0);
 }
 

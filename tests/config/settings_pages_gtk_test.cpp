@@ -1008,10 +1008,11 @@ TEST_F(SettingsPagesTest, RowsListMatchesTheCaptionsThePagesShow)
                 (row.page == 1 ? page1 : page2).push_back(shown);
             }
             EXPECT_EQ(rig.captions(rig.pages->page1), page1);
-            if (page2.empty())
+            if (page2.empty()) {
                 EXPECT_EQ(rig.pages->page2, nullptr);
-            else
+            } else {
                 EXPECT_EQ(rig.captions(rig.pages->page2), page2);
+            }
         }
     }
     set_language(0);

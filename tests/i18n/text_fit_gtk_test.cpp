@@ -22,6 +22,7 @@
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/fortin_window_gtk.h"
 #include "modules/test_windows_gtk.h"
+#include "safety/compare_window_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
 #include "sim/sim_fortin.h"
@@ -544,6 +545,27 @@ TEST_P(TextFit, ModuleTestWindows)
     for (int slot = 0; slot < TEST_SLOTS; ++slot)
         expect_fits(w->slots[slot].window, "test window " + std::to_string(slot));
     w->close_all();
+}
+
+TEST_P(TextFit, CompareWindow)
+{
+    bus.plug_kind(SimKind::Wide);
+    start();
+    ASSERT_TRUE(run_until(RUNNING));
+    CompareWindow* w = app->features.find<CompareWindow>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(app->features.run_menu_action(MenuItem::CompareConfiguration));
+    ASSERT_TRUE(w->is_open());
+    expect_fits(w->compare_window, "compare window, empty");
+    // A differing row, so the count shows a number.
+    bus.unit().memory[0x200] = 5;
+    ASSERT_TRUE(w->compare_with_defaults());
+    settle_resize();
+    expect_fits(w->compare_window, "compare window with the defaults");
+    GtkAllocation a;
+    gtk_widget_get_allocation(w->compare_window, &a);
+    EXPECT_LE(a.width, 1280) << "the window is wider than the smallest screen";
+    w->close();
 }
 
 std::string language_name(const ::testing::TestParamInfo<int>& info)

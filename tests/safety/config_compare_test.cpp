@@ -112,9 +112,11 @@ TEST_F(ConfigCompareTest, FileSideDiffersExactlyInTheRowsTheFileChanges)
         EXPECT_EQ(std::count_if(cmp.rows.begin(), cmp.rows.end(),
                                 [](const CompareRow& r) { return r.absent; }),
                   c.absent_rows);
-        for (const CompareRow& r : cmp.rows)
-            if (r.absent)
+        for (const CompareRow& r : cmp.rows) {
+            if (r.absent) {
                 EXPECT_FALSE(r.differs) << r.caption;
+            }
+        }
         bus.unplug();
         link.close_link();
     }
@@ -182,7 +184,7 @@ TEST_F(ConfigCompareTest, FileWithoutAUsableLineAppliesNothing)
     sim_seed_config(bus.unit());
     start(0x041E);
     auto unit = unit_side();
-    for (const std::string bytes : {std::string(), std::string("root:x:0:0:root:/root:/bin/bash\n"),
+    for (const std::string& bytes : {std::string(), std::string("root:x:0:0:root:/root:/bin/bash\n"),
                                     std::string("siren=9\ncanlevel=\xFF" "42\n")}) {
         auto other = new_config_side(0x041E);
         EXPECT_EQ(load_file_side(*unit, bytes, 0x041E, *other), 0) << bytes;
