@@ -24,15 +24,7 @@ namespace {
 using F = ConfigField;
 using Bytes = std::vector<uint8_t>;
 
-bool painted_red(GtkWidget* w, GtkRcFlags which, GtkStateType state)
-{
-    GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
-    if (!(rc->color_flags[state] & which))
-        return false;
-    const GdkColor& c = which == GTK_RC_FG ? rc->fg[state] : rc->text[state];
-    const GdkColor red = change_colour();
-    return c.red == red.red && c.green == red.green && c.blue == red.blue;
-}
+using test::painted_red;
 
 // Whether the widget shows on its notebook page, whichever page is current:
 // it and every container up to the notebook are visible.

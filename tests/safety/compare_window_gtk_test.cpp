@@ -63,15 +63,7 @@ std::vector<ShownRow> shown_rows(GtkListStore* store)
     return out;
 }
 
-bool painted_red(GtkWidget* w, GtkRcFlags which)
-{
-    GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
-    if (!(rc->color_flags[GTK_STATE_NORMAL] & which))
-        return false;
-    const GdkColor& c = which == GTK_RC_FG ? rc->fg[GTK_STATE_NORMAL] : rc->text[GTK_STATE_NORMAL];
-    const GdkColor red = change_colour();
-    return c.red == red.red && c.green == red.green && c.blue == red.blue;
-}
+using test::painted_red;
 
 class CompareWindowTest : public ::testing::Test {
 protected:

@@ -18,6 +18,9 @@ std::vector<std::string> label_texts(GtkWidget* root);
 std::vector<GtkWidget*> visible_toplevels();
 // Handle pending events; a test fails when they never stop coming.
 void pump_events();
+// Whether the widget's own style overrides the colour `which` (GTK_RC_FG or
+// GTK_RC_TEXT) of `state` with the change marks' red.
+bool painted_red(GtkWidget* w, GtkRcFlags which, GtkStateType state = GTK_STATE_NORMAL);
 
 // Timer-driven helpers for tests that call something blocking (a modal
 // dialog's own loop): they act from a timer while that call handles events.

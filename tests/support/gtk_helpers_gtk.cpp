@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "ui/change_marks_gtk.h"
+
 namespace qv::test {
 
 namespace {
@@ -182,6 +184,16 @@ void cancel_pending_helpers()
         delete r;
     }
     pending().clear();
+}
+
+bool painted_red(GtkWidget* w, GtkRcFlags which, GtkStateType state)
+{
+    GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
+    if (!(rc->color_flags[state] & which))
+        return false;
+    const GdkColor& c = which == GTK_RC_FG ? rc->fg[state] : rc->text[state];
+    const GdkColor red = change_colour();
+    return c.red == red.red && c.green == red.green && c.blue == red.blue;
 }
 
 }  // namespace qv::test

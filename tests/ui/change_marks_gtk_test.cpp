@@ -17,16 +17,7 @@ bool same_colour(const GdkColor& a, const GdkColor& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// Whether the widget's own style overrides the colour `which` (GTK_RC_FG or
-// GTK_RC_TEXT) of `state` with pure red.
-bool painted_red(GtkWidget* w, GtkRcFlags which, GtkStateType state)
-{
-    GtkRcStyle* rc = gtk_widget_get_modifier_style(w);
-    if (!(rc->color_flags[state] & which))
-        return false;
-    const GdkColor& c = which == GTK_RC_FG ? rc->fg[state] : rc->text[state];
-    return same_colour(c, change_colour());
-}
+using test::painted_red;
 
 bool has_override(GtkWidget* w, GtkRcFlags which, GtkStateType state)
 {
