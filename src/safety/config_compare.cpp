@@ -7,6 +7,7 @@
 #include "config/vehicle_table.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 
@@ -38,6 +39,15 @@ std::string vehicle_text(const ValueControls& side)
         text += " " + row.substr(0, row.find('\n'));
     }
     return text;
+}
+
+// The typed numbers count by their value, as their change marks do: "007"
+// is the 7 the unit holds.
+bool same_value(const ConfigRow& row, const std::string& a, const std::string& b)
+{
+    if (row.kind == RowKind::can_level || row.kind == RowKind::ignore_code)
+        return read_decimal(a) == read_decimal(b);
+    return a == b;
 }
 
 }  // namespace
@@ -116,7 +126,7 @@ Comparison compare_sides(ValueControls& unit, ValueControls& other, uint32_t fw)
         r.unit_text = side_text(row, unit, fw);
         r.other_text = side_text(row, other, fw);
         r.absent = !row.exists;
-        r.differs = !r.absent && r.unit_text != r.other_text;
+        r.differs = !r.absent && !same_value(row, r.unit_text, r.other_text);
         c.differences += r.differs ? 1 : 0;
         c.rows.push_back(std::move(r));
     }

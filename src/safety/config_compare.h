@@ -27,7 +27,7 @@ struct CompareRow {
     std::string caption;
     std::string unit_text;   // as the pages show the unit's value
     std::string other_text;  // as they would show the file's or the defaults'
-    bool differs = false;    // the texts differ (never set for an absent row)
+    bool differs = false;    // the values differ (never set for an absent row)
     bool absent = false;     // the unit's firmware has no such row
 };
 

@@ -86,6 +86,7 @@ TEST_F(ConfigCompareTest, FileSideDiffersExactlyInTheRowsTheFileChanges)
         {"one option", 0x041E, "siren=1\r\n", {15}, 0},
         {"a radio pair", 0x041E, "autorizepa=1\r\n", {24}, 0},
         {"the ignore code", 0x041E, "canbusignorecode=77\r\n", {17}, 0},
+        {"numbers by their value", 0x041E, "canbusignorecode=000\r\ncanlevel=03\r\n", {}, 0},
         // Another level chooses another vehicle as well.
         {"the CAN level", 0x041E, "canlevel=29\r\n", {2, 3}, 0},
         {"the supply voltage", 0x041E, "smspowersupplystatus=2\r\nbatteryvoltdropthreshold=2;13.5\r\n",
