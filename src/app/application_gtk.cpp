@@ -152,8 +152,9 @@ void Application::pop_down_combo()
 
 void Application::tear_down()
 {
-    // Nothing may mark unsaved changes on a Save button that is going away.
-    save_mark.set_button(nullptr);
+    // The tools panel forgets its Save button before it goes, so nothing
+    // marks a button that is going away; a panel below pages prepared
+    // without a unit stays, and keeps its button and mark.
     features.tear_down();
     window.set_pin_item_visible(false);
     window.set_unit_identified(false);
@@ -201,7 +202,7 @@ void Application::unit_accepted()
 {
     features.unit_accepted();
     window.set_unit_identified(true);
-    window.set_content_height(705);
+    window.set_content_height(CONTENT_HEIGHT_WITH_PAGES);
     features.unit_ready();
 }
 

@@ -77,6 +77,8 @@ public:
     void set_content_height(int height) override { window.set_content_height(height); }
     // Closes the message window and every tool window, in the fixed order.
     void close_tool_windows() override { features.close_tool_windows(); }
+    void update_menu() override { window.update_menu(); }
+    void set_title_note(const std::string& note) override { window.set_title_note(note); }
 
     HidBus& bus;  // what the link opens; it also says why an open failed
     AppOptions options;

@@ -40,6 +40,7 @@ constexpr MenuEntryText TOOLS_MENU[] = {
     {MenuItem::UpdateCheck, TXT_CHECK_UPDATES_AT_STARTUP},
     {MenuItem::RadioFirmwareUpdate, TXT_RADIO_FIRMWARE_UPDATE},
     {MenuItem::RadioFirmwareWireless, TXT_RADIO_FIRMWARE_UPDATE_OTA},
+    {MenuItem::PrepareConfiguration, TXT_PREPARE_CONFIGURATION},
     {MenuItem::LoadConfigurationFile, TXT_LOAD_CONFIG_FROM_FILE},
     {MenuItem::SaveConfigurationFile, TXT_SAVE_CONFIG_TO_FILE},
     {MenuItem::CompareConfiguration, TXT_MENU_COMPARE_CONFIG},
@@ -54,9 +55,8 @@ static_assert(std::size(TOOLS_MENU) == MENU_ITEM_COUNT);
 MainWindow::MainWindow(Fonts& fonts, bool maximized_) : maximized(maximized_), fonts_(fonts)
 {
     main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    const std::string title =
-        format_text(TXT_MAIN_TITLE, {VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH});
-    gtk_window_set_title(GTK_WINDOW(main_window), title.c_str());
+    title_ = format_text(TXT_MAIN_TITLE, {VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH});
+    gtk_window_set_title(GTK_WINDOW(main_window), title_.c_str());
     g_signal_connect(main_window, "delete-event", G_CALLBACK(on_delete_event), this);
     gtk_container_set_border_width(GTK_CONTAINER(main_window), 4);
 
@@ -128,11 +128,26 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features, bool update_che
 
 void MainWindow::set_unit_identified(bool identified)
 {
+    unit_identified_ = identified;
+    update_menu();
+}
+
+void MainWindow::update_menu()
+{
     if (!features_)
         return;
-    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i)
-        if (menu_items[i] && features_->menu_needs_unit(static_cast<MenuItem>(i)))
-            gtk_widget_set_sensitive(menu_items[i], identified);
+    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        if (menu_items[i] && features_->menu_has_sensitivity(item))
+            gtk_widget_set_sensitive(menu_items[i],
+                                     features_->menu_sensitive(item, unit_identified_));
+    }
+}
+
+void MainWindow::set_title_note(const std::string& note)
+{
+    const std::string title = note.empty() ? title_ : title_ + " - " + note;
+    gtk_window_set_title(GTK_WINDOW(main_window), title.c_str());
 }
 
 void MainWindow::build_status_rows()

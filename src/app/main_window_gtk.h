@@ -38,8 +38,12 @@ public:
     void set_update_check_label(bool update_check_on);
     void set_pin_item_visible(bool visible);
     // Items registered as needing an identified unit are insensitive while
-    // there is none.
+    // there is none; items with a rule of their own follow it.
     void set_unit_identified(bool identified);
+    // The items' sensitivity again, for the unit as last set.
+    void update_menu();
+    // "<title> - <note>"; the plain title for "".
+    void set_title_note(const std::string& note);
     // The scrolled area's size request (705 high after identification).
     void set_content_height(int height);
 
@@ -70,6 +74,8 @@ private:
 
     Fonts& fonts_;
     const FeatureRegistry* features_ = nullptr;
+    bool unit_identified_ = false;
+    std::string title_;
     std::array<ItemBinding, MENU_ITEM_COUNT> bindings_{};
 };
 

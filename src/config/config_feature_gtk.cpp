@@ -1,17 +1,83 @@
 #include "config/config_feature_gtk.h"
 
-#include "config/settings_pages_gtk.h"
+#include "config/prepared_firmware.h"
+#include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_install_gtk.h"
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
 
 namespace qv {
+
+namespace {
+
+std::vector<uint32_t> catalogue_versions(const std::string& folder)
+{
+    FirmwareCatalogue catalogue;
+    if (const auto names = list_firmware_folder(folder))
+        for (const std::string& name : *names)
+            catalogue.add_name(name);
+    return prepared_version_choices(catalogue);
+}
+
+// "4.30 A"; the version alone for firmware without a variant.
+std::string prepared_firmware_text(const UnitFacts& facts)
+{
+    std::string text = firmware_version_text(facts.firmware_version);
+    if (facts.firmware_variant)
+        text += std::string(" ") + facts.firmware_variant;
+    return text;
+}
+
+}  // namespace
+
+void ConfigFeature::prepare_configuration(const std::string& firmware_folder)
+{
+    if (s_.session.unit_identified())
+        return;
+    const std::string folder =
+        firmware_folder.empty() ? installed_firmware_folder() : firmware_folder;
+    const std::optional<PreparedChoice> choice =
+        run_prepare_dialog(catalogue_versions(folder), GTK_WINDOW(s_.main_window), s_.dialogs,
+                           s_.events, s_.clock);
+    if (choice)
+        prepare(*choice);
+}
+
+void ConfigFeature::prepare(const PreparedChoice& choice)
+{
+    if (s_.session.unit_identified())
+        return;
+    prepared_ = prepared_unit_facts(choice.firmware_version, choice.variant);
+    pages_.build(s_.shell.content_box(), prepared_, true);
+    r_.pages_prepared();
+    s_.shell.set_content_height(CONTENT_HEIGHT_WITH_PAGES);
+    pages_.load_configuration(LOAD_PREPARED);
+    s_.shell.set_title_note(format_text(TXT_PREPARED_TITLE_NOTE, {prepared_firmware_text(prepared_)}));
+    s_.shell.update_menu();
+}
+
+void ConfigFeature::unit_accepted()
+{
+    // The prepared edits are not written anywhere: the unit's own
+    // configuration is loaded once every feature has built.
+    s_.shell.set_title_note("");
+    pages_.build(s_.shell.content_box(), s_.facts);
+}
+
+void ConfigFeature::tear_down()
+{
+    if (!pages_.without_unit())
+        pages_.destroy();
+}
 
 void register_settings_pages(Services& s, FeatureRegistry& r)
 {
     SettingsPages& pages = r.keep(std::make_unique<SettingsPages>(
-        s.link, s.facts, s.dialogs, s.settings, s.widget_kit, s.save_mark));
+        s.link, s.dialogs, s.settings, s.widget_kit, s.save_mark));
     pages.set_pin_item_visible = [&s](bool visible) { s.shell.set_pin_item_visible(visible); };
     pages.busy_on = [&s] { s.busy.busy_on(); };
     pages.busy_off = [&s] { s.busy.busy_off(); };
+    ConfigFeature& feature = r.keep(std::make_unique<ConfigFeature>(s, r, pages));
 
     FirmwareFeature* firmware = r.find<FirmwareFeature>();
     pages.on_change_firmware = [&s, firmware](int64_t level) {
@@ -25,16 +91,26 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     r.set_tool_button(ToolButton::DefaultSettings, [&pages] { pages.restore_defaults(); });
     r.set_tool_button(ToolButton::Load, [&pages] { pages.load_configuration(LOAD_FROM_UNIT); });
     r.set_tool_button(ToolButton::Save, [&pages] { pages.write_configuration(); });
-    // Both work on the pages, which exist only while a unit is identified.
-    r.set_menu_action(
-        MenuItem::LoadConfigurationFile, [&pages] { pages.load_configuration_file(); }, true);
-    r.set_menu_action(
-        MenuItem::SaveConfigurationFile, [&pages] { pages.save_configuration_file(); }, true);
+    // Both work on the pages: a unit's, or pages prepared without one.
+    const auto pages_shown = [&pages](bool unit_identified) {
+        return unit_identified || pages.without_unit();
+    };
+    r.set_menu_action(MenuItem::LoadConfigurationFile,
+                      [&pages] { pages.load_configuration_file(); });
+    r.set_menu_sensitivity(MenuItem::LoadConfigurationFile, pages_shown);
+    r.set_menu_action(MenuItem::SaveConfigurationFile,
+                      [&pages] { pages.save_configuration_file(); });
+    r.set_menu_sensitivity(MenuItem::SaveConfigurationFile, pages_shown);
+    r.set_menu_action(MenuItem::PrepareConfiguration, [&feature, firmware] {
+        feature.prepare_configuration(firmware ? firmware->folder : std::string());
+    });
+    r.set_menu_sensitivity(MenuItem::PrepareConfiguration,
+                           [](bool unit_identified) { return !unit_identified; });
 
     // The pages show the PIN item for firmware that has a service PIN.
-    r.on_unit_accepted([&s, &pages] { pages.build(s.shell.content_box()); });
+    r.on_unit_accepted([&feature] { feature.unit_accepted(); });
     r.on_unit_ready([&pages] { pages.load_configuration(LOAD_SILENT); });
-    r.on_tear_down([&pages] { pages.destroy(); });
+    r.on_tear_down([&feature] { feature.tear_down(); });
 }
 
 }  // namespace qv

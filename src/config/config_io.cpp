@@ -124,7 +124,7 @@ void ConfigIo::message(TextId text_id)
 bool ConfigIo::read_block(LoadSource source, int block, ConfigImage& image)
 {
     const ConfigBlockInfo& info = CONFIG_BLOCKS[block];
-    if (source == LOAD_DEFAULTS || !block_reachable(block, facts_.firmware_version)) {
+    if (loads_defaults(source) || !block_reachable(block, facts_.firmware_version)) {
         // Firmware that cannot reach a block keeps the defaults' bytes for it.
         const ConfigImage defaults = default_config_image();
         std::copy_n(defaults.blocks[block].begin(), info.length, image.blocks[block].begin());
@@ -188,7 +188,7 @@ bool ConfigIo::load_configuration(LoadSource source)
 
         // The CAN level, after the options of its block.
         const uint8_t code = image.blocks[BLOCK_MAIN][1];
-        if (source != LOAD_DEFAULTS && can_level_needs_extension(code)) {
+        if (!loads_defaults(source) && can_level_needs_extension(code)) {
             // High byte first, as the unit has always been asked.
             if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_HIGH, 1) != MemoryResult::Ok) {
                 message(TXT_CONFIG_LOAD_ERROR);

@@ -28,7 +28,14 @@ enum LoadSource : int {
     LOAD_FROM_UNIT = 0,  // the tools panel's "Load"
     LOAD_DEFAULTS = 1,   // "Default settings": the built-in image, the unit is not read
     LOAD_SILENT = 2,     // the first load after identification: no success message
+    LOAD_PREPARED = 3,   // the built-in image for pages prepared without a unit: no message
 };
+
+// Whether a load takes the built-in image instead of reading the unit.
+constexpr bool loads_defaults(LoadSource source)
+{
+    return source == LOAD_DEFAULTS || source == LOAD_PREPARED;
+}
 
 // The controls of the settings pages as the load, write and file code see
 // them. Every field of the record has a control and a loaded value (what

@@ -30,6 +30,14 @@ constexpr uint32_t FW_PANIC_ROW = 0x0417;  // 4.23
 // Anti-hijack "without signalling".
 constexpr uint32_t FW_4_24 = 0x0418;
 
+// The firmware whose rules the program knows, oldest and newest. A unit
+// reports whatever it runs; a configuration prepared without a unit is
+// built only for a version in this range.
+constexpr uint32_t FW_OLDEST_KNOWN = 0x0100;  // 1.00
+// The first firmware that reports its variant (A or B).
+constexpr uint32_t FW_VARIANT = 0x041E;       // 4.30
+constexpr uint32_t FW_NEWEST_KNOWN = 0x041E;  // 4.30
+
 struct FirmwareVersionMark {
     uint32_t version;
     const char* name;

@@ -33,9 +33,9 @@ std::span<GtkWidget* const> radio_span(const RadioPair& buttons)
 
 }  // namespace
 
-SettingsPages::SettingsPages(Link& link, const UnitFacts& facts, Dialogs& dialogs,
-                             Settings& settings, WidgetKit& kit, SaveMark& mark)
-    : save_mark(mark), link_(link), facts_(facts), dialogs_(dialogs), settings_(settings), kit_(kit)
+SettingsPages::SettingsPages(Link& link, Dialogs& dialogs, Settings& settings, WidgetKit& kit,
+                             SaveMark& mark)
+    : save_mark(mark), link_(link), dialogs_(dialogs), settings_(settings), kit_(kit)
 {
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i)
         handler_data_[i] = {this, static_cast<F>(i)};
@@ -48,10 +48,12 @@ SettingsPages::~SettingsPages()
 
 // ------------------------------------------------------------------ build
 
-GtkWidget* SettingsPages::build(GtkWidget* box)
+GtkWidget* SettingsPages::build(GtkWidget* box, const UnitFacts& facts, bool without_unit)
 {
     destroy();
-    firmware_version_ = facts_.firmware_version;
+    facts_ = &facts;
+    without_unit_ = without_unit;
+    firmware_version_ = facts.firmware_version;
     kit_.caption_width = PAGE_CAPTION_WIDTH;
     kit_.entry_width = PAGE_ENTRY_WIDTH;
     fields_ = {};
@@ -96,8 +98,9 @@ GtkWidget* SettingsPages::build(GtkWidget* box)
     selector_->make_changed(0);
     update_supply_widgets();
 
+    // The PIN is the unit's: not offered for pages without one.
     if (set_pin_item_visible)
-        set_pin_item_visible(firmware_version_ >= FW_PIN);
+        set_pin_item_visible(!without_unit_ && firmware_version_ >= FW_PIN);
     return settings_notebook;
 }
 
@@ -268,6 +271,8 @@ void SettingsPages::forget_widgets()
     fields_ = {};
     make_handler_ = model_handler_ = 0;
     selector_.reset();
+    facts_ = nullptr;
+    without_unit_ = false;
 }
 
 void SettingsPages::on_notebook_destroyed(GtkWidget*, gpointer self)
@@ -488,7 +493,7 @@ int64_t SettingsPages::current_can_level() const
 
 ConfigIo SettingsPages::config_io()
 {
-    ConfigIo io(link_, facts_, *this);
+    ConfigIo io(link_, *facts_, *this);
     io.show_message = [this](const std::string& text) { dialogs_.show_message(text); };
     io.ask_question = [this](const std::string& text) {
         GtkWidget* top = settings_notebook ? gtk_widget_get_toplevel(settings_notebook) : nullptr;
@@ -504,16 +509,20 @@ ConfigIo SettingsPages::config_io()
             busy_off();
         return on_change_firmware && on_change_firmware(level);
     };
-    io.update_aux_summary = [this] {
-        if (update_aux_summary)
-            update_aux_summary();
-    };
+    // The summary is read from the unit.
+    if (!without_unit_)
+        io.update_aux_summary = [this] {
+            if (update_aux_summary)
+                update_aux_summary();
+        };
     return io;
 }
 
 bool SettingsPages::load_configuration(LoadSource source)
 {
     if (!settings_notebook)
+        return false;
+    if (without_unit_ && !loads_defaults(source))
         return false;
     const bool busy = source != LOAD_SILENT;
     if (busy && busy_on)
@@ -526,7 +535,8 @@ bool SettingsPages::load_configuration(LoadSource source)
 
 WriteResult SettingsPages::write_configuration()
 {
-    if (!settings_notebook)
+    // A programmer may be open, but no unit has answered.
+    if (!settings_notebook || without_unit_)
         return WriteResult::write_error;
     if (busy_on)
         busy_on();

@@ -9,7 +9,9 @@
 // save_configuration_file and load_configuration_file.
 //
 // Built once per identified unit (build), destroyed when the programmer
-// disappears (destroy).
+// disappears (destroy). Built also for firmware chosen while no unit is
+// attached (prepared pages): they edit, load defaults and move ".cfg"
+// files as with a unit, and never read or write a unit.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -47,26 +49,35 @@ public:
     // 450 and its entry width to 300, and they stay so. `save_mark` carries
     // the tools panel's Save button (the panel hands it over); it must
     // outlive the pages.
-    SettingsPages(Link& link, const UnitFacts& facts, Dialogs& dialogs, Settings& settings,
-                  WidgetKit& kit, SaveMark& save_mark);
+    SettingsPages(Link& link, Dialogs& dialogs, Settings& settings, WidgetKit& kit,
+                  SaveMark& save_mark);
     ~SettingsPages() override;
     SettingsPages(const SettingsPages&) = delete;
     SettingsPages& operator=(const SettingsPages&) = delete;
 
-    // Build settings_notebook for the unit's firmware_version and pack it at
-    // the end of `box`, not expanding (the tools panel follows it). Pages
-    // built before are destroyed first. Shows the PIN menu item from
-    // firmware 0x0412 through set_pin_item_visible.
-    GtkWidget* build(GtkWidget* box);
+    // Build settings_notebook for the firmware of `facts` and pack it at the
+    // end of `box`, not expanding (the tools panel follows it). Pages built
+    // before are destroyed first. `facts` are the identified unit's, or,
+    // with `without_unit`, those of prepared pages; they are read until the
+    // pages are built again or destroyed. Shows the PIN menu item from
+    // firmware 0x0412 through set_pin_item_visible for a unit.
+    GtkWidget* build(GtkWidget* box, const UnitFacts& facts, bool without_unit = false);
     // Destroy the notebook and forget it and its controls.
     void destroy();
 
+    // Whether the pages were built without a unit (false while not built).
+    bool without_unit() const { return settings_notebook && without_unit_; }
+    // The firmware the pages are built for (0 while not built).
+    uint32_t firmware_version() const { return settings_notebook ? firmware_version_ : 0; }
+
     // --- Entry points (each does nothing while the pages are not built).
     // The tools panel's "Load" (LOAD_FROM_UNIT), "Default settings"
-    // (LOAD_DEFAULTS) and the identification's silent load.
+    // (LOAD_DEFAULTS) and the identification's silent load. Pages without a
+    // unit take only the defaults (LOAD_DEFAULTS, LOAD_PREPARED).
     bool load_configuration(LoadSource source);
     void restore_defaults() { load_configuration(LOAD_DEFAULTS); }
-    // The tools panel's "Save".
+    // The tools panel's "Save"; write_error without writing for pages
+    // without a unit.
     WriteResult write_configuration();
     // The menu's "Save configuration to file" / "Load configuration from
     // file": a file chooser, then the *_to / *_from operation below.
@@ -195,7 +206,9 @@ private:
     ConfigIo config_io();
 
     Link& link_;
-    const UnitFacts& facts_;
+    // The facts the pages were built for; nullptr while not built.
+    const UnitFacts* facts_ = nullptr;
+    bool without_unit_ = false;
     Dialogs& dialogs_;
     Settings& settings_;
     WidgetKit& kit_;

@@ -18,7 +18,13 @@ void register_tools_panel(Services& s, FeatureRegistry& r)
     panel.actions.write_configuration = button(ToolButton::Save);
     panel.actions.open_additional_modules = button(ToolButton::AdditionalModules);
     r.on_unit_accepted([&s, &panel] { panel.build(s.shell.content_box()); });
-    r.on_tear_down([&panel] { panel.destroy(); });
+    r.on_pages_prepared([&s, &panel] { panel.build(s.shell.content_box(), true); });
+    // A panel below pages prepared without a unit belongs to no unit: a
+    // programmer that goes before any unit answered leaves it.
+    r.on_tear_down([&panel] {
+        if (!panel.without_unit)
+            panel.destroy();
+    });
 }
 
 void register_event_memory(Services& s, FeatureRegistry& r)

@@ -51,9 +51,10 @@ ToolsPanel::~ToolsPanel()
     destroy();
 }
 
-void ToolsPanel::build(GtkWidget* box)
+void ToolsPanel::build(GtkWidget* box, bool without_unit_)
 {
     destroy();
+    without_unit = without_unit_;
     tools_panel = gtk_vbox_new(FALSE, 0);
     g_signal_connect(tools_panel, "destroy", G_CALLBACK(on_destroyed), this);
 
@@ -65,20 +66,26 @@ void ToolsPanel::build(GtkWidget* box)
     gtk_widget_show(row);
     add_spacer(tools_panel);
 
+    // Without a unit only "Default settings" has something to work on.
+    const auto needs_unit = [this](GtkWidget* button) {
+        if (without_unit)
+            gtk_widget_set_sensitive(button, FALSE);
+        return button;
+    };
     GtkWidget* column = new_column(row);
-    add_button(column, TXT_SIGNAL_MONITOR, actions.open_signal_monitor);
+    needs_unit(add_button(column, TXT_SIGNAL_MONITOR, actions.open_signal_monitor));
     add_button(column, TXT_DEFAULT_SETTINGS, actions.load_defaults);
 
     column = new_column(row);
-    add_button(column, TXT_EVENT_MEMORY, actions.open_event_memory);
-    add_button(column, TXT_LOAD, actions.load_configuration);
+    needs_unit(add_button(column, TXT_EVENT_MEMORY, actions.open_event_memory));
+    needs_unit(add_button(column, TXT_LOAD, actions.load_configuration));
 
     column = new_column(row);
-    add_button(column, TXT_DIAGNOSTICS, actions.open_diagnostics);
-    save_button = add_button(column, TXT_SAVE, actions.write_configuration);
+    needs_unit(add_button(column, TXT_DIAGNOSTICS, actions.open_diagnostics));
+    save_button = needs_unit(add_button(column, TXT_SAVE, actions.write_configuration));
 
     column = new_column(row);
-    add_button(column, TXT_ADDITIONAL_MODULES, actions.open_additional_modules);
+    needs_unit(add_button(column, TXT_ADDITIONAL_MODULES, actions.open_additional_modules));
     gtk_box_pack_start(GTK_BOX(column), sized_label("", WIDE_BUTTON_WIDTH, WIDE_BUTTON_HEIGHT),
                        FALSE, FALSE, BUTTON_PADDING);
 
@@ -96,6 +103,7 @@ void ToolsPanel::destroy()
     if (tools_panel)
         gtk_widget_destroy(tools_panel);  // on_destroyed forgets it
     tools_panel = nullptr;
+    without_unit = false;
 }
 
 void ToolsPanel::on_destroyed(GtkWidget* widget, gpointer self)
@@ -105,6 +113,7 @@ void ToolsPanel::on_destroyed(GtkWidget* widget, gpointer self)
     if (panel->tools_panel == widget) {
         panel->tools_panel = nullptr;
         panel->save_button = nullptr;
+        panel->without_unit = false;
     }
 }
 

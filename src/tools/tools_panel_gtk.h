@@ -38,8 +38,10 @@ public:
     ToolsPanel& operator=(const ToolsPanel&) = delete;
 
     // Builds tools_panel and packs it at the end of `box`, expanding and
-    // filling. A panel built before is destroyed first.
-    void build(GtkWidget* box);
+    // filling. A panel built before is destroyed first. `without_unit`: for
+    // settings pages prepared without a unit, where only "Default settings"
+    // works; every button that needs the unit is insensitive.
+    void build(GtkWidget* box, bool without_unit = false);
     // Forgets the Save button (here and in the save mark), then destroys
     // the panel.
     void destroy();
@@ -52,6 +54,8 @@ public:
     // Its Save button, whose label the change marks paint red while edits
     // are unsaved; nullptr whenever tools_panel is.
     GtkWidget* save_button = nullptr;
+    // Built for pages prepared without a unit (false while not built).
+    bool without_unit = false;
 
 private:
     static void on_destroyed(GtkWidget* widget, gpointer self);

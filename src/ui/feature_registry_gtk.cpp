@@ -21,7 +21,15 @@ FeatureRegistry::~FeatureRegistry()
 
 void FeatureRegistry::set_menu_action(MenuItem item, std::function<void()> action, bool needs_unit)
 {
-    menu_.at(at(item)) = {std::move(action), needs_unit};
+    MenuEntry& e = menu_.at(at(item));
+    e.action = std::move(action);
+    e.needs_unit = needs_unit;
+}
+
+void FeatureRegistry::set_menu_sensitivity(MenuItem item,
+                                           std::function<bool(bool unit_identified)> sensitive)
+{
+    menu_.at(at(item)).sensitive = std::move(sensitive);
 }
 
 void FeatureRegistry::set_tool_button(ToolButton button, std::function<void()> action)
@@ -71,6 +79,11 @@ void FeatureRegistry::on_tear_down(std::function<void()> action)
     tear_down_.push_back(std::move(action));
 }
 
+void FeatureRegistry::on_pages_prepared(std::function<void()> action)
+{
+    pages_prepared_.push_back(std::move(action));
+}
+
 bool FeatureRegistry::run_menu_action(MenuItem item) const
 {
     const MenuEntry& e = menu_.at(at(item));
@@ -83,6 +96,20 @@ bool FeatureRegistry::run_menu_action(MenuItem item) const
 bool FeatureRegistry::menu_needs_unit(MenuItem item) const
 {
     return menu_.at(at(item)).needs_unit;
+}
+
+bool FeatureRegistry::menu_sensitive(MenuItem item, bool unit_identified) const
+{
+    const MenuEntry& e = menu_.at(at(item));
+    if (e.sensitive)
+        return e.sensitive(unit_identified);
+    return !e.needs_unit || unit_identified;
+}
+
+bool FeatureRegistry::menu_has_sensitivity(MenuItem item) const
+{
+    const MenuEntry& e = menu_.at(at(item));
+    return e.needs_unit || static_cast<bool>(e.sensitive);
 }
 
 bool FeatureRegistry::run_tool_button(ToolButton button) const
@@ -156,6 +183,12 @@ void FeatureRegistry::unit_ready() const
 void FeatureRegistry::tear_down() const
 {
     for (const auto& f : tear_down_)
+        f();
+}
+
+void FeatureRegistry::pages_prepared() const
+{
+    for (const auto& f : pages_prepared_)
         f();
 }
 

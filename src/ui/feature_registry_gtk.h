@@ -32,6 +32,7 @@ enum class MenuItem {
     UpdateCheck,            // "Check for updates at start-up" / "... off"
     RadioFirmwareUpdate,    // radio module firmware update
     RadioFirmwareWireless,  // radio module firmware update over the air
+    PrepareConfiguration,   // "Prepare configuration..." (settings pages without a unit)
     LoadConfigurationFile,  // "Load configuration from file"
     SaveConfigurationFile,  // "Save configuration to file"
     CompareConfiguration,   // "Compare configuration..."
@@ -39,7 +40,7 @@ enum class MenuItem {
     RemoteAccess,           // "Enable remote access"
     UnitHistory,            // "Unit history"
 };
-inline constexpr std::size_t MENU_ITEM_COUNT = 12;
+inline constexpr std::size_t MENU_ITEM_COUNT = 13;
 
 // The buttons of the tools panel.
 enum class ToolButton {
@@ -127,6 +128,10 @@ public:
     // The action of a Tools menu item. `needs_unit`: the item is
     // insensitive while no unit is identified.
     void set_menu_action(MenuItem item, std::function<void()> action, bool needs_unit = false);
+    // A rule of the item's own for when it may be chosen, in place of
+    // `needs_unit`: `sensitive(unit_identified)`. The shell asks it again
+    // when a unit comes or goes and when a feature calls Shell::update_menu.
+    void set_menu_sensitivity(MenuItem item, std::function<bool(bool unit_identified)> sensitive);
     void set_tool_button(ToolButton button, std::function<void()> action);
     void add_tool_window_closer(ToolWindow window, std::function<void()> close);
     // `active`: whether the routine is due this turn (its window is open,
@@ -147,6 +152,10 @@ public:
     void on_unit_ready(std::function<void()> action);
     // The connection is gone: destroy what belongs to the unit.
     void on_tear_down(std::function<void()> action);
+    // Settings pages were prepared without a unit (the configuration
+    // feature runs these after building them): build what works without
+    // one, below the pages. Identifying a unit replaces it (unit accepted).
+    void on_pages_prepared(std::function<void()> action);
 
     // The registry owns a feature's objects for the life of the program.
     template <class T>
@@ -171,6 +180,12 @@ public:
     // Runs the item's action; false when none is registered.
     bool run_menu_action(MenuItem item) const;
     bool menu_needs_unit(MenuItem item) const;
+    // Whether the item may be chosen now: its own rule, else not while it
+    // needs a unit and none is identified.
+    bool menu_sensitive(MenuItem item, bool unit_identified) const;
+    // Whether the shell sets the item's sensitivity at all (it needs a
+    // unit or has a rule).
+    bool menu_has_sensitivity(MenuItem item) const;
     bool run_tool_button(ToolButton button) const;
     bool has_tool_button(ToolButton button) const;
     // Every closer, in the order of ToolWindow.
@@ -190,11 +205,13 @@ public:
     void unit_accepted() const;
     void unit_ready() const;
     void tear_down() const;
+    void pages_prepared() const;
 
 private:
     struct MenuEntry {
         std::function<void()> action;
         bool needs_unit = false;
+        std::function<bool(bool)> sensitive;
     };
     struct Kept {
         std::type_index type;
@@ -214,6 +231,7 @@ private:
     std::vector<std::function<void()>> unit_accepted_;
     std::vector<std::function<void()>> unit_ready_;
     std::vector<std::function<void()>> tear_down_;
+    std::vector<std::function<void()>> pages_prepared_;
     std::vector<Kept> kept_;
 };
 

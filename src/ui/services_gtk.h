@@ -32,6 +32,10 @@ namespace qv {
 
 class Flasher;
 
+// The scrolled area's height while it shows settings pages and the tools
+// panel.
+constexpr int CONTENT_HEIGHT_WITH_PAGES = 705;
+
 // The main window's rows and menu as a feature may change them.
 class Shell {
 public:
@@ -45,10 +49,16 @@ public:
     // The box below the status rows that the settings pages and the tools
     // panel join after identification.
     virtual GtkWidget* content_box() = 0;
-    // The scrolled area's height request (705 once a unit is identified).
+    // The scrolled area's height request (CONTENT_HEIGHT_WITH_PAGES once a
+    // unit is identified or pages are prepared).
     virtual void set_content_height(int height) = 0;
     // The message window and every tool window, in their fixed order.
     virtual void close_tool_windows() = 0;
+    // The Tools menu's items sensitive again by their rules, after a
+    // feature changed what they depend on.
+    virtual void update_menu() = 0;
+    // A note after the program's name in the window title; "" for none.
+    virtual void set_title_note(const std::string& note) = 0;
 };
 
 struct Services {

@@ -340,7 +340,7 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
         items.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(c->data)))));
     g_list_free(children);
     std::vector<std::string> expected;
-    for (int t : {207, 206, 187, 213, 246, 379, 196, 195, 409, 198, 274, 399})
+    for (int t : {207, 206, 187, 213, 246, 379, 420, 196, 195, 409, 198, 274, 399})
         expected.push_back(ui_text(TextId{t}));
     EXPECT_EQ(items, expected);
 }

@@ -90,13 +90,13 @@ struct Rig {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         box = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(window), box);
-        pages = std::make_unique<SettingsPages>(link, facts, dialogs, settings, kit, save_mark);
+        pages = std::make_unique<SettingsPages>(link, dialogs, settings, kit, save_mark);
         pages->set_pin_item_visible = [this](bool v) { pin_visible = v; };
         pages->on_change_firmware = [this](int64_t level) {
             firmware_changes.push_back(level);
             return flash_starts;
         };
-        pages->build(box);
+        pages->build(box, facts);
         save_button = new_button("Save");
         gtk_box_pack_start(GTK_BOX(box), save_button, FALSE, FALSE, 0);
         save_mark.set_button(save_button);
@@ -775,7 +775,7 @@ TEST_F(SettingsPagesTest, DestroyForgetsTheControlsAndTheSaveButton)
     EXPECT_EQ(p.current_can_level(), 1);
     // A new unit builds new pages.
     rig.facts.firmware_version = 0x0300;
-    p.build(rig.box);
+    p.build(rig.box, rig.facts);
     EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)), 1);
 }
 

@@ -1,0 +1,182 @@
+#include "config/prepare_dialog_gtk.h"
+
+#include <string>
+
+#include "config/firmware_versions.h"
+#include "config/prepared_firmware.h"
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
+#include "ui/widgets_gtk.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint32_t DIALOG_TURN_MS = 50;
+// "99.99" and a few blanks: nothing longer is a version.
+constexpr int VERSION_TEXT_MAX = 10;
+constexpr int BORDER = 15;
+constexpr int COMBO_WIDTH = 120;
+constexpr char VARIANTS[] = {'A', 'B'};
+
+enum class Answer { None, Ok, Cancel };
+
+struct DialogState {
+    Answer answer = Answer::None;
+    GtkWidget* window = nullptr;
+};
+
+void cancel(DialogState* s)
+{
+    s->answer = Answer::Cancel;
+    if (s->window) {
+        GtkWidget* w = s->window;
+        s->window = nullptr;
+        gtk_widget_destroy(w);
+    }
+}
+
+GtkWidget* caption(const char* text)
+{
+    GtkWidget* label = gtk_label_new(text);
+    gtk_misc_set_alignment(GTK_MISC(label), 0.0f, 0.5f);
+    return label;
+}
+
+// The message for a refused text; "" when the version is known.
+std::string refusal(const std::string& text, const PreparedVersionCheck& check)
+{
+    switch (check.verdict) {
+    case PreparedVersion::known: return {};
+    case PreparedVersion::unreadable:
+        return format_text(TXT_PREPARE_VERSION_UNREADABLE, {text});
+    case PreparedVersion::unknown:
+        return format_text(TXT_PREPARE_VERSION_UNKNOWN,
+                           {firmware_version_text(check.firmware_version),
+                            firmware_version_text(FW_OLDEST_KNOWN),
+                            firmware_version_text(FW_NEWEST_KNOWN)});
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<PreparedChoice> run_prepare_dialog(const std::vector<uint32_t>& versions,
+                                                 GtkWindow* parent, Dialogs& dialogs,
+                                                 EventPump& events, Clock& clock)
+{
+    DialogState state;
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    state.window = w;
+    gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+    if (parent)
+        gtk_window_set_transient_for(GTK_WINDOW(w), parent);
+    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+    gtk_window_set_title(GTK_WINDOW(w), ui_text(TXT_PREPARE_TITLE));
+    gtk_container_set_border_width(GTK_CONTAINER(w), BORDER);
+    // The close button counts as "Cancel".
+    g_signal_connect(w, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                         cancel(static_cast<DialogState*>(d));
+                         return TRUE;
+                     }),
+                     &state);
+    // Destroyed from elsewhere (the program ending): nothing to answer for.
+    g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* self, gpointer d) {
+                         auto* s = static_cast<DialogState*>(d);
+                         if (s->window == self) {
+                             s->window = nullptr;
+                             if (s->answer == Answer::None)
+                                 s->answer = Answer::Cancel;
+                         }
+                     }),
+                     &state);
+
+    GtkWidget* column = gtk_vbox_new(FALSE, 10);
+    gtk_container_add(GTK_CONTAINER(w), column);
+    GtkWidget* table = gtk_table_new(2, 2, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 6);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 10);
+    gtk_box_pack_start(GTK_BOX(column), table, FALSE, FALSE, 0);
+
+    // The versions as the program writes them; one may be typed instead.
+    GtkWidget* version = gtk_combo_box_text_new_with_entry();
+    for (uint32_t v : versions)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(version),
+                                       firmware_version_text(v).c_str());
+    GtkWidget* version_entry = gtk_bin_get_child(GTK_BIN(version));
+    gtk_entry_set_max_length(GTK_ENTRY(version_entry), VERSION_TEXT_MAX);
+    if (!versions.empty())
+        gtk_combo_box_set_active(GTK_COMBO_BOX(version), static_cast<gint>(versions.size()) - 1);
+    else
+        gtk_entry_set_text(GTK_ENTRY(version_entry),
+                           firmware_version_text(FW_NEWEST_KNOWN).c_str());
+    gtk_widget_set_size_request(version, COMBO_WIDTH, -1);
+    gtk_table_attach(GTK_TABLE(table), caption(ui_text(TXT_PREPARE_VERSION_CAPTION)), 0, 1, 0, 1,
+                     GTK_FILL, GTK_FILL, 0, 0);
+    gtk_table_attach(GTK_TABLE(table), version, 1, 2, 0, 1, GTK_FILL, GTK_FILL, 0, 0);
+
+    GtkWidget* variant = gtk_combo_box_text_new();
+    for (char letter : VARIANTS)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(variant), std::string(1, letter).c_str());
+    gtk_combo_box_set_active(GTK_COMBO_BOX(variant), 0);
+    gtk_widget_set_size_request(variant, COMBO_WIDTH, -1);
+    gtk_table_attach(GTK_TABLE(table), caption(ui_text(TXT_PREPARE_VARIANT_CAPTION)), 0, 1, 1, 2,
+                     GTK_FILL, GTK_FILL, 0, 0);
+    gtk_table_attach(GTK_TABLE(table), variant, 1, 2, 1, 2, GTK_FILL, GTK_FILL, 0, 0);
+
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+    GtkWidget* ok = new_button("OK");
+    gtk_widget_set_size_request(ok, 80, -1);
+    gtk_box_pack_start(GTK_BOX(row), ok, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new(""), TRUE, TRUE, 0);
+    GtkWidget* cancel_button = new_button(ui_text(TXT_CANCEL));
+    gtk_widget_set_size_request(cancel_button, 80, -1);
+    gtk_box_pack_start(GTK_BOX(row), cancel_button, FALSE, FALSE, 0);
+
+    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                         static_cast<DialogState*>(d)->answer = Answer::Ok;
+                     }),
+                     &state);
+    // Enter in the version's entry is OK too.
+    g_signal_connect(version_entry, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
+                         static_cast<DialogState*>(d)->answer = Answer::Ok;
+                     }),
+                     &state);
+    g_signal_connect(
+        cancel_button, "clicked",
+        G_CALLBACK(+[](GtkButton*, gpointer d) { cancel(static_cast<DialogState*>(d)); }), &state);
+
+    gtk_widget_show_all(w);
+    std::optional<PreparedChoice> result;
+    while (state.answer != Answer::Cancel && !result) {
+        events.pump();
+        if (state.answer == Answer::Ok) {
+            const std::string text = gtk_entry_get_text(GTK_ENTRY(version_entry));
+            const PreparedVersionCheck check = check_prepared_version(text);
+            if (check.verdict == PreparedVersion::known) {
+                const int letter = gtk_combo_box_get_active(GTK_COMBO_BOX(variant));
+                result = PreparedChoice{check.firmware_version, letter == 1 ? 'B' : 'A'};
+                break;
+            }
+            // Refused: the message says why, the dialog stays for another try.
+            state.answer = Answer::None;
+            dialogs.show_message(refusal(text, check));
+            continue;
+        }
+        if (state.answer == Answer::None)
+            clock.sleep_ms(DIALOG_TURN_MS);
+    }
+
+    if (state.window) {
+        GtkWidget* left = state.window;
+        state.window = nullptr;
+        gtk_widget_destroy(left);
+    }
+    return result;
+}
+
+}  // namespace qv
