@@ -127,14 +127,13 @@ std::optional<PreparedChoice> run_prepare_dialog(const std::vector<uint32_t>& ve
                      GTK_FILL, GTK_FILL, 0, 0);
     gtk_table_attach(GTK_TABLE(table), variant, 1, 2, 1, 2, GTK_FILL, GTK_FILL, 0, 0);
 
-    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    // OK at the left edge, Cancel at the right; each as wide as its text needs.
+    GtkWidget* row = gtk_hbutton_box_new();
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(row), GTK_BUTTONBOX_EDGE);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     GtkWidget* ok = new_button("OK");
-    gtk_widget_set_size_request(ok, 80, -1);
     gtk_box_pack_start(GTK_BOX(row), ok, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), gtk_label_new(""), TRUE, TRUE, 0);
     GtkWidget* cancel_button = new_button(ui_text(TXT_CANCEL));
-    gtk_widget_set_size_request(cancel_button, 80, -1);
     gtk_box_pack_start(GTK_BOX(row), cancel_button, FALSE, FALSE, 0);
 
     g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {

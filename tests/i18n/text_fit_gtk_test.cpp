@@ -14,7 +14,11 @@
 
 #include "app/application_gtk.h"
 #include "app/bootloader_dialog_gtk.h"
+#include "config/config_feature_gtk.h"
+#include "config/firmware_versions.h"
+#include "config/prepared_firmware.h"
 #include "config/settings_pages_gtk.h"
+#include "i18n/text_format.h"
 #include "firmware/flash_progress_gtk.h"
 #include "firmware/version_dialog_gtk.h"
 #include "i18n/text_ids.h"
@@ -377,6 +381,31 @@ TEST_P(TextFit, MainWindowPagesToolsAndEventMemoryOfOldFirmware)
 {
     // The oldest firmware has rows that the newer ones do not.
     check_running_unit(0x0300);
+}
+
+TEST_P(TextFit, PrepareDialogRefusalsAndPreparedPages)
+{
+    start();
+    int checked = 0;
+    check_then_click("OK", [&](GtkWidget* window) {
+        expect_fits(window, "prepare dialog");
+        ++checked;
+    });
+    app->features.run_menu_action(MenuItem::PrepareConfiguration);
+    EXPECT_EQ(checked, 1);
+    SettingsPages* pages = app->features.find<SettingsPages>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(pages->without_unit());
+    expect_fits(app->window.main_window, "main window, prepared pages");
+
+    for (const std::string& text :
+         {format_text(TXT_PREPARE_VERSION_UNREADABLE, {"4.3.0"}),
+          format_text(TXT_PREPARE_VERSION_UNKNOWN, {"99.99", firmware_version_text(FW_OLDEST_KNOWN),
+                                                    firmware_version_text(FW_NEWEST_KNOWN)})}) {
+        app->dialogs.show_message(text);
+        expect_fits(app->dialogs.message_window, "refusal of a typed version");
+        app->dialogs.destroy_message_window();
+    }
 }
 
 TEST_P(TextFit, BootloaderDialog)
