@@ -36,9 +36,8 @@ void ConfigFeature::prepare_configuration(const std::string& firmware_folder)
         return;
     const std::string folder =
         firmware_folder.empty() ? installed_firmware_folder() : firmware_folder;
-    const std::optional<PreparedChoice> choice =
-        run_prepare_dialog(catalogue_versions(folder), GTK_WINDOW(s_.main_window), s_.dialogs,
-                           s_.events, s_.clock);
+    const std::optional<PreparedChoice> choice = run_prepare_dialog(
+        catalogue_versions(folder), GTK_WINDOW(s_.main_window), s_.dialogs, s_.events, s_.clock);
     if (choice)
         prepare(*choice);
 }
@@ -52,7 +51,8 @@ void ConfigFeature::prepare(const PreparedChoice& choice)
     r_.pages_prepared();
     s_.shell.set_content_height(CONTENT_HEIGHT_WITH_PAGES);
     pages_.load_configuration(LOAD_PREPARED);
-    s_.shell.set_title_note(format_text(TXT_PREPARED_TITLE_NOTE, {prepared_firmware_text(prepared_)}));
+    s_.shell.set_title_note(
+        format_text(TXT_PREPARED_TITLE_NOTE, {prepared_firmware_text(prepared_)}));
     s_.shell.update_menu();
 }
 
@@ -72,8 +72,8 @@ void ConfigFeature::tear_down()
 
 void register_settings_pages(Services& s, FeatureRegistry& r)
 {
-    SettingsPages& pages = r.keep(std::make_unique<SettingsPages>(
-        s.link, s.dialogs, s.settings, s.widget_kit, s.save_mark));
+    SettingsPages& pages = r.keep(
+        std::make_unique<SettingsPages>(s.link, s.dialogs, s.settings, s.widget_kit, s.save_mark));
     pages.set_pin_item_visible = [&s](bool visible) { s.shell.set_pin_item_visible(visible); };
     pages.busy_on = [&s] { s.busy.busy_on(); };
     pages.busy_off = [&s] { s.busy.busy_off(); };

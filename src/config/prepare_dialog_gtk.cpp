@@ -49,13 +49,12 @@ std::string refusal(const std::string& text, const PreparedVersionCheck& check)
 {
     switch (check.verdict) {
     case PreparedVersion::known: return {};
-    case PreparedVersion::unreadable:
-        return format_text(TXT_PREPARE_VERSION_UNREADABLE, {text});
+    case PreparedVersion::unreadable: return format_text(TXT_PREPARE_VERSION_UNREADABLE, {text});
     case PreparedVersion::unknown:
-        return format_text(TXT_PREPARE_VERSION_UNKNOWN,
-                           {firmware_version_text(check.firmware_version),
-                            firmware_version_text(FW_OLDEST_KNOWN),
-                            firmware_version_text(FW_NEWEST_KNOWN)});
+        return format_text(
+            TXT_PREPARE_VERSION_UNKNOWN,
+            {firmware_version_text(check.firmware_version), firmware_version_text(FW_OLDEST_KNOWN),
+             firmware_version_text(FW_NEWEST_KNOWN)});
     }
     return {};
 }

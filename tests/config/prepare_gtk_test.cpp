@@ -369,10 +369,9 @@ TEST_F(PrepareTest, RefusedVersionsKeepTheDialogOpen)
     };
     start();
     struct Progress {
-        size_t next = 0;      // the case to type
+        size_t next = 0;       // the case to type
         bool waiting = false;  // its message is due
         std::vector<std::string> seen;
-        bool dialog_stayed = true;
     } progress;
     test::repeat_until("the refused versions", [&] {
         GtkWidget* dialog = prepare_dialog();

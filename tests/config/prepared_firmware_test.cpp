@@ -39,31 +39,20 @@ TEST(PreparedFirmware, TypedVersionsAreReadOrRefused)
         std::optional<uint32_t> version;
     };
     const Case cases[] = {
-        {"4.30", 0x041E},
-        {" 4.30\t", 0x041E},
+        {"4.30", 0x041E},        {" 4.30\t", 0x041E},
         {"4,30", 0x041E},  // the decimal comma
         {"4.3", 0x041E},   // a decimal number: 4.3 is 4.30
-        {"04.30", 0x041E},
-        {"4.05", 0x0405},
+        {"04.30", 0x041E},       {"4.05", 0x0405},
         {"0430", 0x041E},  // as the status line and the catalogue show it
-        {"430", 0x041E},
-        {"105", 0x0105},
-        {"3.80", 0x0350},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"4", std::nullopt},
-        {"43", std::nullopt},
-        {"04300", std::nullopt},
-        {"4.300", std::nullopt},
-        {"4.", std::nullopt},
-        {".30", std::nullopt},
-        {"4.3.0", std::nullopt},
-        {"4.3a", std::nullopt},
-        {"v4.30", std::nullopt},
-        {"-4.30", std::nullopt},
-        {"+430", std::nullopt},
-        {"4 .30", std::nullopt},
-        {"123.30", std::nullopt},
+        {"430", 0x041E},         {"105", 0x0105},
+        {"3.80", 0x0350},        {"", std::nullopt},
+        {"   ", std::nullopt},   {"4", std::nullopt},
+        {"43", std::nullopt},    {"04300", std::nullopt},
+        {"4.300", std::nullopt}, {"4.", std::nullopt},
+        {".30", std::nullopt},   {"4.3.0", std::nullopt},
+        {"4.3a", std::nullopt},  {"v4.30", std::nullopt},
+        {"-4.30", std::nullopt}, {"+430", std::nullopt},
+        {"4 .30", std::nullopt}, {"123.30", std::nullopt},
         {"abc", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -107,8 +96,7 @@ TEST(PreparedFirmware, TheCataloguesKnownVersionsAreOffered)
     for (const char* name : {"RU612_v_0430.bin", "RU612_v_0099.bin", "RU612_v_0380.bin",
                              "RU612_v_0105.bin", "RU612_v_0431.bin", "notes.txt"})
         catalogue.add_name(name);
-    EXPECT_EQ(prepared_version_choices(catalogue),
-              (std::vector<uint32_t>{0x0105, 0x0350, 0x041E}));
+    EXPECT_EQ(prepared_version_choices(catalogue), (std::vector<uint32_t>{0x0105, 0x0350, 0x041E}));
     EXPECT_TRUE(prepared_version_choices(FirmwareCatalogue{}).empty());
 }
 
