@@ -7,6 +7,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/modal_window_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -19,23 +20,6 @@ constexpr int VERSION_TEXT_MAX = 10;
 constexpr int BORDER = 15;
 constexpr int COMBO_WIDTH = 120;
 constexpr char VARIANTS[] = {'A', 'B'};
-
-enum class Answer { None, Ok, Cancel };
-
-struct DialogState {
-    Answer answer = Answer::None;
-    GtkWidget* window = nullptr;
-};
-
-void cancel(DialogState* s)
-{
-    s->answer = Answer::Cancel;
-    if (s->window) {
-        GtkWidget* w = s->window;
-        s->window = nullptr;
-        gtk_widget_destroy(w);
-    }
-}
 
 GtkWidget* caption(const char* text)
 {
@@ -65,33 +49,12 @@ std::optional<PreparedChoice> run_prepare_dialog(const std::vector<uint32_t>& ve
                                                  GtkWindow* parent, Dialogs& dialogs,
                                                  EventPump& events, Clock& clock)
 {
-    DialogState state;
-    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    state.window = w;
-    gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+    ModalWindow dialog(ui_text(TXT_PREPARE_TITLE));
+    GtkWidget* w = dialog.window();
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(w), parent);
-    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-    gtk_window_set_title(GTK_WINDOW(w), ui_text(TXT_PREPARE_TITLE));
     gtk_container_set_border_width(GTK_CONTAINER(w), BORDER);
-    // The close button counts as "Cancel".
-    g_signal_connect(w, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
-                         cancel(static_cast<DialogState*>(d));
-                         return TRUE;
-                     }),
-                     &state);
-    // Destroyed from elsewhere (the program ending): nothing to answer for.
-    g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* self, gpointer d) {
-                         auto* s = static_cast<DialogState*>(d);
-                         if (s->window == self) {
-                             s->window = nullptr;
-                             if (s->answer == Answer::None)
-                                 s->answer = Answer::Cancel;
-                         }
-                     }),
-                     &state);
 
     GtkWidget* column = gtk_vbox_new(FALSE, 10);
     gtk_container_add(GTK_CONTAINER(w), column);
@@ -135,46 +98,24 @@ std::optional<PreparedChoice> run_prepare_dialog(const std::vector<uint32_t>& ve
     GtkWidget* cancel_button = new_button(ui_text(TXT_CANCEL));
     gtk_box_pack_start(GTK_BOX(row), cancel_button, FALSE, FALSE, 0);
 
-    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                         static_cast<DialogState*>(d)->answer = Answer::Ok;
-                     }),
-                     &state);
+    dialog.accept_on(ok);
     // Enter in the version's entry is OK too.
-    g_signal_connect(version_entry, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
-                         static_cast<DialogState*>(d)->answer = Answer::Ok;
-                     }),
-                     &state);
-    g_signal_connect(
-        cancel_button, "clicked",
-        G_CALLBACK(+[](GtkButton*, gpointer d) { cancel(static_cast<DialogState*>(d)); }), &state);
+    dialog.accept_on(version_entry, "activate");
+    dialog.cancel_on(cancel_button);
 
     gtk_widget_show_all(w);
-    std::optional<PreparedChoice> result;
-    while (state.answer != Answer::Cancel && !result) {
-        events.pump();
-        if (state.answer == Answer::Ok) {
-            const std::string text = gtk_entry_get_text(GTK_ENTRY(version_entry));
-            const PreparedVersionCheck check = check_prepared_version(text);
-            if (check.verdict == PreparedVersion::known) {
-                const int letter = gtk_combo_box_get_active(GTK_COMBO_BOX(variant));
-                result = PreparedChoice{check.firmware_version, letter == 1 ? 'B' : 'A'};
-                break;
-            }
-            // Refused: the message says why, the dialog stays for another try.
-            state.answer = Answer::None;
-            dialogs.show_message(refusal(text, check));
-            continue;
+    while (dialog.wait(events, clock, DIALOG_TURN_MS) == ModalWindow::Answer::Accept) {
+        const std::string text = gtk_entry_get_text(GTK_ENTRY(version_entry));
+        const PreparedVersionCheck check = check_prepared_version(text);
+        if (check.verdict == PreparedVersion::known) {
+            const int letter = gtk_combo_box_get_active(GTK_COMBO_BOX(variant));
+            return PreparedChoice{check.firmware_version, letter == 1 ? 'B' : 'A'};
         }
-        if (state.answer == Answer::None)
-            clock.sleep_ms(DIALOG_TURN_MS);
+        // Refused: the message says why, the dialog stays for another try.
+        dialog.keep_open();
+        dialogs.show_message(refusal(text, check));
     }
-
-    if (state.window) {
-        GtkWidget* left = state.window;
-        state.window = nullptr;
-        gtk_widget_destroy(left);
-    }
-    return result;
+    return std::nullopt;
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "firmware/firmware_texts.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/modal_window_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -13,51 +14,13 @@ namespace {
 
 constexpr uint32_t DIALOG_TURN_MS = 50;
 
-enum class Answer { None, Program, Cancel };
-
-struct DialogState {
-    Answer answer = Answer::None;
-    GtkWidget* window = nullptr;
-};
-
-void cancel(DialogState* s)
-{
-    s->answer = Answer::Cancel;
-    if (s->window) {
-        GtkWidget* w = s->window;
-        s->window = nullptr;
-        gtk_widget_destroy(w);
-    }
-}
-
 }  // namespace
 
 std::optional<int> run_version_dialog(const std::vector<int>& versions, EventPump& events,
                                       Clock& clock)
 {
-    DialogState state;
-    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    state.window = w;
-    gtk_window_set_modal(GTK_WINDOW(w), TRUE);
-    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-    gtk_window_set_title(GTK_WINDOW(w), ui_text(TXT_MENU_CHANGE_FIRMWARE));
-    // The close button counts as "Cancel".
-    g_signal_connect(w, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
-                         cancel(static_cast<DialogState*>(d));
-                         return TRUE;
-                     }),
-                     &state);
-    // Destroyed from elsewhere (the program ending): nothing to answer for.
-    g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* self, gpointer d) {
-                         auto* s = static_cast<DialogState*>(d);
-                         if (s->window == self) {
-                             s->window = nullptr;
-                             if (s->answer == Answer::None)
-                                 s->answer = Answer::Cancel;
-                         }
-                     }),
-                     &state);
+    ModalWindow dialog(ui_text(TXT_MENU_CHANGE_FIRMWARE));
+    GtkWidget* w = dialog.window();
 
     GtkWidget* outer = gtk_hbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(w), outer);
@@ -84,29 +47,13 @@ std::optional<int> run_version_dialog(const std::vector<int>& versions, EventPum
     gtk_box_pack_start(GTK_BOX(row), cancel_button, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), sized_label("", 15, 15), FALSE, FALSE, 0);
 
-    g_signal_connect(program, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                         static_cast<DialogState*>(d)->answer = Answer::Program;
-                     }),
-                     &state);
-    g_signal_connect(
-        cancel_button, "clicked",
-        G_CALLBACK(+[](GtkButton*, gpointer d) { cancel(static_cast<DialogState*>(d)); }), &state);
+    dialog.accept_on(program);
+    dialog.cancel_on(cancel_button);
 
     gtk_widget_show_all(w);
-    while (state.answer == Answer::None) {
-        events.pump();
-        if (state.answer == Answer::None)
-            clock.sleep_ms(DIALOG_TURN_MS);
-    }
-
     std::optional<int> result;
-    if (state.answer == Answer::Program)
+    if (dialog.wait(events, clock, DIALOG_TURN_MS) == ModalWindow::Answer::Accept)
         result = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
-    if (state.window) {
-        GtkWidget* left = state.window;
-        state.window = nullptr;
-        gtk_widget_destroy(left);
-    }
     return result;
 }
 
