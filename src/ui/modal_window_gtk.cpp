@@ -29,8 +29,13 @@ ModalWindow::ModalWindow(const char* title)
 
 ModalWindow::~ModalWindow()
 {
-    if (window_) {
-        GtkWidget* w = window_;
+    destroy_window();
+}
+
+void ModalWindow::destroy_window()
+{
+    // Forgotten first: its "destroy" then finds nothing to answer for.
+    if (GtkWidget* w = window_) {
         window_ = nullptr;
         gtk_widget_destroy(w);
     }
@@ -39,11 +44,7 @@ ModalWindow::~ModalWindow()
 void ModalWindow::cancel()
 {
     answer_ = Answer::Cancel;
-    if (window_) {
-        GtkWidget* w = window_;
-        window_ = nullptr;
-        gtk_widget_destroy(w);
-    }
+    destroy_window();
 }
 
 void ModalWindow::accept_on(GtkWidget* widget, const char* signal)

@@ -46,6 +46,8 @@ public:
     Answer wait(EventPump& events, Clock& clock, uint32_t turn_ms);
 
 private:
+    void destroy_window();
+
     GtkWidget* window_ = nullptr;
     Answer answer_ = Answer::None;
 };
