@@ -29,6 +29,10 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();  // lists and runs nothing
 
     qv::test::install_test_environment();
+    // GLib reads the data folder once and GTK's list of recently used files
+    // is written there long after the test that chose a file: fix it now,
+    // in the HOME that lives as long as the program, not in a test's own.
+    g_get_user_data_dir();
     // The X server resets when its last client leaves, and a test program
     // started in that moment finds no display for a few milliseconds (one
     // ctest entry per test makes that common): look again for up to 2 s.

@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/settings_pages_gtk.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "ui/file_helpers_gtk.h"
@@ -51,10 +52,21 @@ void SettingsPages::save_configuration_file()
 {
     if (!settings_notebook)
         return;
-    const auto chosen =
-        choose_config_file(gtk_widget_get_toplevel(settings_notebook), settings_, true);
-    if (chosen)
-        save_configuration_file_to(*chosen);
+    GtkWidget* top = gtk_widget_get_toplevel(settings_notebook);
+    const auto chosen = choose_config_file(top, settings_, true);
+    if (!chosen)
+        return;
+    // The chooser has asked before replacing the name as typed; a name that
+    // gets ".cfg" appended can still meet an existing file, asked here.
+    const std::string name = config_file_name(*chosen);
+    if (name != *chosen && g_file_test(name.c_str(), G_FILE_TEST_EXISTS)) {
+        gchar* base = g_filename_display_basename(name.c_str());
+        const std::string question = format_text(TXT_REPLACE_FILE, {std::string(base)});
+        g_free(base);
+        if (!dialogs_.ask_question(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, question))
+            return;
+    }
+    save_configuration_file_to(*chosen);
 }
 
 void SettingsPages::load_configuration_file()

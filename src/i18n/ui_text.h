@@ -12,7 +12,7 @@
 
 namespace qv {
 
-constexpr int UI_TEXT_COUNT = 427;
+constexpr int UI_TEXT_COUNT = 428;
 
 // The current language's text `id`; "" for a number outside 0..UI_TEXT_COUNT - 1. The
 // pointer stays valid for the life of the program.

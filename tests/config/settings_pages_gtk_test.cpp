@@ -10,6 +10,7 @@
 
 #include "config/config_file.h"
 #include "config/settings_pages_gtk.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
@@ -972,6 +973,63 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
     EXPECT_EQ(rig.dialogs.message_window, nullptr);
 }
 
+// A name typed without ".cfg" is saved with it appended; the chooser only
+// asks about the name as typed, so an existing "garage.cfg" is asked about
+// after it: No keeps the old file, Yes replaces it.
+TEST_F(SettingsPagesTest, AppendedNameAsksBeforeReplacingAnExistingFile)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        test::TempDir dir;
+        Rig rig;
+        rig.start(0x041E);
+        SettingsPages& p = *rig.pages;
+        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        rig.dialogs.destroy_message_window();
+        rig.settings.config_folder = dir.path();
+        const std::string old_text = "operatingmode=1\r\n";
+        test::write_bytes(dir.file("garage.cfg"), old_text);
+
+        bool typed = false;
+        test::repeat_until("type a name without .cfg", [&] {
+            for (GtkWidget* top : test::visible_toplevels()) {
+                if (!GTK_IS_FILE_CHOOSER_DIALOG(top))
+                    continue;
+                gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(top));
+                const bool there = folder && dir.path() == folder;
+                g_free(folder);
+                if (!there)
+                    return false;
+                gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(top), "garage");
+                gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
+                typed = true;
+                return true;
+            }
+            return false;
+        });
+        std::vector<std::string> asked;
+        answer_dialog_later(ui_text(replace ? TXT_YES : TXT_NO), &asked);
+        p.save_configuration_file();
+
+        ASSERT_TRUE(typed);
+        const std::string question = format_text(TXT_REPLACE_FILE, {"garage.cfg"});
+        EXPECT_NE(std::find(asked.begin(), asked.end(), question), asked.end());
+        EXPECT_FALSE(test::file_exists(dir.file("garage")));
+        const std::string now = test::read_bytes(dir.file("garage.cfg"));
+        if (replace) {
+            EXPECT_NE(now, old_text);
+            EXPECT_NE(now.find("batteryvoltdropthreshold="), std::string::npos);
+            ASSERT_NE(rig.dialogs.message_window, nullptr);
+            const std::vector<std::string> shown = test::label_texts(rig.dialogs.message_window);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), ui_text(TXT_CONFIG_SAVED)),
+                      shown.end());
+        } else {
+            EXPECT_EQ(now, old_text);
+            EXPECT_EQ(rig.dialogs.message_window, nullptr);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv
 
@@ -993,10 +1051,10 @@ TEST_F(SettingsPagesTest, RowsListMatchesTheCaptionsThePagesShow)
                 if (!row.exists)
                     continue;
                 // Row 2 carries its number in its text.
-                const std::string shown = row.kind == RowKind::vehicle
-                                              ? "  " + std::string(ui_text(row.caption))
-                                              : "  " + std::to_string(row.number) + ". " +
-                                                    row_caption_text(row);
+                const std::string shown =
+                    row.kind == RowKind::vehicle
+                        ? "  " + std::string(ui_text(row.caption))
+                        : "  " + std::to_string(row.number) + ". " + row_caption_text(row);
                 (row.page == 1 ? page1 : page2).push_back(shown);
             }
             EXPECT_EQ(rig.captions(rig.pages->page1), page1);
