@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/sleep_counter.h"
 #include "modules/radio_firmware.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
@@ -20,22 +21,7 @@
 namespace {
 
 using namespace qv;
-
-class SleepCounter final : public Clock {
-public:
-    explicit SleepCounter(Clock& base) : base_(base) {}
-    uint64_t now_ms() const override { return base_.now_ms(); }
-    void sleep_ms(uint32_t ms) override
-    {
-        slept += ms;
-        base_.sleep_ms(ms);
-    }
-    int64_t wall_time() const override { return base_.wall_time(); }
-    uint64_t slept = 0;
-
-private:
-    Clock& base_;
-};
+using bench::SleepCounter;
 
 struct NullBar final : RadioProgress {
     void set_progress(const std::string&, double) override {}

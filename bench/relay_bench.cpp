@@ -18,25 +18,7 @@
 #include "serial/can_analyzer.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
-
-namespace {
-
-struct NullView final : qv::RemoteView {
-    std::string password() override { return ""; }
-    void set_toggle(bool) override {}
-    void set_connected_look(bool) override {}
-    void set_connection_label(const std::string&) override {}
-    void set_status_label(const std::string&) override {}
-    bool reconnect_ticked() override { return false; }
-    void set_reconnect_ticked(bool) override {}
-    void show_message(const std::string&) override {}
-};
-
-struct NoPorts final : qv::UsbPortLister {
-    std::vector<qv::UsbSerialInstance> list(uint16_t, uint16_t) override { return {}; }
-};
-
-}  // namespace
+#include "tests/support/quiet_remote.h"
 
 int main()
 {
@@ -54,9 +36,9 @@ int main()
     }
     auto backend = qv::make_termios_backend();
     qv::ComPorts ports(*backend, "/nonexistent/");
-    NoPorts lister;
+    qv::test::NoUsbPorts lister;
     qv::CanAnalyzer analyzer(ports, lister);
-    NullView view;
+    qv::test::QuietRemoteView view;
     qv::RemoteSession session(link, clock, events, analyzer, view, qv::HostPort{"", 1}, 1);
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)

@@ -21,23 +21,9 @@
 #include "serial/can_analyzer.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "tests/support/quiet_remote.h"
 
 namespace {
-
-struct NullView final : qv::RemoteView {
-    std::string password() override { return "x"; }
-    void set_toggle(bool) override {}
-    void set_connected_look(bool) override {}
-    void set_connection_label(const std::string&) override {}
-    void set_status_label(const std::string&) override {}
-    bool reconnect_ticked() override { return false; }
-    void set_reconnect_ticked(bool) override {}
-    void show_message(const std::string&) override {}
-};
-
-struct NoPorts final : qv::UsbPortLister {
-    std::vector<qv::UsbSerialInstance> list(uint16_t, uint16_t) override { return {}; }
-};
 
 void drain_peer(int fd)
 {
@@ -68,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto backend = qv::make_termios_backend();
     qv::ComPorts ports(*backend, "/nonexistent/");
     ports.print = [](const std::string&) {};
-    NoPorts lister;
+    qv::test::NoUsbPorts lister;
     qv::CanAnalyzer analyzer(ports, lister);
-    NullView view;
+    qv::test::QuietRemoteView view{"x"};
     qv::RemoteSession session(link, clock, events, analyzer, view, qv::HostPort{"", 1}, 0);
     session.radio_request = [](uint8_t, std::string_view arg, std::string& answer) {
         answer.assign(arg);

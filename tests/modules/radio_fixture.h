@@ -8,15 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
-#include "i18n/ui_text.h"
-#include "link/identification.h"
+#include "modules/radio_loop.h"
 #include "modules/radio_module.h"
 #include "modules/remote_monitor.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_radio.h"
-#include "sim/sim_remote.h"
-#include "support/quiet_views.h"
 
 namespace qv::test {
 
@@ -75,22 +69,8 @@ struct HookPump final : EventPump {
     }
 };
 
-class RadioWorld : public ::testing::Test {
+class RadioWorld : public ::testing::Test, protected RadioLoop<HookPump> {
 protected:
-    int saved_language = lang_index();
-    VirtualClock clock;
-    SimBus bus{clock};
-    SimRadio radio{bus.unit()};
-    SimRemoteReceiver receiver{bus.unit()};
-    Link link{bus, clock};
-    HookPump events;
-    QuietLoopHost host;
-    QuietIdentificationView id_view;
-    UnitFacts facts;
-    bool skip_version_check = false;
-    UnitIdentification identification{link, facts, id_view, events, skip_version_check};
-    Session session;
-    MainLoop loop{link, session, clock, events, host, identification, nullptr};
     RadioShared shared;
     RecordingRadioView view;
     RadioModule module{link, clock, events, shared, view};
@@ -113,18 +93,9 @@ protected:
         loop.add_poll_routine(
             5, "radio_window_poll", [this] { return module.is_open(); },
             [this] { module.radio_window_poll(); });
-        bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
-            loop.turn();
-        ASSERT_EQ(session.session_state, RUNNING);
+        ASSERT_TRUE(plug_and_identify());
     }
     void TearDown() override { set_language(saved_language); }
-
-    void turns(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            loop.turn();
-    }
 
     void add_devices(int n)
     {

@@ -5,16 +5,11 @@
 
 #include <algorithm>
 
-#include "app/main_loop.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "link/identification.h"
+#include "modules/radio_loop.h"
 #include "modules/radio_windows_gtk.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_radio.h"
-#include "sim/sim_remote.h"
 #include "support/gtk_helpers.h"
-#include "support/quiet_views.h"
 #include "ui/gtk_event_pump_gtk.h"
 #include "ui/widgets_gtk.h"
 
@@ -68,22 +63,8 @@ void settle()
     }
 }
 
-class RadioWindowsTest : public ::testing::Test {
+class RadioWindowsTest : public ::testing::Test, protected RadioLoop<GtkEventPump> {
 protected:
-    int saved_language = lang_index();
-    VirtualClock clock;
-    SimBus bus{clock};
-    SimRadio radio{bus.unit()};
-    SimRemoteReceiver receiver{bus.unit()};
-    Link link{bus, clock};
-    GtkEventPump events;
-    QuietLoopHost host;
-    QuietIdentificationView id_view;
-    UnitFacts facts;
-    bool skip_version_check = false;
-    UnitIdentification identification{link, facts, id_view, events, skip_version_check};
-    Session session;
-    MainLoop loop{link, session, clock, events, host, identification, nullptr};
     Dialogs dialogs{events, clock};
     BusyCursor busy{clock, events};
     RadioWindows radio_windows{link, clock, events, dialogs, busy};
@@ -104,10 +85,7 @@ protected:
             2, "radio_monitor_poll", [this] { return m.is_open(); }, [this] { m.poll(); });
         loop.add_poll_routine(
             5, "radio_window_poll", [this] { return w.is_open(); }, [this] { w.poll(); });
-        bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
-            loop.turn();
-        ASSERT_EQ(session.session_state, RUNNING);
+        ASSERT_TRUE(plug_and_identify());
     }
     void TearDown() override
     {
@@ -116,11 +94,6 @@ protected:
         dialogs.destroy_message_window();
         pump_events();
         set_language(saved_language);
-    }
-    void turns(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            loop.turn();
     }
     std::string message() const
     {
