@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "bench/sleep_counter.h"
-#include "modules/radio_module.h"
+#include "radio/radio_module.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 

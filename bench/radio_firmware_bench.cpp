@@ -12,11 +12,11 @@
 #include <cstdio>
 
 #include "bench/sleep_counter.h"
-#include "modules/radio_firmware.h"
+#include "radio_firmware/radio_firmware.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_radio_flash.h"
-#include "tests/modules/zip_builder.h"
+#include "tests/radio_firmware/zip_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "modules/additional_modules.h"
-#include "modules/fortin_status.h"
+#include "modules/vev_ivador_status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (m.unlisted.size() > list->size())
             std::abort();
     }
-    if (auto view = parse_fortin_status(data, size)) {
-        for (int i = 0; i < FORTIN_LAMPS; ++i)
+    if (auto view = parse_vev_ivador_status(data, size)) {
+        for (int i = 0; i < VEV_IVADOR_LAMPS; ++i)
             if (view->lamps[i] != LampColour::Off && !view->lamp_set[i])
                 std::abort();
-        (void)fortin_buttons(view->state);
+        (void)vev_ivador_buttons(view->state);
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "modules/radio_protocol.h"
+#include "radio/radio_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

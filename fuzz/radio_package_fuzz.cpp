@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "modules/radio_package.h"
+#include "radio_firmware/radio_package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

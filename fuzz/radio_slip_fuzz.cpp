@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "modules/radio_slip.h"
+#include "radio_firmware/radio_slip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "link/commands.h"
-#include "modules/radio_protocol.h"
 #include "platform/crc.h"
+#include "radio/radio_protocol.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "link/commands.h"
-#include "modules/radio_ble.h"
-#include "modules/radio_slip.h"
 #include "platform/crc.h"
+#include "radio_firmware/radio_ble.h"
+#include "radio_firmware/radio_slip.h"
 
 namespace qv {
 

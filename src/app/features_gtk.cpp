@@ -5,8 +5,10 @@
 #include "firmware/auto_flash_gtk.h"
 #include "firmware/firmware_install_gtk.h"
 #include "modules/modules_feature_gtk.h"
-#include "modules/radio_feature_gtk.h"
 #include "net/net_feature_gtk.h"
+#include "radio/radio_feature_gtk.h"
+#include "radio/radio_windows_gtk.h"
+#include "radio_firmware/radio_firmware_gtk.h"
 #include "safety/safety_feature_gtk.h"
 #include "tools/diagnostics_window_gtk.h"
 #include "tools/service_pin_dialog_gtk.h"
@@ -22,7 +24,9 @@ void register_features(Services& s, FeatureRegistry& r)
     register_safety(s, r);
     register_tools_panel(s, r);
     register_event_memory(s, r);
-    register_radio(s, r);
+    RadioWindows& radio = register_radio(s, r);
+    register_radio_firmware(s, r, radio.tunnel(),
+                            [&radio] { return radio.module_window.is_open(); });
     register_additional_modules(s, r);
     register_console(s, r);
     register_auto_flash(s, r);

@@ -21,12 +21,12 @@
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
 #include "sim/sim_firmware.h"
-#include "sim/sim_fortin.h"
 #include "sim/sim_module_tests.h"
 #include "sim/sim_onewire.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
 #include "sim/sim_service_tools.h"
+#include "sim/sim_vev_ivador.h"
 
 int main(int argc, char** argv)
 {
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     // The one-wire accessory modules, the VEV-IVADOR module and the module
     // tests of the simulated unit.
     std::unique_ptr<SimOnewireBus> sim_onewire;
-    std::unique_ptr<SimFortin> sim_fortin;
+    std::unique_ptr<SimVevIvador> sim_vev_ivador;
     std::unique_ptr<SimModuleTests> sim_module_tests;
     if (cl.simulate) {
         auto sim = std::make_unique<SimBus>(clock);
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         sim_receiver = std::make_unique<SimRemoteReceiver>(sim->unit());
         sim_onewire = std::make_unique<SimOnewireBus>(sim->unit());
         sim_seed_modules(*sim_onewire);
-        sim_fortin = std::make_unique<SimFortin>(sim->unit());
+        sim_vev_ivador = std::make_unique<SimVevIvador>(sim->unit());
         sim_module_tests = std::make_unique<SimModuleTests>(sim->unit());
         // Firmware the simulated unit can be changed to, in both CAN level groups.
         firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());

@@ -1,6 +1,6 @@
 #include "console/console_feature_gtk.h"
 
-#include "modules/radio_windows_gtk.h"
+#include "radio/radio_windows_gtk.h"
 #include "sound/canberra_player.h"
 
 namespace qv {

@@ -303,18 +303,18 @@ constexpr int text_number(TextId id)
     X(TXT_CUTOFF_START_1, 281)              \
     X(TXT_CUTOFF_START_2, 282)              \
     X(TXT_CUTOFF_START_3, 283)              \
-    X(TXT_FORTIN_LOCK_ARM, 284)             \
-    X(TXT_FORTIN_UNLOCK_DISARM, 285)        \
-    X(TXT_FORTIN_TRUNK, 286)                \
+    X(TXT_VEV_IVADOR_LOCK_ARM, 284)         \
+    X(TXT_VEV_IVADOR_UNLOCK_DISARM, 285)    \
+    X(TXT_VEV_IVADOR_TRUNK, 286)            \
     X(TXT_ERROR_WRITING_FILE, 287)          \
     X(TXT_ERROR_OPENING_FILE, 288)          \
-    X(TXT_FORTIN_ENGINE_START, 289)         \
-    X(TXT_FORTIN_ENGINE_STOP, 290)          \
-    X(TXT_FORTIN_QUERY, 291)                \
-    X(TXT_FORTIN_PROGRAM_REMOTE, 292)       \
+    X(TXT_VEV_IVADOR_ENGINE_START, 289)     \
+    X(TXT_VEV_IVADOR_ENGINE_STOP, 290)      \
+    X(TXT_VEV_IVADOR_QUERY, 291)            \
+    X(TXT_VEV_IVADOR_PROGRAM_REMOTE, 292)   \
     X(TXT_MORE_INFO, 293)                   \
     X(TXT_LESS_INFO, 294)                   \
-    X(TXT_FORTIN_LED, 295)                  \
+    X(TXT_VEV_IVADOR_LED, 295)              \
     X(TXT_PROGRAMMING, 296)                 \
     X(TXT_MODULE_READY, 297)                \
     X(TXT_MODULE_NOT_RESPONDING, 298)       \

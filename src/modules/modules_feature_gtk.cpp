@@ -3,9 +3,9 @@
 #include "config/settings_pages_gtk.h"
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
-#include "modules/fortin_window_gtk.h"
-#include "modules/radio_windows_gtk.h"
 #include "modules/test_windows_gtk.h"
+#include "modules/vev_ivador_window_gtk.h"
+#include "radio/radio_windows_gtk.h"
 
 namespace qv {
 
@@ -32,24 +32,26 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     UnitFacts& facts = s.facts;
     AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
         s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));
-    FortinWindow& fortin = r.keep(std::make_unique<FortinWindow>(s.link));
+    VevIvadorWindow& vev_ivador = r.keep(std::make_unique<VevIvadorWindow>(s.link));
     TestWindows& tests = r.keep(std::make_unique<TestWindows>(
         s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
     RadioWindows* radio = r.find<RadioWindows>();
 
-    fortin.blocked = [radio] {
+    vev_ivador.blocked = [radio] {
         return radio && (radio->module_window.is_open() || radio->monitor_window.is_open());
     };
     if (radio) {
-        radio->module_window.module.before_build = [&fortin] { fortin.close_fortin_window(); };
+        radio->module_window.module.before_build = [&vev_ivador] {
+            vev_ivador.close_vev_ivador_window();
+        };
         w.modules.radio_id_changed = [radio](const OnewireId& id) {
             radio->shared.radio_onewire_id = id;
         };
         w.modules.radio_resume = [radio] { radio->tunnel().radio_resume(); };
     }
-    w.open_module_window = [radio, &fortin, &tests, &w](int slot) {
+    w.open_module_window = [radio, &vev_ivador, &tests, &w](int slot) {
         if (slot == SLOT_VEV_IVADOR) {
-            fortin.open_fortin_window();
+            vev_ivador.open_vev_ivador_window();
         } else if (slot == SLOT_DIZEROD) {
             if (radio)
                 radio->module_window.open();
@@ -65,9 +67,9 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
             tests.open_test_window(kind, index, onewire_id_text(id));
         }
     };
-    w.close_module_window = [radio, &fortin, &tests](int slot) {
+    w.close_module_window = [radio, &vev_ivador, &tests](int slot) {
         if (slot == SLOT_VEV_IVADOR) {
-            fortin.close_fortin_window();
+            vev_ivador.close_vev_ivador_window();
         } else if (slot == SLOT_DIZEROD) {
             if (radio)
                 radio->module_window.close();
@@ -94,10 +96,11 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     r.set_tool_button(ToolButton::AdditionalModules, [&w] { w.open_modules_window(); });
     r.add_tool_window_closer(ToolWindow::AdditionalModules, [&w] { w.close(); });
     r.add_tool_window_closer(ToolWindow::ModuleTests, [&tests] { tests.close_all(); });
-    r.add_tool_window_closer(ToolWindow::VevIvador, [&fortin] { fortin.close_fortin_window(); });
+    r.add_tool_window_closer(ToolWindow::VevIvador,
+                             [&vev_ivador] { vev_ivador.close_vev_ivador_window(); });
     r.add_poll(
-        PollSlot::VevIvador, [&fortin] { return fortin.is_open(); },
-        [&fortin] { fortin.fortin_window_poll(); });
+        PollSlot::VevIvador, [&vev_ivador] { return vev_ivador.is_open(); },
+        [&vev_ivador] { vev_ivador.vev_ivador_window_poll(); });
     r.add_poll(
         PollSlot::ModuleTests, [&tests] { return tests.any_open(); },
         [&tests] { tests.test_windows_poll(); });

@@ -4,8 +4,8 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "modules/radio_windows_gtk.h"
 #include "net/update_window_gtk.h"
+#include "radio/radio_windows_gtk.h"
 
 namespace qv {
 

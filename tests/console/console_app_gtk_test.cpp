@@ -10,7 +10,7 @@
 #include "console/console_env.h"
 #include "console/console_feature_gtk.h"
 #include "firmware/auto_flash_gtk.h"
-#include "modules/radio_windows_gtk.h"
+#include "radio/radio_windows_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "support/gtk_helpers.h"

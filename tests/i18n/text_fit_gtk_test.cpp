@@ -24,13 +24,13 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
-#include "modules/fortin_window_gtk.h"
 #include "modules/test_windows_gtk.h"
+#include "modules/vev_ivador_window_gtk.h"
 #include "safety/compare_window_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
-#include "sim/sim_fortin.h"
 #include "sim/sim_onewire.h"
+#include "sim/sim_vev_ivador.h"
 #include "support/gtk_helpers.h"
 #include "tools/event_memory.h"
 #include "tools/event_memory_window_gtk.h"
@@ -524,7 +524,7 @@ void settle_resize()
 
 TEST_P(TextFit, VevIvadorWindow)
 {
-    SimFortin module{bus.unit()};
+    SimVevIvador module{bus.unit()};
     module.status[0] = 0;  // the values shown
     module.status[10] = 88;
     module.status[11] = 0x40;  // a trip counter that is not 0.0
@@ -532,23 +532,23 @@ TEST_P(TextFit, VevIvadorWindow)
     bus.plug_kind(SimKind::Wide);
     start();
     ASSERT_TRUE(run_until(RUNNING));
-    FortinWindow* w = app->features.find<FortinWindow>();
+    VevIvadorWindow* w = app->features.find<VevIvadorWindow>();
     ASSERT_NE(w, nullptr);
-    w->open_fortin_window();
+    w->open_vev_ivador_window();
     ASSERT_TRUE(w->is_open());
     for (int i = 0; i < 8; ++i)
         app->turn();
     settle_resize();
-    expect_fits(w->fortin_window, "VEV-IVADOR window");
+    expect_fits(w->vev_ivador_window, "VEV-IVADOR window");
     w->toggle_more_info();
     settle_resize();
-    expect_fits(w->fortin_window, "VEV-IVADOR window, more info");
+    expect_fits(w->vev_ivador_window, "VEV-IVADOR window, more info");
     module.status[44] = 0;
     for (int i = 0; i < 8; ++i)
         app->turn();
     settle_resize();
-    expect_fits(w->fortin_window, "VEV-IVADOR window, interface not present");
-    w->close_fortin_window();
+    expect_fits(w->vev_ivador_window, "VEV-IVADOR window, interface not present");
+    w->close_vev_ivador_window();
 }
 
 TEST_P(TextFit, ModuleTestWindows)

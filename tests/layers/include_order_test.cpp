@@ -20,10 +20,25 @@ namespace {
 
 // The floors, bottom first.
 const std::map<std::string, int> FLOORS = {
-    {"platform", 0},  {"i18n", 1},   {"settings", 1}, {"link", 2},  {"ui", 3},
-    {"resources", 3}, {"config", 4}, {"firmware", 4}, {"tools", 4}, {"console", 4},
-    {"modules", 4},   {"net", 4},    {"serial", 4},   {"sound", 4}, {"safety", 4},
-    {"app", 5},       {"cli", 5},
+    {"platform", 0},
+    {"i18n", 1},
+    {"settings", 1},
+    {"link", 2},
+    {"ui", 3},
+    {"resources", 3},
+    {"config", 4},
+    {"firmware", 4},
+    {"tools", 4},
+    {"console", 4},
+    {"modules", 4},
+    {"radio", 4},
+    {"radio_firmware", 4},
+    {"net", 4},
+    {"serial", 4},
+    {"sound", 4},
+    {"safety", 4},
+    {"app", 5},
+    {"cli", 5},
 };
 
 // The compositions: they alone may include the simulator.

@@ -309,7 +309,7 @@ TEST(AdditionalModulesSim, ActivateVevIvadorRegistersAndResetsAux)
     EXPECT_EQ(t.modules.read_aux_summary(), 10);
 }
 
-TEST(AdditionalModulesSim, OptionByteGivesFortinSummary)
+TEST(AdditionalModulesSim, OptionByteGivesVevIvadorSummary)
 {
     ModulesRig t;
     t.rig.unit().memory[0x3AB] = 0x82;

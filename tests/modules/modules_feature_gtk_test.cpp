@@ -9,12 +9,12 @@
 #include "config/settings_pages_gtk.h"
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
-#include "modules/fortin_window_gtk.h"
 #include "modules/test_windows_gtk.h"
+#include "modules/vev_ivador_window_gtk.h"
 #include "sim/sim_bus.h"
-#include "sim/sim_fortin.h"
 #include "sim/sim_module_tests.h"
 #include "sim/sim_onewire.h"
+#include "sim/sim_vev_ivador.h"
 #include "support/gtk_helpers.h"
 
 namespace qv {
@@ -26,7 +26,7 @@ protected:
     VirtualClock clock;
     SimBus bus{clock};
     SimOnewireBus onewire{bus.unit()};
-    SimFortin fortin_module{bus.unit()};
+    SimVevIvador vev_ivador_module{bus.unit()};
     SimModuleTests test_unit{bus.unit()};
     std::unique_ptr<Application> app;
 
@@ -62,10 +62,10 @@ protected:
 TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
 {
     auto* modules = app->features.find<AdditionalModulesWindow>();
-    auto* fortin = app->features.find<FortinWindow>();
+    auto* vev_ivador = app->features.find<VevIvadorWindow>();
     auto* tests = app->features.find<TestWindows>();
     auto* pages = app->features.find<SettingsPages>();
-    ASSERT_TRUE(modules && fortin && tests && pages);
+    ASSERT_TRUE(modules && vev_ivador && tests && pages);
     ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
     ASSERT_TRUE(modules->is_open());
 
@@ -86,14 +86,15 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
               std::string("16 - AUTO-START Fortin Datalink"));
     ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SLOT_VEV_IVADOR].tool));
     gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
-    ASSERT_TRUE(fortin->is_open());
+    ASSERT_TRUE(vev_ivador->is_open());
     turns(8);
-    EXPECT_GE(fortin_module.status_requests, 1u);
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(fortin->status_label)), std::string("Module ready."));
+    EXPECT_GE(vev_ivador_module.status_requests, 1u);
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(vev_ivador->status_label)),
+              std::string("Module ready."));
 
     // Deleting the row closes its window; "Refresh list" closes the tests.
     gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].remove));
-    EXPECT_FALSE(fortin->is_open());
+    EXPECT_FALSE(vev_ivador->is_open());
     EXPECT_EQ(bus.unit().memory[0x3AB], 0x01);
     gtk_button_clicked(GTK_BUTTON(modules->refresh_button));
     EXPECT_FALSE(tests->any_open());

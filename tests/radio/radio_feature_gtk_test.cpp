@@ -1,0 +1,105 @@
+// The radio windows registered in the running program: found in the
+// registry, polled by the main loop, closed with the other tool windows and
+// when the programmer goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/application_gtk.h"
+#include "radio/radio_windows_gtk.h"
+#include "settings/temp_dir.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_radio.h"
+#include "sim/sim_remote.h"
+#include "support/gtk_helpers.h"
+
+namespace qv {
+namespace {
+
+class RadioFeatureTest : public ::testing::Test {
+protected:
+    // The program may look for its settings: a HOME of the test's own.
+    test::TempDir home;
+    std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    VirtualClock clock;
+    SimBus bus{clock};
+    SimRadio radio{bus.unit()};
+    SimRemoteReceiver receiver{bus.unit()};
+    std::unique_ptr<Application> app;
+    RadioWindows* radio_windows = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(home.path().empty());
+        setenv("HOME", home.path().c_str(), 1);
+        radio.devices = {{1, 2, "REMOTE"}, {3, 0, "TAG"}};
+        bus.plug_kind(SimKind::Wide);
+        app = std::make_unique<Application>(bus, clock, AppOptions{});
+        app->build_window();
+        radio_windows = app->features.find<RadioWindows>();
+        ASSERT_NE(radio_windows, nullptr);
+        radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
+        ASSERT_TRUE(run_until(RUNNING));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        test::pump_events();
+        setenv("HOME", saved_home.c_str(), 1);
+    }
+    bool run_until(int state, int max_turns = 60)
+    {
+        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
+            app->turn();
+        return app->loop.session.session_state == state;
+    }
+};
+
+TEST_F(RadioFeatureTest, PolledAndClosedWithTheToolWindows)
+{
+    RadioModuleWindow& w = radio_windows->module_window;
+    w.open();
+    ASSERT_NE(w.radio_window, nullptr);
+    const size_t asked = radio.texts.size();
+    for (int i = 0; i < 16; ++i)
+        app->turn();
+    const std::vector<std::string> polled(radio.texts.begin() + static_cast<long>(asked),
+                                          radio.texts.end());
+    EXPECT_EQ(std::count(polled.begin(), polled.end(), "02"), 2);
+    EXPECT_EQ(std::count(polled.begin(), polled.end(), "15"), 2);
+
+    app->close_tool_windows();
+    EXPECT_EQ(w.radio_window, nullptr);
+    EXPECT_FALSE(w.module.present());
+
+    RemoteMonitorWindow& m = radio_windows->monitor_window;
+    m.open();
+    ASSERT_NE(m.monitor_window, nullptr);
+    const size_t requests = receiver.modes.size();
+    for (int i = 0; i < 8; ++i)
+        app->turn();
+    EXPECT_EQ(receiver.modes.size() - requests, 2u) << "every fourth turn";
+    app->close_tool_windows();
+    EXPECT_EQ(m.monitor_window, nullptr);
+}
+
+TEST_F(RadioFeatureTest, UnpluggedProgrammerClosesBothWindows)
+{
+    radio_windows->monitor_window.open();
+    ASSERT_TRUE(radio_windows->monitor_window.is_open());
+    bus.unplug();
+    ASSERT_TRUE(run_until(SEARCHING, 20));
+    EXPECT_FALSE(radio_windows->monitor_window.is_open());
+    EXPECT_EQ(radio_windows->monitor_window.monitor_window, nullptr);
+    bus.replug();
+    ASSERT_TRUE(run_until(RUNNING));
+    radio_windows->module_window.open();
+    ASSERT_TRUE(radio_windows->module_window.is_open());
+    bus.unplug();
+    ASSERT_TRUE(run_until(SEARCHING, 20));
+    EXPECT_FALSE(radio_windows->module_window.module.present());
+    EXPECT_EQ(radio_windows->module_window.radio_window, nullptr);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,387 @@
+// The radio module's text protocol and the records it carries, as tables of
+// text in and values out.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/crc.h"
+#include "radio/radio_protocol.h"
+
+namespace qv {
+namespace {
+
+TEST(RadioRequestText, CommandDigitsCrcAndLineFeed)
+{
+    EXPECT_EQ(crc8("01"), 0xCD);
+    EXPECT_EQ(crc8("123456789"), 0xA1);
+    struct Case {
+        uint8_t code;
+        const char* argument;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0x01, "", "01CD\n"},
+        {0x07, "0B", "070B" + hex2(crc8("070B")) + "\n"},
+        {0x1E, "A1B2C3", "1EA1B2C3" + hex2(crc8("1EA1B2C3")) + "\n"},
+        {0xFF, "", "FF" + hex2(crc8("FF")) + "\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(radio_request_text(c.code, c.argument), c.expected) << int(c.code);
+}
+
+TEST(RadioRequestText, WritePayloadCarriesTagChannelLengthAndText)
+{
+    const std::string text = radio_request_text(0x01, "");
+    const std::vector<uint8_t> p = radio_write_payload(0x00, text);
+    // n = argument length + 5; payload length = argument length + 9.
+    ASSERT_EQ(p.size(), 9u);
+    EXPECT_EQ(p, (std::vector<uint8_t>{0x00, 0xBB, 5, 0xFF, '0', '1', 'C', 'D', '\n'}));
+    EXPECT_EQ(radio_write_payload(0x30, radio_request_text(0x09, "03ABC")).size(), 14u);
+    EXPECT_EQ(radio_write_payload(0x30, text)[0], 0x30);
+}
+
+TEST(RadioAnswerLine, ChecksCrcEchoAndStatus)
+{
+    const std::string good = radio_answer_text(0x01, '0', "1.5.6");
+    std::string bad_crc = good;
+    bad_crc[bad_crc.size() - 2] = bad_crc[bad_crc.size() - 2] == '0' ? '1' : '0';
+    struct Case {
+        const char* what;
+        std::string received;
+        uint8_t code;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"good", good, 0x01, "01e01.5.6"},
+        {"status 6", radio_answer_text(0x01, '6', "1.5.6"), 0x01, std::nullopt},
+        {"other status", radio_answer_text(0x01, '1', "X"), 0x01, "01e1X"},
+        {"two lines, the last counts", radio_answer_text(0x03, '0', "OLD") + good, 0x01,
+         "01e01.5.6"},
+        {"last line wrong", good + radio_answer_text(0x02, '0', ""), 0x01, std::nullopt},
+        {"a partial line after the last complete one", good + "01e0", 0x01, "01e01.5.6"},
+        {"wrong crc", bad_crc, 0x01, std::nullopt},
+        {"wrong echo", radio_answer_text(0x02, '0', "1.5.6"), 0x01, std::nullopt},
+        {"no e", "01x0" + hex2(crc8("01x0")) + "\n", 0x01, std::nullopt},
+        {"no line feed", good.substr(0, good.size() - 1), 0x01, std::nullopt},
+        {"too short", "01\n", 0x01, std::nullopt},
+        {"empty", "", 0x01, std::nullopt},
+        {"only a line feed", "\n", 0x01, std::nullopt},
+        {"lower-case crc digits", "01e0" + std::string("ab") + "\n", 0x01, std::nullopt},
+        {"no fields", radio_answer_text(0x10, '0', ""), 0x10, "10e0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(radio_answer_line(c.received, c.code), c.expected) << c.what;
+}
+
+TEST(RadioBusyReply, PayloadStartingFeFf)
+{
+    RxFrame f;
+    f.buf[0] = 3;
+    f.buf[1] = 0x01;
+    f.buf[2] = 0xFE;
+    f.buf[3] = 0xFF;
+    f.count = 5;
+    EXPECT_TRUE(is_radio_busy_reply(f));
+    f.buf[1] = 0x85;
+    EXPECT_TRUE(is_radio_busy_reply(f)) << "any command";
+    f.buf[3] = 0xFE;
+    EXPECT_FALSE(is_radio_busy_reply(f));
+    f.buf[3] = 0xFF;
+    f.count = 4;  // one payload byte
+    EXPECT_FALSE(is_radio_busy_reply(f));
+}
+
+TEST(RadioInformation, VersionIdsAndNames)
+{
+    EXPECT_EQ(radio_version_value("1.5.5"), 0x010505u);
+    EXPECT_EQ(radio_version_value("1.5.6"), 0x010506u);
+    EXPECT_GT(*radio_version_value("1.5.6"), RADIO_PASSWORD_AFTER);
+    EXPECT_FALSE(*radio_version_value("1.5.5") > RADIO_PASSWORD_AFTER);
+    EXPECT_EQ(radio_version_value("2.0.0 beta"), 0x020000u);
+    EXPECT_EQ(radio_version_value("1.5"), std::nullopt);
+    EXPECT_EQ(radio_version_value("x.1.2"), std::nullopt);
+    EXPECT_EQ(radio_version_value(""), std::nullopt);
+
+    struct IdCase {
+        const char* answer;
+        const char* display;
+        const char* full;
+    };
+    const IdCase ids[] = {
+        {"04e0075BCD15", "220123456789", "00000000075BCD15"},
+        {"04e0075BCD1500A1B2C3", "220123456789", "00A1B2C3075BCD15"},
+        {"04e0FFFFFFFF", "224294967295", "00000000FFFFFFFF"},
+        {"04e000000001", "220000000001", "0000000000000001"},
+    };
+    for (const IdCase& c : ids) {
+        const std::optional<RadioIdWords> id = parse_id_words(c.answer);
+        ASSERT_TRUE(id) << c.answer;
+        EXPECT_EQ(radio_display_id(*id), c.display) << c.answer;
+        EXPECT_EQ(radio_full_id(*id), c.full) << c.answer;
+    }
+    EXPECT_FALSE(parse_id_words("04e0075BCD"));
+    EXPECT_FALSE(parse_id_words("04e0075BCD15XXXXXXXX"));
+
+    struct NameCase {
+        const char* entry;
+        const char* trimmed;
+    };
+    const NameCase names[] = {
+        {"   ", ""},
+        {"", ""},
+        {"  GARAGE  ", "GARAGE"},
+        {"A B", "A B"},
+        {"  0123456789012345678901234567890123456789012345678901234",
+         "0123456789012345678901234567890123456789012345678"},
+        {"\xC3\xA9"
+         "123456789012345678901234567890123456789012345678XYZ",
+         "\xC3\xA9"
+         "123456789012345678901234567890123456789012345678"},
+        {"0123456789012345678901234567890123456789012345   XYZ",
+         "0123456789012345678901234567890123456789012345"},
+    };
+    for (const NameCase& c : names)
+        EXPECT_EQ(trim_radio_name(c.entry), c.trimmed) << c.entry;
+}
+
+TEST(RadioInformation, OnewireVersionBlock)
+{
+    std::array<uint8_t, 16> block{};
+    const std::string text = "OW-2.1";
+    std::copy(text.begin(), text.end(), block.begin());
+    block[15] = '3';
+    OnewireVersion v = parse_onewire_version(block);
+    EXPECT_EQ(v.text, "OW-2.1");
+    EXPECT_EQ(v.hardware_digit, 3);
+    block[15] = 0;
+    v = parse_onewire_version(block);
+    EXPECT_EQ(v.hardware_digit, 0);
+    block.fill('A');
+    v = parse_onewire_version(block);
+    EXPECT_EQ(v.text, std::string(15, 'A')) << "byte 15 never belongs to the text";
+    EXPECT_EQ(v.hardware_digit, 'A' - '0');
+}
+
+TEST(PairedDevices, PairingStatusAndEnd)
+{
+    EXPECT_EQ(parse_pairing_status("08e0E70600")->state, 0xE7u);
+    EXPECT_EQ(parse_pairing_status("08e0E70600")->count, 6);
+    EXPECT_FALSE(parse_pairing_status("08e0E7"));
+    struct Case {
+        const char* answer;
+        PairingEnd end;
+    };
+    const Case cases[] = {
+        {"08e0E70300", PairingEnd::NONE},  {"08e0E80300", PairingEnd::ENDED},
+        {"08e0E90300", PairingEnd::ENDED}, {"08e0EA0C00", PairingEnd::FULL},
+        {"08e0EB0300", PairingEnd::NONE},  {"08e0D90300", PairingEnd::NONE},
+        {"08e0", PairingEnd::NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pairing_end(c.answer), c.end) << c.answer;
+}
+
+TEST(PairedDevices, ActiveDeviceGroups)
+{
+    auto active = parse_active_devices("02e00000000B000CFFFF0003");
+    std::array<bool, RADIO_ROWS> expected{};
+    expected[0] = expected[11] = expected[3] = true;
+    EXPECT_EQ(active, expected);
+    EXPECT_EQ(parse_active_devices("02e0"), (std::array<bool, RADIO_ROWS>{}));
+    // More than eight groups: the ninth is not read.
+    active = parse_active_devices("02e0000100010001000100010001000100010002");
+    EXPECT_TRUE(active[1]);
+    EXPECT_FALSE(active[2]);
+}
+
+TEST(PairedDevices, DeviceRecordAndKind)
+{
+    EXPECT_FALSE(parse_device_record("07e000030X00000000KEY")) << "type digits must be hex";
+    const std::optional<DeviceRecord> ok = parse_device_record(
+        "07e0000301"
+        "00000000"
+        "KEY ONE");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->subtype, 3);
+    EXPECT_EQ(ok->type, 1);
+    EXPECT_EQ(ok->name, "KEY ONE");
+    EXPECT_EQ(parse_device_record("07e00004020000000")->name, "");
+    EXPECT_FALSE(parse_device_record("07e00004"));
+
+    struct Case {
+        int type, subtype, icons;
+        TypeIcon icon;
+    };
+    const Case kinds[] = {
+        {1, 2, 2, TypeIcon::TYPE1_VARIANT2}, {1, 3, 2, TypeIcon::TYPE1_VARIANT3},
+        {1, 9, 2, TypeIcon::DEFAULT},        {2, 4, 0, TypeIcon::TYPE2_VARIANT4},
+        {2, 1, 1, TypeIcon::TYPE2},          {3, 7, 2, TypeIcon::TYPE3},
+        {4, 0, 3, TypeIcon::TYPE4},          {5, 0, 3, TypeIcon::TYPE5},
+        {6, 1, 3, TypeIcon::TYPE6},          {7, 0, 5, TypeIcon::DEFAULT},
+        {0, 0, 5, TypeIcon::DEFAULT},        {255, 255, 5, TypeIcon::DEFAULT},
+    };
+    for (const Case& c : kinds) {
+        const DeviceKind k = device_kind(c.type, c.subtype);
+        EXPECT_EQ(k.icon_count, c.icons) << c.type << "/" << c.subtype;
+        EXPECT_EQ(k.icon, c.icon) << c.type << "/" << c.subtype;
+    }
+}
+
+TEST(PairedDevices, EventRecordForms)
+{
+    // buttons, alternate, index, unused, level_a, level_b, rssi [, fw x3]
+    const std::optional<EventRecord> s = parse_event_record("15e0010002008064000045");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->long_form);
+    EXPECT_EQ(s->buttons, 0x01u);
+    EXPECT_EQ(s->alternate, 0u);
+    EXPECT_EQ(s->index, 2u);
+    EXPECT_EQ(s->level_a, 0x8064u);
+    EXPECT_EQ(s->level_b, 0u);
+    EXPECT_EQ(s->rssi, 0x45u);
+    EXPECT_EQ(s->fw_major, 0u);
+
+    const std::optional<EventRecord> l = parse_event_record("15e08101030000FF05DC3C010203");
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->long_form);
+    EXPECT_EQ(l->buttons, 0x81u);
+    EXPECT_EQ(l->alternate, 1u);
+    EXPECT_EQ(l->level_b, 1500u);
+    EXPECT_EQ(l->fw_major, 1u);
+    EXPECT_EQ(l->fw_minor, 2u);
+    EXPECT_EQ(l->fw_patch, 3u);
+
+    // Any other length is the long form; missing firmware fields read 0.
+    const std::optional<EventRecord> odd = parse_event_record("15e001000200806400004501");
+    ASSERT_TRUE(odd);
+    EXPECT_TRUE(odd->long_form);
+    EXPECT_EQ(odd->fw_major, 1u);
+    EXPECT_EQ(odd->fw_minor, 0u);
+
+    EXPECT_FALSE(parse_event_record("15e00100020080640000"));
+    EXPECT_FALSE(parse_event_record("15e00100020080640000XY"));
+
+    EXPECT_TRUE(is_configuration_request(*parse_event_record("15e03F00FF00000000000000")));
+    EXPECT_FALSE(is_configuration_request(*parse_event_record("15e03E00FF00000000000000")));
+    EXPECT_FALSE(is_configuration_request(*parse_event_record("15e03F000B00000000000000")));
+
+    const std::optional<ConfigRequest> c = parse_config_request("1Fe0050408");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->slot, 5u);
+    EXPECT_EQ(c->kind, 0x0408u);
+    EXPECT_FALSE(parse_config_request("1Fe005"));
+    const std::string arg = config_slot_argument(5);
+    EXPECT_EQ(arg.size(), 38u);
+    EXPECT_EQ(arg, "05" + std::string(36, 'F'));
+}
+
+TEST(PairedDevices, LevelSteps)
+{
+    struct Case {
+        unsigned a, b;
+        int step;
+    };
+    const Case cases[] = {
+        {0x8000 | 0, 0, 0},
+        {0x8000 | 49, 0, 0},
+        {0x8000 | 50, 0, 1},
+        {0x8000 | 100, 0, 1},
+        {0x8000 | 149, 0, 1},
+        {0x8000 | 150, 0, 2},
+        {0x8000 | 250, 0, 3},
+        {0x8000 | 350, 0, 4},
+        {0x8000 | 449, 0, 4},
+        {0x8000 | 450, 0, 5},
+        {0xFFFF, 0, 5},
+        {0x80FE, 0, 3},
+        {0x00FE, 1500, LEVEL_SPECIAL},
+        {0x00FF, 1500, LEVEL_NONE},
+        {0x0010, 1500, 2},
+        {0x0010, 0, 0},
+        {0x0010, 1424, 0},
+        {0x0010, 1425, 1},
+        {0x0010, 1486, 1},
+        {0x0010, 1487, 2},
+        {0x0010, 1533, 3},
+        {0x0010, 1567, 4},
+        {0x0010, 1589, 4},
+        {0x0010, 1590, 5},
+        {0x0000, 0xFFFF, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(level_step(c.a, c.b), c.step) << std::hex << c.a << " " << std::dec << c.b;
+}
+
+TEST(PairedDevices, SignalSteps)
+{
+    struct Case {
+        unsigned rssi;
+        int step;
+    };
+    const Case cases[] = {{0, 0},  {50, 0}, {51, 1}, {64, 1}, {65, 2},
+                          {78, 2}, {79, 3}, {92, 3}, {93, 4}, {255, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(signal_step(c.rssi), c.step) << c.rssi;
+}
+
+TEST(PairedDevices, RowIcons)
+{
+    using I = IconImage;
+    using S = StatusEffect;
+    struct Case {
+        const char* what;
+        int type;
+        unsigned buttons, alternate;
+        std::vector<IconImage> images;
+        StatusEffect status;
+    };
+    const Case cases[] = {
+        {"idle remote", 1, 0x00, 0, {I::IDLE, I::IDLE}, S::KEEP},
+        {"unlock", 1, 0x01, 0, {I::ACTIVE, I::IDLE}, S::CENTRAL_LOCK_OPENING},
+        {"lock", 1, 0x02, 0, {I::IDLE, I::ACTIVE}, S::CENTRAL_LOCK_CLOSING},
+        {"both: the later position wins",
+         1,
+         0x03,
+         0,
+         {I::ACTIVE, I::ACTIVE},
+         S::CENTRAL_LOCK_CLOSING},
+        {"bit 7 shows position 0 without text", 1, 0x81, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
+        {"bit 7 alone also lights position 0", 1, 0x80, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
+        {"alternate", 1, 0x01, 1, {I::ALTERNATE, I::IDLE}, S::CLEAR},
+        {"third button of a five-button device",
+         9,
+         0x04,
+         0,
+         {I::IDLE, I::IDLE, I::ACTIVE, I::IDLE, I::IDLE},
+         S::CLEAR},
+        {"bit beyond the icons", 1, 0x04, 0, {I::IDLE, I::IDLE}, S::KEEP},
+        {"single button", 2, 0x01, 0, {I::ACTIVE}, S::CENTRAL_LOCK_OPENING},
+        {"state device idle", 5, 0x00, 0, {I::STATE0, I::STATE0, I::IDLE}, S::KEEP},
+        {"state 3 and bit 2", 5, 0x07, 1, {I::STATE3, I::STATE2, I::IDLE}, S::KEEP},
+        {"state device input", 6, 0x08, 1, {I::STATE0, I::STATE0, I::ACTIVE}, S::KEEP},
+        {"type 4 leaves position 1 empty", 4, 0x06, 0, {I::STATE2, I::EMPTY, I::IDLE}, S::KEEP},
+    };
+    for (const Case& c : cases) {
+        const RowIcons r =
+            row_icons(c.type, device_kind(c.type, 0).icon_count, c.buttons, c.alternate);
+        EXPECT_EQ(r.images, c.images) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+    EXPECT_TRUE(row_icons(2, 0, 0xFF, 0).images.empty()) << "type 2 variant 4 has no icons";
+}
+
+TEST(RadioHex, Fields)
+{
+    EXPECT_EQ(hex_field("0A", 0, 2), 10u);
+    EXPECT_EQ(hex_field("0a", 0, 2), 10u);
+    EXPECT_EQ(hex_field("0G", 0, 2), std::nullopt);
+    EXPECT_EQ(hex_field("0A", 1, 2), std::nullopt);
+    EXPECT_EQ(hex_field("0A", 3, 1), std::nullopt);
+    EXPECT_EQ(hex_field("FFFFFFFF", 0, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(hex2(0x0F), "0F");
+    EXPECT_EQ(hex2(0x1AB), "AB");
+}
+
+}  // namespace
+}  // namespace qv
