@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "bench/sleep_counter.h"
+#include "radio/radio_tunnel.h"
 #include "radio_firmware/radio_firmware.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"

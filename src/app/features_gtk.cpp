@@ -7,7 +7,6 @@
 #include "modules/modules_feature_gtk.h"
 #include "net/net_feature_gtk.h"
 #include "radio/radio_feature_gtk.h"
-#include "radio/radio_windows_gtk.h"
 #include "radio_firmware/radio_firmware_gtk.h"
 #include "safety/safety_feature_gtk.h"
 #include "tools/diagnostics_window_gtk.h"
@@ -24,9 +23,8 @@ void register_features(Services& s, FeatureRegistry& r)
     register_safety(s, r);
     register_tools_panel(s, r);
     register_event_memory(s, r);
-    RadioWindows& radio = register_radio(s, r);
-    register_radio_firmware(s, r, radio.tunnel(),
-                            [&radio] { return radio.module_window.is_open(); });
+    register_radio(s, r);
+    register_radio_firmware(s, r);
     register_additional_modules(s, r);
     register_console(s, r);
     register_auto_flash(s, r);
@@ -34,6 +32,8 @@ void register_features(Services& s, FeatureRegistry& r)
     register_signal_monitor(s, r);
     register_diagnostics(s, r);
     register_service_pin(s, r);
+    // What the features offer one another is joined once all are there.
+    r.interfaces.resolve_or_stop();
 }
 
 }  // namespace qv

@@ -9,7 +9,7 @@
 #include "app/application_gtk.h"
 #include "app/command_line.h"
 #include "app/startup_gtk.h"
-#include "firmware/firmware_install_gtk.h"
+#include "firmware/firmware_changes.h"
 #include "i18n/ui_text.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
@@ -99,8 +99,7 @@ int main(int argc, char** argv)
     options.start_maximized = cl.start_maximized || main_window_too_small();
     Application app(*bus, clock, options, std::move(env.settings));
     // The simulator's firmware folder, for the changes of firmware.
-    if (FirmwareFeature* firmware = app.features.find<FirmwareFeature>())
-        firmware->folder = firmware_folder;
+    app.features.interfaces.require<FirmwareChanges>("main")->set_firmware_folder(firmware_folder);
     build_shell(app);
     if (!update_text.empty())
         app.dialogs.show_message(update_text);

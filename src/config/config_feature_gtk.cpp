@@ -2,9 +2,9 @@
 
 #include "config/prepared_firmware.h"
 #include "firmware/firmware_catalogue.h"
-#include "firmware/firmware_install_gtk.h"
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
+#include "i18n/ui_text.h"
 
 namespace qv {
 
@@ -34,10 +34,9 @@ void ConfigFeature::prepare_configuration(const std::string& firmware_folder)
 {
     if (s_.session.unit_identified())
         return;
-    const std::string folder =
-        firmware_folder.empty() ? installed_firmware_folder() : firmware_folder;
-    const std::optional<PreparedChoice> choice = run_prepare_dialog(
-        catalogue_versions(folder), GTK_WINDOW(s_.main_window), s_.dialogs, s_.events, s_.clock);
+    const std::optional<PreparedChoice> choice =
+        run_prepare_dialog(catalogue_versions(firmware_folder), GTK_WINDOW(s_.main_window),
+                           s_.dialogs, s_.events, s_.clock);
     if (choice)
         prepare(*choice);
 }
@@ -70,6 +69,44 @@ void ConfigFeature::tear_down()
         pages_.destroy();
 }
 
+WriteResult ConfigFeature::save()
+{
+    for (ConfigSaveHook* hook : save_hooks)
+        hook->before_save(pages_);
+    saving_ = true;
+    save_ended_ = false;
+    const WriteResult result = pages_.write_configuration();
+    if (!save_ended_)
+        end_save(result);
+    saving_ = false;
+    return result;
+}
+
+void ConfigFeature::end_save(WriteResult result)
+{
+    save_ended_ = true;
+    const std::vector<ConfigSaveHook*>& hooks = save_hooks.all();
+    for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook)
+        (*hook)->after_save(result);
+}
+
+bool ConfigFeature::hand_over_to_firmware_change(int64_t can_level)
+{
+    // The save has gone through before the flash starts: its hooks hear
+    // its end first.
+    if (saving_ && !save_ended_)
+        end_save(WriteResult::change_firmware);
+    return firmware->change_firmware_for_level(can_level);
+}
+
+void ConfigFeature::refresh_aux_summary()
+{
+    if (!pages_.aux_summary_label)
+        return;
+    gtk_label_set_text(GTK_LABEL(pages_.aux_summary_label),
+                       ui_text(aux_summary_text(aux_summary->read_aux_summary())));
+}
+
 void register_settings_pages(Services& s, FeatureRegistry& r)
 {
     SettingsPages& pages = r.keep(
@@ -78,19 +115,21 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     pages.busy_on = [&s] { s.busy.busy_on(); };
     pages.busy_off = [&s] { s.busy.busy_off(); };
     ConfigFeature& feature = r.keep(std::make_unique<ConfigFeature>(s, r, pages));
+    r.interfaces.provide<ConfigPages>("config", feature);
+    r.interfaces.provide<AuxSummaryRow>("config", feature);
+    r.interfaces.provide<CanLevelSource>("config", feature);
+    feature.firmware = r.interfaces.require<FirmwareChanges>("config");
+    feature.aux_summary = r.interfaces.require<AuxSummarySource>("config");
+    feature.save_hooks = r.interfaces.require_all<ConfigSaveHook>("config");
 
-    FirmwareFeature* firmware = r.find<FirmwareFeature>();
-    pages.on_change_firmware = [&s, firmware](int64_t level) {
-        return change_firmware(s, CATALOGUE_MATCH_UNIT, level,
-                               firmware ? firmware->folder : std::string()) ==
-               FirmwareChangeResult::flash_started;
+    pages.on_change_firmware = [&feature](int64_t level) {
+        return feature.hand_over_to_firmware_change(level);
     };
-    if (firmware)
-        firmware->can_level = [&pages] { return pages.current_can_level(); };
+    pages.update_aux_summary = [&feature] { feature.refresh_aux_summary(); };
 
     r.set_tool_button(ToolButton::DefaultSettings, [&pages] { pages.restore_defaults(); });
     r.set_tool_button(ToolButton::Load, [&pages] { pages.load_configuration(LOAD_FROM_UNIT); });
-    r.set_tool_button(ToolButton::Save, [&pages] { pages.write_configuration(); });
+    r.set_tool_button(ToolButton::Save, [&feature] { feature.save(); });
     // Both work on the pages: a unit's, or pages prepared without one.
     const auto pages_shown = [&pages](bool unit_identified) {
         return unit_identified || pages.without_unit();
@@ -101,8 +140,8 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     r.set_menu_action(MenuItem::SaveConfigurationFile,
                       [&pages] { pages.save_configuration_file(); });
     r.set_menu_sensitivity(MenuItem::SaveConfigurationFile, pages_shown);
-    r.set_menu_action(MenuItem::PrepareConfiguration, [&feature, firmware] {
-        feature.prepare_configuration(firmware ? firmware->folder : std::string());
+    r.set_menu_action(MenuItem::PrepareConfiguration, [&feature] {
+        feature.prepare_configuration(feature.firmware->firmware_folder());
     });
     r.set_menu_sensitivity(MenuItem::PrepareConfiguration,
                            [](bool unit_identified) { return !unit_identified; });

@@ -5,16 +5,22 @@
 #pragma once
 #include <string>
 
+#include "config/aux_summary.h"
+#include "config/config_save.h"
 #include "config/prepare_dialog_gtk.h"
 #include "config/settings_pages_gtk.h"
+#include "firmware/firmware_changes.h"
 #include "link/unit_facts.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
 
 namespace qv {
 
-// The feature's own state, kept in the registry.
-class ConfigFeature {
+// The feature's own state, kept in the registry. It offers the pages and
+// their Save (ConfigPages, with the ConfigSaveHooks others provide), the
+// AUX summary row and the CAN level for "Change firmware"; it needs the
+// firmware feature's changes and the accessory modules' AUX summary.
+class ConfigFeature final : public ConfigPages, public AuxSummaryRow, public CanLevelSource {
 public:
     ConfigFeature(Services& s, const FeatureRegistry& r, SettingsPages& pages)
         : s_(s), r_(r), pages_(pages)
@@ -22,8 +28,8 @@ public:
     }
 
     // "Prepare configuration...": the dialog over the catalogue's versions
-    // (from `firmware_folder`, the installation's when empty), then
-    // prepare(). Does nothing while a unit is identified.
+    // in `firmware_folder`, then prepare(). Does nothing while a unit is
+    // identified.
     void prepare_configuration(const std::string& firmware_folder);
     // Pages for `choice` without a unit: built with the defaults as
     // "Default settings" fills them, the tools panel below them (its unit
@@ -34,19 +40,39 @@ public:
     void unit_accepted();
     // The connection went: the unit's pages go; prepared ones stay.
     void tear_down();
+    // The save asks for other firmware for `can_level`: a save in progress
+    // ends for its hooks first. True when a flash was started.
+    bool hand_over_to_firmware_change(int64_t can_level);
 
     // The facts of prepared pages; the real UnitFacts are never touched.
     const UnitFacts& prepared_facts() const { return prepared_; }
 
+    // ConfigPages
+    SettingsPages& pages() override { return pages_; }
+    WriteResult save() override;
+    // AuxSummaryRow
+    void refresh_aux_summary() override;
+    // CanLevelSource
+    int64_t current_can_level() const override { return pages_.current_can_level(); }
+
+    // What the feature requires, bound once every feature has registered.
+    Required<FirmwareChanges> firmware;
+    Required<AuxSummarySource> aux_summary;
+    RequiredAll<ConfigSaveHook> save_hooks;
+
 private:
+    void end_save(WriteResult result);
+
     Services& s_;
     const FeatureRegistry& r_;
     SettingsPages& pages_;
     UnitFacts prepared_;
+    // A Save in progress, and whether its hooks have heard its end.
+    bool saving_ = false;
+    bool save_ended_ = false;
 };
 
-// Keeps the SettingsPages and a ConfigFeature. Register after the firmware
-// feature: the pages hand a CAN level that needs other firmware to it.
+// Keeps the SettingsPages and a ConfigFeature.
 void register_settings_pages(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

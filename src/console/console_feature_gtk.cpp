@@ -1,6 +1,6 @@
 #include "console/console_feature_gtk.h"
 
-#include "radio/radio_windows_gtk.h"
+#include "radio/radio_requests.h"
 #include "sound/canberra_player.h"
 
 namespace qv {
@@ -38,17 +38,16 @@ void register_console(Services& s, FeatureRegistry& r)
     // The text the link has held since the start comes first.
     f.unit_text = s.link.unit_text.attach(
         [log](const uint8_t* text, size_t length) { log->append_log(LOG_RECEIVED, text, length); });
-    // Radio mode ("B" after the command) asks the radio module through its
-    // tunnel, which works while the radio module window is open.
-    if (RadioWindows* radio = r.find<RadioWindows>()) {
-        RadioTunnel* tunnel = &radio->tunnel();
-        f.console.sender.radio_request =
-            [tunnel](uint8_t code, const std::vector<uint8_t>& argument, std::string& answer) {
-                const std::string_view text(reinterpret_cast<const char*>(argument.data()),
-                                            argument.size());
-                return tunnel->radio_request(code, text, answer);
-            };
-    }
+    // Radio mode ("B" after the command) asks the radio module through the
+    // radio feature's tunnel, which works while the radio module window is
+    // open.
+    const Required<RadioRequests> radio = r.interfaces.require<RadioRequests>("console");
+    f.console.sender.radio_request = [radio](uint8_t code, const std::vector<uint8_t>& argument,
+                                             std::string& answer) {
+        const std::string_view text(reinterpret_cast<const char*>(argument.data()),
+                                    argument.size());
+        return radio->radio_request(code, text, answer);
+    };
     r.set_shortcut(Shortcut::Console, [&f] { f.console.open_console(); });
     r.add_tool_window_closer(ToolWindow::Console, [&f] { f.console.close_console(); });
 }

@@ -65,9 +65,23 @@ void test_firmware_update(Services& s)
     flash_firmware(s, FLASH_CHOOSE_FILE);
 }
 
+bool FirmwareFeature::change_firmware_for_level(int64_t level)
+{
+    return change_firmware(s_, CATALOGUE_MATCH_UNIT, level, folder) ==
+           FirmwareChangeResult::flash_started;
+}
+
+std::string FirmwareFeature::firmware_folder() const
+{
+    return folder.empty() ? installed_firmware_folder() : folder;
+}
+
 void register_firmware(Services& s, FeatureRegistry& r)
 {
-    FirmwareFeature& fw = r.keep(std::make_unique<FirmwareFeature>());
+    FirmwareFeature& fw = r.keep(std::make_unique<FirmwareFeature>(s));
+    r.interfaces.provide<FirmwareChanges>("firmware", fw);
+    const Required<CanLevelSource> level = r.interfaces.require<CanLevelSource>("firmware");
+    fw.can_level = [level] { return level->current_can_level(); };
     r.set_flow(Flow::ProgramInBootloader, [&s] { flash_firmware(s, FLASH_IN_BOOTLOADER); });
     r.set_flow(Flow::ProgramFromFile, [&s] { flash_firmware(s, FLASH_CHOOSE_FILE); });
     // Both talk to an identified unit; without one they could only ask a

@@ -5,24 +5,36 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_change.h"
+#include "firmware/firmware_changes.h"
 #include "firmware/flasher.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
 
 namespace qv {
 
-// The firmware feature's own state, kept in the registry.
-struct FirmwareFeature {
+// The firmware feature's own state, kept in the registry; it provides
+// FirmwareChanges and requires a CanLevelSource.
+struct FirmwareFeature final : FirmwareChanges {
+    explicit FirmwareFeature(Services& s) : s_(s) {}
+
     // The CAN level the Tools menu's "Change firmware" looks for: the
-    // settings page's, which the configuration feature sets; level 1 while
-    // there is none.
+    // CanLevelSource's.
     std::function<int64_t()> can_level;
     // The firmware folder; empty: the installation's (X/firmware/ beside
     // X/bin/quorvelix).
     std::string folder;
+
+    // FirmwareChanges
+    bool change_firmware_for_level(int64_t can_level) override;
+    std::string firmware_folder() const override;
+    void set_firmware_folder(std::string folder_) override { folder = std::move(folder_); }
+
+private:
+    Services& s_;
 };
 
 // Registers the menu items, the flows of the shell's dialogs and keeps a

@@ -1,11 +1,9 @@
 #include "modules/modules_feature_gtk.h"
 
-#include "config/settings_pages_gtk.h"
-#include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/test_windows_gtk.h"
 #include "modules/vev_ivador_window_gtk.h"
-#include "radio/radio_windows_gtk.h"
+#include "radio/radio_requests.h"
 
 namespace qv {
 
@@ -27,6 +25,16 @@ std::pair<int, int> test_window_of(int slot)
 
 }  // namespace
 
+AuxSummary ModulesFeature::read_aux_summary()
+{
+    return AuxSummary{modules_.modules.read_aux_summary()};
+}
+
+void ModulesFeature::radio_window_building()
+{
+    vev_ivador_.close_vev_ivador_window();
+}
+
 void register_additional_modules(Services& s, FeatureRegistry& r)
 {
     UnitFacts& facts = s.facts;
@@ -35,29 +43,26 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     VevIvadorWindow& vev_ivador = r.keep(std::make_unique<VevIvadorWindow>(s.link));
     TestWindows& tests = r.keep(std::make_unique<TestWindows>(
         s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
-    RadioWindows* radio = r.find<RadioWindows>();
+    ModulesFeature& feature = r.keep(std::make_unique<ModulesFeature>(w, vev_ivador));
+    r.interfaces.provide<AuxSummarySource>("modules", feature);
+    r.interfaces.provide<RadioWindowNeighbour>("modules", feature);
+    const Required<RadioWindowControl> radio = r.interfaces.require<RadioWindowControl>("modules");
+    const Required<RadioRequests> radio_requests = r.interfaces.require<RadioRequests>("modules");
+    const Required<AuxSummaryRow> aux_summary = r.interfaces.require<AuxSummaryRow>("modules");
 
     vev_ivador.blocked = [radio] {
-        return radio && (radio->module_window.is_open() || radio->monitor_window.is_open());
+        return radio->module_window_open() || radio->monitor_window_open();
     };
-    if (radio) {
-        radio->module_window.module.before_build = [&vev_ivador] {
-            vev_ivador.close_vev_ivador_window();
-        };
-        w.modules.radio_id_changed = [radio](const OnewireId& id) {
-            radio->shared.radio_onewire_id = id;
-        };
-        w.modules.radio_resume = [radio] { radio->tunnel().radio_resume(); };
-    }
+    w.modules.radio_id_changed = [radio](const OnewireId& id) { radio->set_radio_onewire_id(id); };
+    w.modules.radio_resume = [radio_requests] { radio_requests->radio_resume(); };
+    w.modules.update_aux_summary = [aux_summary] { aux_summary->refresh_aux_summary(); };
     w.open_module_window = [radio, &vev_ivador, &tests, &w](int slot) {
         if (slot == SLOT_VEV_IVADOR) {
             vev_ivador.open_vev_ivador_window();
         } else if (slot == SLOT_DIZEROD) {
-            if (radio)
-                radio->module_window.open();
+            radio->open_module_window();
         } else if (slot == SLOT_DIVIVOR) {
-            if (radio)
-                radio->monitor_window.open();
+            radio->open_monitor_window();
         } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
             // The fixed ID for the AUX and cable loom modules, the
             // connected one for the cut-off modules.
@@ -71,27 +76,14 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
         if (slot == SLOT_VEV_IVADOR) {
             vev_ivador.close_vev_ivador_window();
         } else if (slot == SLOT_DIZEROD) {
-            if (radio)
-                radio->module_window.close();
+            radio->close_module_window();
         } else if (slot == SLOT_DIVIVOR) {
-            if (radio)
-                radio->monitor_window.close();
+            radio->close_monitor_window();
         } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
             tests.close_test_window(test_slot(kind, index));
         }
     };
     w.close_test_windows = [&tests] { tests.close_all(); };
-
-    if (SettingsPages* pages = r.find<SettingsPages>()) {
-        auto update = [pages, &w] {
-            if (pages->aux_summary_label)
-                gtk_label_set_text(GTK_LABEL(pages->aux_summary_label),
-                                   ui_text(TextId{text_number(TXT_AUX_NOT_CONNECTED) +
-                                                  w.modules.read_aux_summary()}));
-        };
-        w.modules.update_aux_summary = update;
-        pages->update_aux_summary = update;
-    }
 
     r.set_tool_button(ToolButton::AdditionalModules, [&w] { w.open_modules_window(); });
     r.add_tool_window_closer(ToolWindow::AdditionalModules, [&w] { w.close(); });

@@ -5,7 +5,6 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "net/update_window_gtk.h"
-#include "radio/radio_windows_gtk.h"
 
 namespace qv {
 
@@ -60,19 +59,17 @@ void register_net(Services& s, FeatureRegistry& r)
             return std::string(ui_text(TXT_LATEST_VERSION));
         return std::string();
     });
-    // The relay's radio commands go through the radio module's tunnel,
+    // The relay's radio commands go through the radio feature's tunnel,
     // which serves them while remote access runs.
-    if (RadioWindows* radio = r.find<RadioWindows>()) {
-        radio->module_window.module.remote_access_running = [&net] { return net.remote.exists(); };
-        RadioTunnel* tunnel = &radio->tunnel();
-        net.remote.session.radio_request = [tunnel](uint8_t code, std::string_view argument,
-                                                    std::string& answer) {
-            return tunnel->radio_request(code, argument, answer);
-        };
-        net.remote.session.radio_send = [tunnel](uint8_t code, std::string_view argument) {
-            return tunnel->radio_send(code, argument);
-        };
-    }
+    r.interfaces.provide<RadioTunnelUser>("net", net);
+    const Required<RadioRequests> radio = r.interfaces.require<RadioRequests>("net");
+    net.remote.session.radio_request = [radio](uint8_t code, std::string_view argument,
+                                               std::string& answer) {
+        return radio->radio_request(code, argument, answer);
+    };
+    net.remote.session.radio_send = [radio](uint8_t code, std::string_view argument) {
+        return radio->radio_send(code, argument);
+    };
     CanAnalyzer* analyzer = &net.can_analyzer;
     r.set_can_analyzer(CanAnalyzerHooks{
         [analyzer] { analyzer->can_analyzer_detect(); },

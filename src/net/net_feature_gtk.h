@@ -8,6 +8,7 @@
 
 #include "net/remote_window_gtk.h"
 #include "net/update_check.h"
+#include "radio/radio_requests.h"
 #include "serial/can_analyzer.h"
 #include "serial/comport.h"
 #include "ui/feature_registry_gtk.h"
@@ -19,8 +20,12 @@ namespace qv {
 // /sys/bus/usb/devices.
 std::string usb_devices_folder();
 
-struct NetServices {
+// While remote access runs, the relay's radio commands use the radio
+// feature's tunnel without its window.
+struct NetServices final : RadioTunnelUser {
     NetServices(Services& s, std::string usb_root);
+
+    bool using_radio_tunnel() const override { return remote.exists(); }
 
     std::unique_ptr<SerialBackend> serial_backend;
     ComPorts ports;
@@ -33,7 +38,8 @@ struct NetServices {
 // the menu bar is there ("" for none).
 std::string startup_update_check(Dialogs& dialogs, EventPump& events, Clock& clock, bool enabled);
 
-// After register_radio: the relay's radio commands use its tunnel.
+// Provides a RadioTunnelUser and requires RadioRequests for the relay's
+// radio commands.
 void register_net(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -4,10 +4,26 @@
 
 namespace qv {
 
-RadioWindows& register_radio(Services& s, FeatureRegistry& r)
+void register_radio(Services& s, FeatureRegistry& r)
 {
     RadioWindows& w =
         r.keep(std::make_unique<RadioWindows>(s.link, s.clock, s.events, s.dialogs, s.busy));
+    r.interfaces.provide<RadioRequests>("radio", w.tunnel());
+    r.interfaces.provide<RadioWindowControl>("radio", w);
+    const RequiredAll<RadioTunnelUser> users = r.interfaces.require_all<RadioTunnelUser>("radio");
+    const RequiredAll<RadioWindowNeighbour> neighbours =
+        r.interfaces.require_all<RadioWindowNeighbour>("radio");
+    w.module_window.module.tunnel_used_elsewhere = [users] {
+        for (const RadioTunnelUser* user : users)
+            if (user->using_radio_tunnel())
+                return true;
+        return false;
+    };
+    w.module_window.module.before_build = [neighbours] {
+        for (RadioWindowNeighbour* neighbour : neighbours)
+            neighbour->radio_window_building();
+    };
+
     GtkWidget* main_window = s.main_window;
     w.module_window.program_maximized = [main_window] {
         GdkWindow* g = main_window ? gtk_widget_get_window(main_window) : nullptr;
@@ -21,7 +37,6 @@ RadioWindows& register_radio(Services& s, FeatureRegistry& r)
     r.add_poll(
         PollSlot::RadioModule, [&w] { return w.module_window.is_open(); },
         [&w] { w.module_window.poll(); });
-    return w;
 }
 
 }  // namespace qv

@@ -1,7 +1,8 @@
 // The radio windows join the program: the radio monitor and the radio
-// module window, their closers and poll routines. They open from the
-// additional-modules window, which finds them with
-// registry.find<RadioWindows>().
+// module window, their closers and poll routines. The feature provides
+// RadioRequests (its tunnel) and RadioWindowControl (radio/radio_requests.h,
+// radio/radio_window_control.h), and runs every RadioTunnelUser and
+// RadioWindowNeighbour another feature provides.
 #pragma once
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
@@ -9,7 +10,6 @@
 namespace qv {
 
 // Keeps the RadioWindows.
-class RadioWindows;
-RadioWindows& register_radio(Services& s, FeatureRegistry& r);
+void register_radio(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -50,7 +50,7 @@ RadioModule::RadioModule(Link& link, Clock& clock, EventPump& events, RadioShare
       view_(view)
 {
     tunnel.exchange_allowed = [this] {
-        return present() || (remote_access_running && remote_access_running());
+        return present() || (tunnel_used_elsewhere && tunnel_used_elsewhere());
     };
 }
 

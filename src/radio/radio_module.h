@@ -125,8 +125,9 @@ public:
     std::function<uint32_t()> random32;
     // Run just before the window is built (closes the VEV-IVADOR window).
     std::function<void()> before_build;
-    // True while remote access runs: its exchanges go on without a window.
-    std::function<bool()> remote_access_running;
+    // True while another feature uses the tunnel (remote access): its
+    // exchanges go on without the window.
+    std::function<bool()> tunnel_used_elsewhere;
 
 private:
     void opening_failed();

@@ -23,6 +23,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "radio/radio_requests.h"
 
 namespace qv {
 
@@ -49,7 +50,7 @@ constexpr uint32_t RADIO_WRITE_WAIT_MS = 100;
 constexpr uint32_t RADIO_BUSY_WAIT_MS = 1000;
 constexpr uint32_t RADIO_SUSPENDED_WAIT_MS = 50;
 
-class RadioTunnel {
+class RadioTunnel final : public RadioRequests {
 public:
     RadioTunnel(Link& link, Clock& clock, EventPump& events)
         : link_(link), clock_(clock), events_(events)
@@ -61,19 +62,12 @@ public:
     // attempt and every wait, and also fails once the programmer is gone.
     std::function<bool()> exchange_allowed;
 
-    // Full exchange of text command `code` with its argument (already
-    // text). True with the answer line (less CRC and line feed) in
-    // `answer`; for radio_cmd::RAW the received bytes as they came.
-    bool radio_request(uint8_t code, std::string_view argument, std::string& answer);
-    // Send-only exchange: true when the module acknowledged the text.
-    bool radio_send(uint8_t code, std::string_view argument);
-    // Takes the module out of normal operation. True when it refused
-    // (it answered busy up to the tenth cycle).
-    bool radio_suspend_handshake();
-    // Restart the module and give it back to normal operation.
-    void radio_resume();
-    // The 16-byte one-wire version block; false when it did not come.
-    bool read_onewire_version(std::array<uint8_t, 16>& block);
+    // RadioRequests
+    bool radio_request(uint8_t code, std::string_view argument, std::string& answer) override;
+    bool radio_send(uint8_t code, std::string_view argument) override;
+    bool radio_suspend_handshake() override;
+    void radio_resume() override;
+    bool read_onewire_version(std::array<uint8_t, 16>& block) override;
     // Restart the module three times over without waiting (the reset button).
     void reset_module();
 

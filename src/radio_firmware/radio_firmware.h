@@ -48,7 +48,7 @@ constexpr uint32_t OTA_PASS_MS = 20;
 
 class RadioFirmwareUpdate {
 public:
-    RadioFirmwareUpdate(Link& link, Clock& clock, EventPump& events, RadioTunnel& tunnel,
+    RadioFirmwareUpdate(Link& link, Clock& clock, EventPump& events, RadioRequests& tunnel,
                         RadioFirmwareView& view)
         : flasher(link, clock, events, tunnel),
           link_(link),
@@ -68,7 +68,7 @@ private:
     Link& link_;
     Clock& clock_;
     EventPump& events_;
-    RadioTunnel& tunnel_;
+    RadioRequests& tunnel_;
     RadioFirmwareView& view_;
 };
 

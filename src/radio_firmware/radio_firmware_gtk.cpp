@@ -96,11 +96,13 @@ void GtkRadioFirmwareView::close_wait_message()
     wait_window_ = nullptr;
 }
 
-RadioFirmwareFeature& register_radio_firmware(Services& s, FeatureRegistry& r, RadioTunnel& tunnel,
-                                              std::function<bool()> radio_window_open)
+RadioFirmwareFeature& register_radio_firmware(Services& s, FeatureRegistry& r)
 {
-    RadioFirmwareFeature& f = r.keep(std::make_unique<RadioFirmwareFeature>(s, tunnel));
-    f.view.radio_window = std::move(radio_window_open);
+    RadioFirmwareFeature& f = r.keep(std::make_unique<RadioFirmwareFeature>(
+        s, r.interfaces.require<RadioRequests>("radio firmware")));
+    const Required<RadioWindowControl> radio =
+        r.interfaces.require<RadioWindowControl>("radio firmware");
+    f.view.radio_window = [radio] { return radio->module_window_open(); };
     r.set_menu_action(MenuItem::RadioFirmwareUpdate, [&f] { f.update.update_radio_firmware(); });
     r.set_menu_action(MenuItem::RadioFirmwareWireless,
                       [&f] { f.update.update_radio_firmware_ota(); });

@@ -23,7 +23,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
-#include "radio/radio_tunnel.h"
+#include "radio/radio_requests.h"
 #include "radio_firmware/radio_ble.h"
 #include "radio_firmware/radio_package.h"
 #include "radio_firmware/radio_slip.h"
@@ -71,7 +71,7 @@ constexpr size_t WRITE_FIRST = 48;
 
 class RadioFlasher {
 public:
-    RadioFlasher(Link& link, Clock& clock, EventPump& events, RadioTunnel& tunnel)
+    RadioFlasher(Link& link, Clock& clock, EventPump& events, RadioRequests& tunnel)
         : link_(link), clock_(clock), events_(events), tunnel_(tunnel)
     {
     }
@@ -115,7 +115,7 @@ private:
     Link& link_;
     Clock& clock_;
     EventPump& events_;
-    RadioTunnel& tunnel_;
+    RadioRequests& tunnel_;
     SlipReceiveBuffer received_;
 };
 

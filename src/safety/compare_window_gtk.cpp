@@ -110,9 +110,9 @@ void CompareWindow::open()
     g_signal_connect(file_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                          auto* w = static_cast<CompareWindow*>(self);
                          const auto path =
-                             w->choose_file ? w->choose_file()
-                                            : choose_config_file(w->compare_window,
-                                                                 w->s_.settings, false);
+                             w->choose_file
+                                 ? w->choose_file()
+                                 : choose_config_file(w->compare_window, w->s_.settings, false);
                          if (path && w->compare_window)
                              w->compare_with_file(*path);
                      }),
@@ -215,15 +215,16 @@ void CompareWindow::show(const Comparison& c)
     }
     gtk_label_set_text(GTK_LABEL(count_label),
                        format_text(TXT_COMPARE_DIFFERENCES, {c.differences}).c_str());
-    gtk_widget_set_sensitive(load_button, pages_ != nullptr);
+    gtk_widget_set_sensitive(load_button, TRUE);
 }
 
 bool CompareWindow::load_into_pages()
 {
-    if (!pages_ || !pages_->settings_notebook || !unit_ || side_ == Side::none)
+    SettingsPages& pages = config_->pages();
+    if (!pages.settings_notebook || !unit_ || side_ == Side::none)
         return false;
-    const bool loaded = side_ == Side::file ? pages_->load_configuration_file_from(path_)
-                                            : pages_->load_configuration(LOAD_DEFAULTS);
+    const bool loaded = side_ == Side::file ? pages.load_configuration_file_from(path_)
+                                            : pages.load_configuration(LOAD_DEFAULTS);
     if (!loaded)
         return false;
     // The unit holds what was read for this comparison: its values become
@@ -233,9 +234,9 @@ bool CompareWindow::load_into_pages()
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
         const auto field = static_cast<ConfigField>(i);
         if (config_row_exists(field, firmware_version_))
-            pages_->set_loaded(field, unit_->loaded(field));
+            pages.set_loaded(field, unit_->loaded(field));
     }
-    pages_->set_loaded_voltage_text(unit_->loaded_voltage_text());
+    pages.set_loaded_voltage_text(unit_->loaded_voltage_text());
     return true;
 }
 

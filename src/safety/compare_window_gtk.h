@@ -13,9 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/config_io.h"
+#include "config/config_save.h"
 #include "safety/config_compare.h"
+#include "ui/feature_interfaces.h"
 #include "ui/services_gtk.h"
 
 namespace qv {
@@ -40,8 +43,9 @@ inline constexpr const char* COMPARE_ABSENT_FOREGROUND = "#909090";
 
 class CompareWindow {
 public:
-    // `pages` may be null (then the load button stays insensitive).
-    CompareWindow(Services& s, SettingsPages* pages) : s_(s), pages_(pages) {}
+    // `config`: the configuration feature's pages, which "Load into the
+    // settings pages" loads.
+    CompareWindow(Services& s, Required<ConfigPages> config) : s_(s), config_(std::move(config)) {}
     ~CompareWindow();
     CompareWindow(const CompareWindow&) = delete;
     CompareWindow& operator=(const CompareWindow&) = delete;
@@ -88,7 +92,7 @@ private:
     static void on_destroyed(GtkWidget* widget, gpointer self);
 
     Services& s_;
-    SettingsPages* pages_;
+    Required<ConfigPages> config_;
     Side side_ = Side::none;
     std::string path_;
     std::optional<Comparison> comparison_;

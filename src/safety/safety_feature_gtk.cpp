@@ -32,21 +32,6 @@ SafetyFeature::~SafetyFeature()
         store.append_history(*pending_flash_);
 }
 
-void SafetyFeature::attach_pages(SettingsPages* pages)
-{
-    pages_ = pages;
-    if (!pages_)
-        return;
-    // A save that hands over to a firmware change has gone through before
-    // the flash starts: its journal and history line come first.
-    std::function<bool(int64_t)> inner = pages_->on_change_firmware;
-    pages_->on_change_firmware = [this, inner](int64_t level) {
-        if (saving_)
-            finish_save(WriteResult::change_firmware);
-        return inner && inner(level);
-    };
-}
-
 void SafetyFeature::folder_unwritable(const std::string& folder)
 {
     if (folder_warned_)
@@ -109,22 +94,27 @@ void SafetyFeature::flush_pending_flash(uint32_t firmware_after)
 
 WriteResult SafetyFeature::save(const std::string& action, const std::string& file_name)
 {
-    if (!pages_)
-        return WriteResult::write_error;
+    next_action_ = action;
+    next_file_name_ = file_name;
+    return config->save();
+}
+
+void SafetyFeature::before_save(ConfigControls& controls)
+{
+    saving_ = Saving{next_action_, next_file_name_, config_text_of(controls)};
+    next_action_ = "save";
+    next_file_name_.clear();
+    // The intended configuration stays in the unit's folder until the unit
+    // has taken it.
     const std::optional<uint32_t> serial = s_.facts.serial_number;
-    saving_ = Saving{action, file_name, config_text_of(*pages_)};
-    bool journal_kept = false;
-    const WriteResult result = write_with_journal(
-        store, serial, *pages_,
-        [this, serial, &journal_kept] {
-            if (serial && !journal_kept)
-                folder_unwritable(store.unit_folder(*serial));
-            return pages_->write_configuration();
-        },
-        &journal_kept);
+    if (serial && !store.begin_save(*serial, saving_->text))
+        folder_unwritable(store.unit_folder(*serial));
+}
+
+void SafetyFeature::after_save(WriteResult result)
+{
     if (saving_)
         finish_save(result);
-    return result;
 }
 
 void SafetyFeature::finish_save(WriteResult result)
@@ -143,7 +133,7 @@ void SafetyFeature::finish_save(WriteResult result)
 void SafetyFeature::write_again(const std::string& text, const std::string& action,
                                 const std::string& file_name)
 {
-    apply_config_file(parse_config_file(text), *pages_, s_.facts.firmware_version);
+    apply_config_file(parse_config_file(text), config->pages(), s_.facts.firmware_version);
     save(action, file_name);
 }
 
@@ -157,7 +147,7 @@ void SafetyFeature::unit_ready()
     if (pending_flash_)
         flush_pending_flash(pending_flash_->serial == serial ? s_.facts.firmware_version : 0);
     // This runs as the unit is accepted, before the loop calls it running.
-    if (!pages_ || !s_.link.is_open())
+    if (!s_.link.is_open())
         return;
     GtkWindow* parent = GTK_WINDOW(s_.main_window);
 
@@ -174,7 +164,7 @@ void SafetyFeature::unit_ready()
         if (read_regular_file(*backup, CONFIG_FILE_MAX, text) != FileResult::Ok)
             return;
         // The unit kept its configuration through the flash: nothing to offer.
-        if (text == config_text_of(*pages_))
+        if (text == config_text_of(config->pages()))
             return;
         if (s_.dialogs.ask_question(parent, ui_text(TXT_RESTORE_BACKUP_QUESTION)))
             write_again(text, "restore", *backup);
@@ -184,10 +174,8 @@ void SafetyFeature::unit_ready()
 void register_safety(Services& s, FeatureRegistry& r)
 {
     SafetyFeature& f = r.keep(std::make_unique<SafetyFeature>(s, default_units_root()));
-    SettingsPages* pages = r.find<SettingsPages>();
-    f.attach_pages(pages);
-    if (pages)
-        r.set_tool_button(ToolButton::Save, [&f] { f.save(); });
+    r.interfaces.provide<ConfigSaveHook>("safety", f);
+    f.config = r.interfaces.require<ConfigPages>("safety");
     s.prepare_flasher = [&f](Flasher& flasher) {
         flasher.before_restart = [&f](const std::string&, const std::vector<uint8_t>&) {
             return f.before_flash();
@@ -204,8 +192,9 @@ void register_safety(Services& s, FeatureRegistry& r)
     r.add_tool_window_closer(ToolWindow::UnitHistory, [&history] { history.close(); });
 
     // The comparison reads the unit: it needs an identified one.
-    CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, pages));
-    r.set_menu_action(MenuItem::CompareConfiguration, [&compare] { compare.open(); }, true);
+    CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, f.config));
+    r.set_menu_action(
+        MenuItem::CompareConfiguration, [&compare] { compare.open(); }, true);
     r.add_tool_window_closer(ToolWindow::CompareConfiguration, [&compare] { compare.close(); });
 }
 

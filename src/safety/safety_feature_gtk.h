@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_io.h"
+#include "config/config_save.h"
 #include "firmware/flasher.h"
 #include "safety/unit_store.h"
 #include "ui/feature_registry_gtk.h"
@@ -15,26 +16,31 @@
 
 namespace qv {
 
-class SettingsPages;
-
-class SafetyFeature {
+// Its journal and history go around the configuration feature's Save as a
+// ConfigSaveHook.
+class SafetyFeature final : public ConfigSaveHook {
 public:
     SafetyFeature(Services& s, std::string units_root);
-    ~SafetyFeature();
+    ~SafetyFeature() override;
     SafetyFeature(const SafetyFeature&) = delete;
     SafetyFeature& operator=(const SafetyFeature&) = delete;
 
-    // The pages whose Save goes through the journal (nullptr: none).
-    void attach_pages(SettingsPages* pages);
+    // The configuration feature's pages and Save; bound once every feature
+    // has registered.
+    Required<ConfigPages> config;
 
     // Before the unit is sent into its bootloader: the backup, or the
     // question whether to flash without one. False stops the flash.
     bool before_flash();
     void after_flash(const std::string& path, const std::vector<uint8_t>& file,
                      FlashOutcome outcome);
-    // The Save button (and the offers' writes): the journal, the write, the
-    // history line.
+    // A write as the Save button's (config's Save, with the journal and the
+    // history line around it), recorded as `action` of `file_name`.
     WriteResult save(const std::string& action = "save", const std::string& file_name = {});
+    // ConfigSaveHook: the journal before the write; its end and the
+    // history line after.
+    void before_save(ConfigControls& controls) override;
+    void after_save(WriteResult result) override;
     // Once the silent load of an identified unit is done: the deferred
     // flash line, then the offers for this unit.
     void unit_ready();
@@ -54,8 +60,11 @@ private:
     void flush_pending_flash(uint32_t firmware_after);
 
     Services& s_;
-    SettingsPages* pages_ = nullptr;
     std::optional<Saving> saving_;
+    // What the next save is recorded as: the offers' writes say so, the
+    // Save button is a "save".
+    std::string next_action_ = "save";
+    std::string next_file_name_;
     bool folder_warned_ = false;
     // The line of a programmed flash, until the unit is back and its new
     // firmware known.
@@ -63,8 +72,8 @@ private:
     uint32_t flash_firmware_before_ = 0;
 };
 
-// Registers after the settings pages: keeps a SafetyFeature, wraps Save,
-// and sets Services::prepare_flasher.
+// Keeps a SafetyFeature, provides its save hook, requires ConfigPages and
+// sets Services::prepare_flasher.
 void register_safety(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/feature_interfaces.h"
+
 namespace qv {
 
 // The items of the Tools menu, in menu order.
@@ -174,6 +176,11 @@ public:
                 return static_cast<T*>(k.object.get());
         return nullptr;
     }
+
+    // What features offer one another (ui/feature_interfaces.h): provided
+    // and required at registration, resolved once every feature has
+    // registered.
+    FeatureInterfaces interfaces;
 
     // --- Use (by the shell).
 

@@ -8,6 +8,7 @@
 
 #include "i18n/ui_text.h"
 #include "link/commands.h"
+#include "radio/radio_tunnel.h"
 #include "radio_firmware/radio_firmware.h"
 #include "radio_firmware/zip_builder.h"
 #include "sim/sim_radio.h"
