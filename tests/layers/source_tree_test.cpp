@@ -24,11 +24,6 @@ struct Pending {
     const char* removed_by;
 };
 const Pending PENDING[] = {
-    {"console/console_feature_gtk.cpp", "radio/radio_windows_gtk.h", "interfaces"},
-    {"net/net_feature_gtk.cpp", "radio/radio_windows_gtk.h", "interfaces"},
-    {"modules/modules_feature_gtk.cpp", "radio/radio_windows_gtk.h", "interfaces"},
-    {"modules/modules_feature_gtk.cpp", "config/settings_pages_gtk.h", "interfaces"},
-    {"config/config_feature_gtk.cpp", "firmware/firmware_install_gtk.h", "interfaces"},
     // Services::prepare_flasher: set by safety/, run by firmware/, declared in ui/.
     {"ui/services_gtk.h", "Flasher", "nobody yet"},
 };
