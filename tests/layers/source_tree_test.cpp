@@ -24,7 +24,8 @@ struct Pending {
     const char* removed_by;
 };
 const Pending PENDING[] = {
-    // Services::prepare_flasher: set by safety/, run by firmware/, declared in ui/.
+    // Services::prepare_flasher: set by safety/, run by firmware/, declared in
+    // ui/. It goes when firmware/ publishes a flash hook that safety/ provides.
     {"ui/services_gtk.h", "Flasher", "nobody yet"},
 };
 
