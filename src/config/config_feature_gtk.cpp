@@ -121,6 +121,7 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     feature.firmware = r.interfaces.require<FirmwareChanges>("config");
     feature.aux_summary = r.interfaces.require<AuxSummarySource>("config");
     feature.save_hooks = r.interfaces.require_all<ConfigSaveHook>("config");
+    feature.loaded_hooks = r.interfaces.require_all<ConfigLoadedHook>("config");
 
     pages.on_change_firmware = [&feature](int64_t level) {
         return feature.hand_over_to_firmware_change(level);
@@ -148,7 +149,11 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
 
     // The pages show the PIN item for firmware that has a service PIN.
     r.on_unit_accepted([&feature] { feature.unit_accepted(); });
-    r.on_unit_ready([&pages] { pages.load_configuration(LOAD_SILENT); });
+    r.on_unit_ready([&pages, &feature] {
+        pages.load_configuration(LOAD_SILENT);
+        for (ConfigLoadedHook* hook : feature.loaded_hooks)
+            hook->unit_config_loaded();
+    });
     r.on_tear_down([&feature] { feature.tear_down(); });
 }
 

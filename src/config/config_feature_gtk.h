@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/aux_summary.h"
+#include "config/config_loaded_hook.h"
 #include "config/config_save.h"
 #include "config/prepare_dialog_gtk.h"
 #include "config/settings_pages_gtk.h"
@@ -59,6 +60,7 @@ public:
     Required<FirmwareChanges> firmware;
     Required<AuxSummarySource> aux_summary;
     RequiredAll<ConfigSaveHook> save_hooks;
+    RequiredAll<ConfigLoadedHook> loaded_hooks;
 
 private:
     void end_save(WriteResult result);

@@ -137,7 +137,7 @@ void SafetyFeature::write_again(const std::string& text, const std::string& acti
     save(action, file_name);
 }
 
-void SafetyFeature::unit_ready()
+void SafetyFeature::unit_config_loaded()
 {
     if (!s_.facts.serial_number) {
         flush_pending_flash(0);
@@ -175,6 +175,7 @@ void register_safety(Services& s, FeatureRegistry& r)
 {
     SafetyFeature& f = r.keep(std::make_unique<SafetyFeature>(s, default_units_root()));
     r.interfaces.provide<ConfigSaveHook>("safety", f);
+    r.interfaces.provide<ConfigLoadedHook>("safety", f);
     f.config = r.interfaces.require<ConfigPages>("safety");
     s.prepare_flasher = [&f](Flasher& flasher) {
         flasher.before_restart = [&f](const std::string&, const std::vector<uint8_t>&) {
@@ -183,7 +184,6 @@ void register_safety(Services& s, FeatureRegistry& r)
         flasher.after_run = [&f](const std::string& path, const std::vector<uint8_t>& file,
                                  FlashOutcome outcome) { f.after_flash(path, file, outcome); };
     };
-    r.on_unit_ready([&f] { f.unit_ready(); });
 
     HistoryWindow& history = r.keep(std::make_unique<HistoryWindow>(f.store, s.dialogs));
     r.set_menu_action(MenuItem::UnitHistory, [&s, &history] {

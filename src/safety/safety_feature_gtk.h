@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_io.h"
+#include "config/config_loaded_hook.h"
 #include "config/config_save.h"
 #include "firmware/flasher.h"
 #include "safety/unit_store.h"
@@ -17,8 +18,9 @@
 namespace qv {
 
 // Its journal and history go around the configuration feature's Save as a
-// ConfigSaveHook.
-class SafetyFeature final : public ConfigSaveHook {
+// ConfigSaveHook; its offers follow the unit's silent load as a
+// ConfigLoadedHook.
+class SafetyFeature final : public ConfigSaveHook, public ConfigLoadedHook {
 public:
     SafetyFeature(Services& s, std::string units_root);
     ~SafetyFeature() override;
@@ -41,9 +43,9 @@ public:
     // history line after.
     void before_save(ConfigControls& controls) override;
     void after_save(WriteResult result) override;
-    // Once the silent load of an identified unit is done: the deferred
-    // flash line, then the offers for this unit.
-    void unit_ready();
+    // ConfigLoadedHook: once the silent load of an identified unit is done,
+    // the deferred flash line, then the offers for this unit.
+    void unit_config_loaded() override;
 
     UnitStore store;
 

@@ -2,9 +2,9 @@
 // write, whichever of config and safety registers first: the unit takes the
 // bytes, safety's journal and history line are there, and a save that
 // hands over to a firmware change ends for its hooks before the change
-// starts. The two features are registered a second time, in both orders,
-// over the services of the running program; the firmware feature and the
-// AUX summary are stand-ins that record what config asks of them.
+// starts. Safety's offers come after config's silent load, in either order. The two features are
+// registered a second time, in both orders, over the services of the running program; the firmware
+// feature and the AUX summary are stand-ins that record what config asks of them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -223,6 +223,33 @@ TEST_F(SaveHooksTest, ASaveHandingOverToAFirmwareChangeEndsForItsHooksFirst)
         EXPECT_EQ(set.hook.results, std::vector<WriteResult>{WriteResult::change_firmware})
             << "the hooks hear the end once";
         EXPECT_EQ(set.safety->store.read_history(serial()).size(), lines + 1);
+        set.r.tear_down();
+    }
+}
+
+TEST_F(SaveHooksTest, OffersFollowTheSilentLoadInEitherOrderOfRegistration)
+{
+    for (const bool config_first : {true, false}) {
+        SCOPED_TRACE(config_first ? "config registers first" : "safety registers first");
+        SecondSet set(*app, bus.unit(), config_first);
+        ASSERT_TRUE(set.problems.empty()) << ::testing::PrintToString(set.problems);
+        // A backup of what the unit holds, offered back when it returns.
+        ASSERT_EQ(backup_before_flash(app->link, app->facts, set.safety->store).result,
+                  BackupResult::Saved);
+        ASSERT_TRUE(set.safety->store.has_restore_offer(serial()));
+
+        // The pages are loaded before the offer compares them with the
+        // backup: equal, so no question.
+        set.r.unit_accepted();
+        std::vector<std::string> asked;
+        test::click_later(
+            ui_text(TXT_NO), [&](GtkWidget* w) { asked = test::label_texts(w); },
+            test::WindowKind::Dialog);
+        set.r.unit_ready();
+        test::cancel_pending_helpers();
+        app->dialogs.destroy_message_window();
+        EXPECT_TRUE(asked.empty()) << ::testing::PrintToString(asked);
+        EXPECT_FALSE(set.safety->store.has_restore_offer(serial())) << "the offer was taken";
         set.r.tear_down();
     }
 }
