@@ -37,12 +37,14 @@ void ModulesFeature::radio_window_building()
 
 void register_additional_modules(Services& s, FeatureRegistry& r)
 {
-    UnitFacts& facts = s.facts;
-    AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
-        s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));
+    // The modules window closes the windows its rows opened when it goes:
+    // kept after them, it goes first.
     VevIvadorWindow& vev_ivador = r.keep(std::make_unique<VevIvadorWindow>(s.link));
     TestWindows& tests = r.keep(std::make_unique<TestWindows>(
         s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
+    UnitFacts& facts = s.facts;
+    AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
+        s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));
     ModulesFeature& feature = r.keep(std::make_unique<ModulesFeature>(w, vev_ivador));
     r.interfaces.provide<AuxSummarySource>("modules", feature);
     r.interfaces.provide<RadioWindowNeighbour>("modules", feature);

@@ -1,6 +1,7 @@
 // The accessory-module windows in the whole program: the tools panel opens
-// the additional modules window, its rows open their windows, the main
-// loop polls them, and the settings page shows the AUX summary.
+// the additional modules window, its rows open their windows (the radio
+// windows through the radio feature), the main loop polls them, and the
+// settings page shows the AUX summary.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,9 +12,11 @@
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/test_windows_gtk.h"
 #include "modules/vev_ivador_window_gtk.h"
+#include "radio/radio_windows_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_module_tests.h"
 #include "sim/sim_onewire.h"
+#include "sim/sim_radio.h"
 #include "sim/sim_vev_ivador.h"
 #include "support/gtk_helpers.h"
 
@@ -106,6 +109,43 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
     turns(5);
     EXPECT_FALSE(modules->is_open());
     EXPECT_FALSE(tests->any_open());
+}
+
+// The radio rows open the radio feature's windows; the radio module window
+// closes the VEV-IVADOR window before it is built, and the VEV-IVADOR window
+// stays shut while a radio window is open.
+TEST_F(ModulesFeatureTest, RadioRowsOpenTheRadioWindowsWhichKeepTheVevIvadorWindowShut)
+{
+    SimRadio radio_module{bus.unit()};
+    const OnewireId dizerod{0xA1, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    onewire.devices.push_back(dizerod);
+    onewire.store_id(0x264, dizerod);
+    auto* modules = app->features.find<AdditionalModulesWindow>();
+    auto* vev_ivador = app->features.find<VevIvadorWindow>();
+    auto* radio = app->features.find<RadioWindows>();
+    ASSERT_TRUE(modules && vev_ivador && radio);
+    radio->module_window.screen = [] { return ScreenMinima{1280, 944}; };
+    ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
+    ASSERT_TRUE(modules->is_open());
+    // The radio windows keep the ID the modules window read.
+    EXPECT_EQ(radio->shared.radio_onewire_id, dizerod);
+
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].activate));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    ASSERT_TRUE(vev_ivador->is_open());
+
+    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SLOT_DIZEROD].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_DIZEROD].tool));
+    EXPECT_TRUE(radio->module_window.is_open());
+    EXPECT_FALSE(vev_ivador->is_open()) << "closed before the radio module window was built";
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    EXPECT_FALSE(vev_ivador->is_open()) << "shut while the radio module window is open";
+
+    // Deleting the row closes the window it opened.
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_DIZEROD].remove));
+    EXPECT_FALSE(radio->module_window.is_open());
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    EXPECT_TRUE(vev_ivador->is_open());
 }
 
 }  // namespace
