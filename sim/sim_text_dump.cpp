@@ -32,15 +32,16 @@ bool SimTextDump::on_dump(SimUnit& unit, const SimFrame& frame)
         ++starts;
         next_ = 0;
     }
-    std::vector<uint8_t> payload{0x00, 0x00, 0x00};
-    if (next_ < lines.size()) {
-        // The text and its three head bytes fit one frame.
-        const std::string& line = lines[next_++];
-        const size_t n = std::min<size_t>({line.size(), SIM_MAX_PAYLOAD - 3, 255});
-        payload[1] = static_cast<uint8_t>(n);
-        payload.insert(payload.end(), line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n));
+    // Past the last line the length is 0. A line and its three head bytes
+    // fit one frame.
+    const std::string none;
+    const std::string& line = next_ < lines.size() ? lines[next_++] : none;
+    const size_t n = std::min<size_t>({line.size(), SIM_MAX_PAYLOAD - 3, 255});
+    std::vector<uint8_t> payload(3 + n, 0x00);
+    payload[1] = static_cast<uint8_t>(n);
+    std::copy_n(line.begin(), n, payload.begin() + 3);
+    if (n > 0)
         ++lines_sent;
-    }
     unit.reply(cmd::MEMORY_DATA, payload);
     return true;
 }
