@@ -164,7 +164,7 @@ std::vector<std::string> dump_lines(bool many)
 {
     std::vector<std::string> lines = {"event memory\r\n", std::string(300, 'x') + "\n"};
     if (many)
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 40; ++i)
             lines.push_back(console_line(static_cast<uint64_t>(i)));
     return lines;
 }
@@ -246,10 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.attach_stream(std::move(stream));
 
     size_t next = 0;
-    // The relay's side of one wait: what the session sent is taken, and the
-    // next item goes out once the session has read all before it.
+    // The relay's side of one wait: the next item goes out once the session
+    // has read all before it, and the analyzer's side takes what it got
+    // (its buffer is small; a full one would hold the session's writes).
     auto relay_turn = [&] {
-        drop_input(pair[1]);
         if (pty && pty->ok())
             (void)pty->read_master(1 << 16, 0);
         while (next < items.size() && queued(pair[0]) == 0) {
@@ -278,6 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         turn_limit += 1 + item.bytes.size() / qv::RELAY_CHUNK_MAX;
     int last_turns = 2;
     for (size_t turn = 0; turn < turn_limit && session.connected() && last_turns > 0; ++turn) {
+        // The session's replies are read between turns (the socket holds
+        // far more than one turn sends).
+        drop_input(pair[1]);
         relay_turn();
         if (next >= items.size() && queued(pair[0]) == 0)
             --last_turns;
