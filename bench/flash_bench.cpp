@@ -27,6 +27,7 @@
 #include "firmware/flasher.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_firmware_image.h"
 
 namespace {
 

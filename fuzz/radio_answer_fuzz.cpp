@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "radio/radio_protocol.h"
+#include "sim/sim_radio_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

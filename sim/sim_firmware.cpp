@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "firmware/firmware_file.h"
 #include "sim/sim_bootloader.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv {
 

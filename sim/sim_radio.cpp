@@ -1,21 +1,58 @@
 #include "sim/sim_radio.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 
 #include "link/commands.h"
-#include "platform/crc.h"
-#include "radio/radio_protocol.h"
+#include "sim/sim_radio_text.h"
 
 namespace qv {
 
 namespace {
 
+// Tunnel channels (byte 1 of a radio_write / radio_read).
+constexpr uint8_t CHANNEL_TEXT_IN = 0xBB;
+constexpr uint8_t CHANNEL_TEXT_OUT = 0xBC;
+constexpr uint8_t CHANNEL_VERSION = 0xF0;
+constexpr uint8_t CHANNEL_RESET = 0xC0;
+constexpr uint8_t STATUS_OK = 0x01;
+constexpr uint8_t STATUS_REFUSED = 0xFF;
+
+// Text commands.
+constexpr uint8_t TEXT_VERSION = 0x01;
+constexpr uint8_t TEXT_DEVICE_LIST = 0x02;
+constexpr uint8_t TEXT_MAC = 0x03;
+constexpr uint8_t TEXT_ID_WORDS = 0x04;
+constexpr uint8_t TEXT_NAME_LENGTH = 0x05;
+constexpr uint8_t TEXT_NAME = 0x06;
+constexpr uint8_t TEXT_DEVICE_RECORD = 0x07;
+constexpr uint8_t TEXT_PAIRING_STATE = 0x08;
+constexpr uint8_t TEXT_SET_NAME = 0x09;
+constexpr uint8_t TEXT_PAIRING_ON = 0x10;
+constexpr uint8_t TEXT_PAIRING_OFF = 0x11;
+constexpr uint8_t TEXT_REMOVE_ONE = 0x12;
+constexpr uint8_t TEXT_REMOVE_ALL = 0x13;
+constexpr uint8_t TEXT_EVENT_RECORD = 0x15;
+constexpr uint8_t TEXT_CONFIG_SLOT = 0x18;
+constexpr uint8_t TEXT_SET_PASSWORD = 0x1E;
+constexpr uint8_t TEXT_CONFIG_REQUEST = 0x1F;
+
+// Pairing states of command 0x08.
+constexpr unsigned PAIRING_RUNS = 0xE7;
+constexpr unsigned PAIRING_STOPPED = 0xE8;
+constexpr unsigned PAIRING_ADDED = 0xE9;
+constexpr unsigned PAIRING_FULL = 0xEA;
+
 const std::vector<uint8_t> BUSY{0xFE, 0xFF};
+
+std::string hex2(unsigned v)
+{
+    return sim_hex(v & 0xFF, 2);
+}
 
 std::string hex4(unsigned v)
 {
-    return hex2(v >> 8) + hex2(v & 0xFF);
+    return sim_hex(v & 0xFFFF, 4);
 }
 
 }  // namespace
@@ -80,13 +117,13 @@ bool SimRadio::on_write(SimUnit& unit, const SimFrame& frame)
     }
     if (write_hook && write_hook(unit, frame))
         return true;
-    if (p[1] == RADIO_CHANNEL_RESET) {
+    if (p[1] == CHANNEL_RESET) {
         ++resets;
         pending_.clear();
-    } else if (p[1] == RADIO_CHANNEL_TEXT_IN) {
+    } else if (p[1] == CHANNEL_TEXT_IN) {
         take_text(std::string(p.begin() + 4, p.end()));
     }
-    unit.reply(cmd::REPLY, {p[0], p[1], p[2], RADIO_STATUS_OK});
+    unit.reply(cmd::REPLY, {p[0], p[1], p[2], STATUS_OK});
     return true;
 }
 
@@ -99,20 +136,20 @@ bool SimRadio::on_read(SimUnit& unit, const SimFrame& frame)
     }
     std::vector<uint8_t> reply{p[0], p[1], p[2]};
     if (remote_commands) {
-        reply.push_back(RADIO_STATUS_REFUSED);
+        reply.push_back(STATUS_REFUSED);
         reply.push_back(0);
         unit.reply(cmd::REPLY, reply);
         return true;
     }
     if (read_hook && read_hook(unit, frame))
         return true;
-    reply.push_back(RADIO_STATUS_OK);
+    reply.push_back(STATUS_OK);
     std::string data;
-    if (p[1] == RADIO_CHANNEL_VERSION) {
+    if (p[1] == CHANNEL_VERSION) {
         data = onewire_version.substr(0, 15);
         data.resize(16, '\0');
         data[15] = hardware_digit;
-    } else if (p[1] == RADIO_CHANNEL_TEXT_OUT) {
+    } else if (p[1] == CHANNEL_TEXT_OUT) {
         if (delay_left_ > 0) {
             --delay_left_;
         } else {
@@ -128,18 +165,13 @@ bool SimRadio::on_read(SimUnit& unit, const SimFrame& frame)
 
 void SimRadio::take_text(const std::string& text)
 {
-    // CC argument KK LF
-    if (text.size() < 5 || text.back() != '\n') {
+    const std::optional<std::string> checked = sim_radio_request_body(text);
+    if (!checked) {
         ++bad_requests;
         return;
     }
-    const std::string body = text.substr(0, text.size() - 3);
-    const std::optional<unsigned> crc = hex_field(text, text.size() - 3, 2);
-    const std::optional<unsigned> code = hex_field(body, 0, 2);
-    if (!crc || *crc != crc8(body) || !code) {
-        ++bad_requests;
-        return;
-    }
+    const std::string& body = *checked;
+    const std::optional<unsigned> code = sim_read_hex(body, 0, 2);
     texts.push_back(body);
     if (busy_after_requests == 0)
         remote_commands = true;
@@ -193,70 +225,63 @@ std::string SimRadio::event_text(const SimRadioEvent& e) const
 std::string SimRadio::answer(uint8_t code, const std::string& argument, char& status)
 {
     status = '0';
-    const std::optional<unsigned> index = hex_field(argument, 0, 2);
+    const std::optional<unsigned> index = sim_read_hex(argument, 0, 2);
     switch (code) {
-    case radio_cmd::VERSION: return version;
-    case radio_cmd::DEVICE_LIST: {
+    case TEXT_VERSION: return version;
+    case TEXT_DEVICE_LIST: {
         std::string t;
         for (size_t i = 0; i < active.size() && i < 8; ++i)
             t += hex4(active[i]);
         return t;
     }
-    case radio_cmd::MAC: return mac;
-    case radio_cmd::ID_WORDS: {
-        char t[20];
-        if (id_one_word)
-            std::snprintf(t, sizeof t, "%08X", static_cast<unsigned>(id_low));
-        else
-            std::snprintf(t, sizeof t, "%08X%08X", static_cast<unsigned>(id_low),
-                          static_cast<unsigned>(id_high));
-        return t;
-    }
-    case radio_cmd::NAME_LENGTH: return hex2(max_name_length);
-    case radio_cmd::NAME: {
+    case TEXT_MAC: return mac;
+    case TEXT_ID_WORDS:
+        return id_one_word ? sim_hex(id_low, 8) : sim_hex(id_low, 8) + sim_hex(id_high, 8);
+    case TEXT_NAME_LENGTH: return hex2(max_name_length);
+    case TEXT_NAME: {
         std::string t = name;
         if (t.size() < max_name_length)
             t.resize(max_name_length, ' ');
         return t;
     }
-    case radio_cmd::DEVICE_RECORD:
+    case TEXT_DEVICE_RECORD:
         if (!index || *index >= devices.size())
             break;
         return "00" + hex2(static_cast<unsigned>(devices[*index].subtype)) +
                hex2(static_cast<unsigned>(devices[*index].type)) + "00000000" +
                devices[*index].name;
-    case radio_cmd::PAIRING_STATE:
-        if (pairing_state == PAIRING_RUNNING && ++pairing_requests_ >= pairing_after_requests) {
+    case TEXT_PAIRING_STATE:
+        if (pairing_state == PAIRING_RUNS && ++pairing_requests_ >= pairing_after_requests) {
             if (devices.size() >= MAX_DEVICES) {
-                pairing_state = PAIRING_ENDED_FULL;
+                pairing_state = PAIRING_FULL;
             } else {
                 devices.push_back(pairing_candidate);
-                pairing_state = PAIRING_ENDED_OTHER;
+                pairing_state = PAIRING_ADDED;
             }
         }
         return hex2(pairing_state) + hex2(static_cast<unsigned>(devices.size())) + "00";
-    case radio_cmd::SET_NAME: {
-        const std::optional<unsigned> length = hex_field(argument, 0, 2);
+    case TEXT_SET_NAME: {
+        const std::optional<unsigned> length = sim_read_hex(argument, 0, 2);
         if (!length || argument.size() != 2 + *length || *length > max_name_length)
             break;
         name = *length == 0 ? default_name : argument.substr(2);
         return "";
     }
-    case radio_cmd::PAIRING_ON:
-        pairing_state = PAIRING_RUNNING;
+    case TEXT_PAIRING_ON:
+        pairing_state = PAIRING_RUNS;
         pairing_requests_ = 0;
         return "";
-    case radio_cmd::PAIRING_OFF: pairing_state = PAIRING_ENDED; return "";
-    case radio_cmd::REMOVE_ONE:
+    case TEXT_PAIRING_OFF: pairing_state = PAIRING_STOPPED; return "";
+    case TEXT_REMOVE_ONE:
         status = 0;
         if (index && *index < devices.size())
             devices.erase(devices.begin() + *index);
         return "";
-    case radio_cmd::REMOVE_ALL:
+    case TEXT_REMOVE_ALL:
         status = 0;
         devices.clear();
         return "";
-    case radio_cmd::EVENT_RECORD:
+    case TEXT_EVENT_RECORD:
         if (events.empty())
             return event_text(SimRadioEvent{});
         {
@@ -264,13 +289,13 @@ std::string SimRadio::answer(uint8_t code, const std::string& argument, char& st
             events.pop_front();
             return t;
         }
-    case radio_cmd::CONFIG_SLOT: config_slots.push_back(argument); return "";
-    case radio_cmd::SET_PASSWORD:
-        if (argument.size() != 6 || !hex_field(argument, 0, 6))
+    case TEXT_CONFIG_SLOT: config_slots.push_back(argument); return "";
+    case TEXT_SET_PASSWORD:
+        if (argument.size() != 6 || !sim_read_hex(argument, 0, 6))
             break;
         password = argument;
         return "";
-    case radio_cmd::CONFIG_REQUEST: return hex2(config_slot) + hex4(config_kind);
+    case TEXT_CONFIG_REQUEST: return hex2(config_slot) + hex4(config_kind);
     default: break;
     }
     status = '6';

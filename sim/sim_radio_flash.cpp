@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "link/commands.h"
-#include "platform/crc.h"
-#include "radio_firmware/radio_ble.h"
-#include "radio_firmware/radio_slip.h"
+#include "sim/sim_ble.h"
+#include "sim/sim_checksums.h"
+#include "sim/sim_slip.h"
 
 namespace qv {
 
@@ -18,6 +18,8 @@ constexpr uint8_t CH_IN = 0xBB;
 constexpr uint8_t CH_OUT = 0xBC;
 constexpr uint8_t CH_FIRST = 0xCB;
 constexpr uint8_t CH_SECOND = 0xCF;
+// A response frame on 0xBC starts with this byte ahead of its SLIP frame.
+constexpr uint8_t RESPONSE_MARK = 0x60;
 // A read reply always carries at least 8 payload bytes.
 constexpr size_t READ_REPLY_MIN = 8;
 
@@ -74,17 +76,17 @@ bool SimRadioFlash::on_write(SimUnit& unit, const SimFrame& frame)
         ++writes_lost;
         return true;
     }
-    if (p[1] == CH_IN && p[2] == BLE_BLOCK_SIZE - 4) {
+    if (p[1] == CH_IN && p.size() == SIM_BLE_BLOCK_SIZE) {
         uint32_t offset = 0;
-        std::array<uint8_t, BLE_BLOCK_DATA> block{};
+        std::array<uint8_t, SIM_BLE_BLOCK_DATA> block{};
         if (!decode_ble_block(p.data(), p.size(), offset, block)) {
             ++bad_blocks;
             return true;
         }
-        if (ble_image.size() < offset + BLE_BLOCK_DATA)
-            ble_image.resize(offset + BLE_BLOCK_DATA, 0);
+        if (ble_image.size() < offset + SIM_BLE_BLOCK_DATA)
+            ble_image.resize(offset + SIM_BLE_BLOCK_DATA, 0);
         std::copy(block.begin(), block.end(), ble_image.begin() + offset);
-        last_sum_ = ble_block_sum(block.data());
+        last_sum_ = sim_ble_data_sum(block);
         block_offsets.push_back(offset);
     } else if (p[1] == CH_IN && data.size() == 2) {
         if (data[0] == 0x60 && data[1] == 0xE0)
@@ -143,11 +145,11 @@ bool SimRadioFlash::on_read(SimUnit& unit, const SimFrame& frame)
 void SimRadioFlash::take_stream()
 {
     for (;;) {
-        const auto end = std::find(stream_.begin(), stream_.end(), SLIP_END);
+        const auto end = std::find(stream_.begin(), stream_.end(), SIM_SLIP_END);
         if (end == stream_.end())
             return;
         const std::optional<std::vector<uint8_t>> request =
-            slip_unescape(stream_.data(), static_cast<size_t>(end - stream_.begin()));
+            sim_slip_decode(stream_.data(), static_cast<size_t>(end - stream_.begin()));
         stream_.erase(stream_.begin(), end + 1);
         if (request && !request->empty())
             handle(*request);
@@ -156,8 +158,8 @@ void SimRadioFlash::take_stream()
 
 void SimRadioFlash::respond(const std::vector<uint8_t>& response)
 {
-    out_.push_back(SLIP_RESPONSE_MARK);
-    std::vector<uint8_t> framed = slip_encode(response.data(), response.size(), response.size());
+    out_.push_back(RESPONSE_MARK);
+    const std::vector<uint8_t> framed = sim_slip_frame(response);
     out_.insert(out_.end(), framed.begin(), framed.end());
 }
 
@@ -204,7 +206,7 @@ void SimRadioFlash::handle(const std::vector<uint8_t>& r)
         std::vector<uint8_t> resp{0x06, 0x01};
         put_le32(resp, r[1] == 1 ? INIT_MAX_SIZE : DATA_MAX_SIZE);
         put_le32(resp, static_cast<uint32_t>(o.size()));
-        put_le32(resp, crc32_step(0, o.data(), o.size()));
+        put_le32(resp, sim_crc32(o.data(), o.size()));
         respond(resp);
         return;
     }
@@ -213,7 +215,7 @@ void SimRadioFlash::handle(const std::vector<uint8_t>& r)
             object.insert(object.end(), r.begin() + 1, r.end());
         return;
     case 0x03: {  // checksum
-        uint32_t crc = crc32_step(0, object.data(), object.size());
+        uint32_t crc = sim_crc32(object.data(), object.size());
         if (wrong_checksums > 0) {
             --wrong_checksums;
             crc ^= 0x5A5A5A5A;

@@ -30,16 +30,4 @@ FirmwareCheck check_firmware(const std::vector<uint8_t>& bytes)
     return FirmwareCheck::Good;
 }
 
-std::vector<uint8_t> make_firmware_file(const std::vector<uint8_t>& image)
-{
-    std::vector<uint8_t> file(FIRMWARE_HEADER_SIZE + image.size(), 0);
-    std::memcpy(file.data(), FIRMWARE_MODEL_MARKER, FIRMWARE_MODEL_MARKER_SIZE);
-    const uint16_t crc = crc16_arc(image.data(), image.size());
-    file[FIRMWARE_CRC_AT] = static_cast<uint8_t>(crc & 0xFF);
-    file[FIRMWARE_CRC_AT + 1] = static_cast<uint8_t>(crc >> 8);
-    if (!image.empty())
-        std::memcpy(file.data() + FIRMWARE_HEADER_SIZE, image.data(), image.size());
-    return file;
-}
-
 }  // namespace qv

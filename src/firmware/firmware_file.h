@@ -61,8 +61,4 @@ inline size_t firmware_image_size(const std::vector<uint8_t>& bytes)
     return bytes.size() > FIRMWARE_HEADER_SIZE ? bytes.size() - FIRMWARE_HEADER_SIZE : 0;
 }
 
-// A well-formed file around an image (marker, zeros, CRC, image); for the
-// simulator, tests and benches.
-std::vector<uint8_t> make_firmware_file(const std::vector<uint8_t>& image);
-
 }  // namespace qv

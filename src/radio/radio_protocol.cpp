@@ -64,17 +64,6 @@ std::vector<uint8_t> radio_write_payload(uint8_t tag, std::string_view text)
     return p;
 }
 
-std::string radio_answer_text(uint8_t code, char status, std::string_view fields)
-{
-    std::string text = hex2(code);
-    text += 'e';
-    text += status;
-    text.append(fields);
-    text += hex2(crc8(text));
-    text += '\n';
-    return text;
-}
-
 std::optional<std::string> radio_answer_line(std::string_view received, uint8_t code)
 {
     // The last complete line: the text before the last line feed, back to

@@ -69,8 +69,6 @@ std::vector<uint8_t> radio_write_payload(uint8_t tag, std::string_view text);
 // feed; nothing when the last complete line is missing, its CRC or echo is
 // wrong, the third character is not "e" or the status is "6".
 std::optional<std::string> radio_answer_line(std::string_view received, uint8_t code);
-// The same line built by the module (for the simulator and tests).
-std::string radio_answer_text(uint8_t code, char status, std::string_view fields);
 
 // A frame whose payload starts FE FF.
 bool is_radio_busy_reply(const RxFrame& frame);

@@ -47,9 +47,4 @@ std::array<uint8_t, BLE_BLOCK_SIZE> ble_block(uint32_t offset, const uint8_t* da
 // The plain sum of the 32 data bytes, which the module's block check reports.
 unsigned ble_block_sum(const uint8_t* data);
 
-// The block decoded again (for the simulated module and tests): false when
-// the header, offset groups, top bits, checksum or trailer are malformed.
-bool decode_ble_block(const uint8_t* block, size_t size, uint32_t& offset,
-                      std::array<uint8_t, BLE_BLOCK_DATA>& data);
-
 }  // namespace qv

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "firmware/firmware_file.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "settings/temp_dir.h"
+#include "sim/sim_firmware_image.h"
 #include "support/child_process.h"
 #include "support/cli_json.h"
 

@@ -20,6 +20,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_event_memory.h"
+#include "sim/sim_firmware_image.h"
 #include "support/cli_json.h"
 
 namespace qv::test {

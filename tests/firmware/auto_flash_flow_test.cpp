@@ -10,6 +10,7 @@
 #include "firmware/flash_fixture.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "firmware/firmware_file.h"
 #include "settings/temp_dir.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv {
 namespace {

@@ -17,6 +17,7 @@
 #include "settings/temp_dir.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv::test {
 

@@ -6,7 +6,6 @@
 
 #include "app/application_gtk.h"
 #include "firmware/firmware_chooser_gtk.h"
-#include "firmware/firmware_file.h"
 #include "firmware/firmware_install_gtk.h"
 #include "firmware/flash_progress_gtk.h"
 #include "i18n/text_ids.h"
@@ -14,6 +13,7 @@
 #include "settings/temp_dir.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_firmware_image.h"
 #include "support/gtk_helpers.h"
 
 namespace qv {

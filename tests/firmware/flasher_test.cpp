@@ -12,6 +12,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv {
 namespace {

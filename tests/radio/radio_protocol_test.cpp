@@ -4,27 +4,74 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/crc.h"
 #include "radio/radio_protocol.h"
 
 namespace qv {
 namespace {
 
+// The CRC-8 of the radio lines worked out the long way, independent of
+// platform/crc.cpp: the polynomial x^8 + x^5 + x^4 + 1 is the bit string
+// 1 0011 0001. The message is laid out as bits, each byte least significant
+// bit first (the CRC is reflected), eight zero bits are appended, and the
+// polynomial is subtracted (XOR) under every 1 from the left; the last eight
+// bits are the remainder, least significant bit first again.
+uint8_t crc8_by_long_division(std::string_view text)
+{
+    std::vector<int> bits;
+    for (unsigned char c : text)
+        for (int i = 0; i < 8; ++i)
+            bits.push_back((c >> i) & 1);
+    bits.insert(bits.end(), 8, 0);
+    static constexpr int POLYNOMIAL[9] = {1, 0, 0, 1, 1, 0, 0, 0, 1};
+    for (size_t i = 0; i + 8 < bits.size(); ++i)
+        if (bits[i])
+            for (size_t k = 0; k < 9; ++k)
+                bits[i + k] ^= POLYNOMIAL[k];
+    unsigned remainder = 0;
+    for (int i = 0; i < 8; ++i)
+        remainder |= static_cast<unsigned>(bits[bits.size() - 8 + static_cast<size_t>(i)]) << i;
+    return static_cast<uint8_t>(remainder);
+}
+
+// Every line the tests below write out, without its CRC digits and line
+// feed, and the CRC written behind it.
+struct WrittenCrc {
+    const char* body;
+    uint8_t crc;
+};
+constexpr WrittenCrc WRITTEN_CRCS[] = {
+    {"01", 0xCD},        {"070B", 0x3B},      {"1EA1B2C3", 0x5E}, {"FF", 0xAA},
+    {"01e01.5.6", 0xDD}, {"01e61.5.6", 0x6F}, {"01e1X", 0x23},    {"03e0OLD", 0xB4},
+    {"02e0", 0xC2},      {"02e01.5.6", 0x18}, {"01x0", 0x43},     {"10e0", 0x02},
+};
+
+TEST(RadioCrcReference, LongDivisionGivesThePublishedCheckValue)
+{
+    EXPECT_EQ(crc8_by_long_division("123456789"), 0xA1);
+    EXPECT_EQ(crc8_by_long_division(""), 0x00);
+}
+
+TEST(RadioCrcReference, EveryWrittenOutCrcMatchesTheLongDivision)
+{
+    for (const WrittenCrc& w : WRITTEN_CRCS)
+        EXPECT_EQ(crc8_by_long_division(w.body), w.crc) << w.body;
+}
+
 TEST(RadioRequestText, CommandDigitsCrcAndLineFeed)
 {
-    EXPECT_EQ(crc8("01"), 0xCD);
-    EXPECT_EQ(crc8("123456789"), 0xA1);
     struct Case {
         uint8_t code;
         const char* argument;
-        std::string expected;
+        const char* expected;
     };
     const Case cases[] = {
         {0x01, "", "01CD\n"},
-        {0x07, "0B", "070B" + hex2(crc8("070B")) + "\n"},
-        {0x1E, "A1B2C3", "1EA1B2C3" + hex2(crc8("1EA1B2C3")) + "\n"},
-        {0xFF, "", "FF" + hex2(crc8("FF")) + "\n"},
+        {0x07, "0B", "070B3B\n"},
+        {0x1E, "A1B2C3", "1EA1B2C35E\n"},
+        {0xFF, "", "FFAA\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(radio_request_text(c.code, c.argument), c.expected) << int(c.code);
@@ -43,9 +90,7 @@ TEST(RadioRequestText, WritePayloadCarriesTagChannelLengthAndText)
 
 TEST(RadioAnswerLine, ChecksCrcEchoAndStatus)
 {
-    const std::string good = radio_answer_text(0x01, '0', "1.5.6");
-    std::string bad_crc = good;
-    bad_crc[bad_crc.size() - 2] = bad_crc[bad_crc.size() - 2] == '0' ? '1' : '0';
+    const std::string good = "01e01.5.6DD\n";
     struct Case {
         const char* what;
         std::string received;
@@ -54,24 +99,39 @@ TEST(RadioAnswerLine, ChecksCrcEchoAndStatus)
     };
     const Case cases[] = {
         {"good", good, 0x01, "01e01.5.6"},
-        {"status 6", radio_answer_text(0x01, '6', "1.5.6"), 0x01, std::nullopt},
-        {"other status", radio_answer_text(0x01, '1', "X"), 0x01, "01e1X"},
-        {"two lines, the last counts", radio_answer_text(0x03, '0', "OLD") + good, 0x01,
-         "01e01.5.6"},
-        {"last line wrong", good + radio_answer_text(0x02, '0', ""), 0x01, std::nullopt},
+        {"status 6", "01e61.5.66F\n", 0x01, std::nullopt},
+        {"other status", "01e1X23\n", 0x01, "01e1X"},
+        {"two lines, the last counts", "03e0OLDB4\n" + good, 0x01, "01e01.5.6"},
+        {"last line wrong", good + "02e0C2\n", 0x01, std::nullopt},
         {"a partial line after the last complete one", good + "01e0", 0x01, "01e01.5.6"},
-        {"wrong crc", bad_crc, 0x01, std::nullopt},
-        {"wrong echo", radio_answer_text(0x02, '0', "1.5.6"), 0x01, std::nullopt},
-        {"no e", "01x0" + hex2(crc8("01x0")) + "\n", 0x01, std::nullopt},
-        {"no line feed", good.substr(0, good.size() - 1), 0x01, std::nullopt},
+        {"wrong echo", "02e01.5.618\n", 0x01, std::nullopt},
+        {"no e", "01x043\n", 0x01, std::nullopt},
+        {"no line feed", "01e01.5.6DD", 0x01, std::nullopt},
         {"too short", "01\n", 0x01, std::nullopt},
         {"empty", "", 0x01, std::nullopt},
         {"only a line feed", "\n", 0x01, std::nullopt},
-        {"lower-case crc digits", "01e0" + std::string("ab") + "\n", 0x01, std::nullopt},
-        {"no fields", radio_answer_text(0x10, '0', ""), 0x10, "10e0"},
+        {"no fields", "10e002\n", 0x10, "10e0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(radio_answer_line(c.received, c.code), c.expected) << c.what;
+}
+
+TEST(RadioAnswerLine, TakesTheCrcDigitsInEitherCase)
+{
+    // The module's CRC of "01e01.5.6" is 0xDD; hex digits of either case
+    // name it.
+    EXPECT_EQ(radio_answer_line("01e01.5.6DD\n", 0x01), "01e01.5.6");
+    EXPECT_EQ(radio_answer_line("01e01.5.6dd\n", 0x01), "01e01.5.6");
+    EXPECT_EQ(radio_answer_line("01e01.5.6dD\n", 0x01), "01e01.5.6");
+}
+
+TEST(RadioAnswerLine, RefusesAWrongCrc)
+{
+    // 0xDD is right; every other value, in either case, is refused.
+    const char* wrong[] = {"DE", "de", "DC", "5D", "00"};
+    for (const char* crc : wrong)
+        EXPECT_EQ(radio_answer_line(std::string("01e01.5.6") + crc + "\n", 0x01), std::nullopt)
+            << crc;
 }
 
 TEST(RadioBusyReply, PayloadStartingFeFf)

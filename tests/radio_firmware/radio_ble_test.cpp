@@ -4,6 +4,7 @@
 #include <string>
 
 #include "radio_firmware/radio_ble.h"
+#include "sim/sim_ble.h"
 
 namespace qv {
 namespace {

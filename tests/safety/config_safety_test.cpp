@@ -24,6 +24,7 @@
 #include "safety/config_safety.h"
 #include "safety/unit_store.h"
 #include "sim/sim_config.h"
+#include "sim/sim_firmware_image.h"
 
 namespace qv {
 namespace {

@@ -13,7 +13,6 @@
 #include "app/application_gtk.h"
 #include "config/config_file.h"
 #include "config/settings_pages_gtk.h"
-#include "firmware/firmware_file.h"
 #include "firmware/firmware_install_gtk.h"
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
@@ -25,6 +24,7 @@
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
+#include "sim/sim_firmware_image.h"
 #include "support/gtk_helpers.h"
 
 namespace qv {
