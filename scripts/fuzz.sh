@@ -120,10 +120,12 @@ run_target() {
   found=$(find "$findings" -maxdepth 1 -type f -newer "$stamp" \
       \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' -o -name 'oom-*' \) | wc -l)
 
-  # Only inputs that reach new code join the kept corpus.
+  # Only inputs that reach code the kept ones do not join the kept corpus:
+  # edges, not hit counts (-use_counters=0), so that it stays small.
   local merge_rc=0
   if [ "$merge" -eq 1 ] && [ "$rc" -eq 0 ] && [ "$found" -eq 0 ]; then
-    "$binary" -merge=1 -timeout=10 -max_len="$max_len" -rss_limit_mb=2048 "$kept" "$work" \
+    "$binary" -merge=1 -use_counters=0 -timeout=10 -max_len="$max_len" -rss_limit_mb=2048 \
+      "$kept" "$work" \
       >"$root/build-fuzz/$t.merge.log" 2>&1
     merge_rc=$?
   fi
@@ -163,5 +165,6 @@ for t in "${targets[@]}"; do
     tail -n 20 "$root/build-fuzz/$name.log" | sed 's/^/   | /'
   fi
 done
-echo "kept corpora: $(du -sk fuzz/corpus | awk '{print $1}') KiB in fuzz/corpus/"
+echo "kept corpora: $(find fuzz/corpus -type f | wc -l) inputs," \
+  "$(find fuzz/corpus -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }') KiB in fuzz/corpus/"
 exit $failed
