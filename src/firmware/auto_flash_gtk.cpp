@@ -39,8 +39,9 @@ void register_auto_flash(Services& s, FeatureRegistry& r)
 {
     AutoFlash& a = r.keep(std::make_unique<AutoFlash>());
     Services* services = &s;
-    a.flash_given_file = [services](const std::string& path) {
-        return flash_firmware(*services, FLASH_GIVEN_FILE, path);
+    const RequiredAll<FlashHook> hooks = r.interfaces.require_all<FlashHook>("auto flash");
+    a.flash_given_file = [services, hooks](const std::string& path) {
+        return flash_firmware(*services, hooks, FLASH_GIVEN_FILE, path);
     };
     r.set_shortcut(Shortcut::WatchedFolder, [services, &a] {
         choose_watched_folder(a, services->settings, [services](const std::string& text) {

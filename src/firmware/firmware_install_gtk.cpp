@@ -13,7 +13,7 @@ namespace {
 
 class GtkChangeView final : public FirmwareChangeView {
 public:
-    explicit GtkChangeView(Services& s) : s_(s) {}
+    GtkChangeView(Services& s, const RequiredAll<FlashHook>& hooks) : s_(s), hooks_(hooks) {}
     std::optional<int> choose_version_row(const std::vector<int>& versions) override
     {
         return run_version_dialog(versions, s_.events, s_.clock);
@@ -21,11 +21,12 @@ public:
     void show_message(const std::string& text) override { s_.dialogs.show_message(text); }
     void flash_given_file(const std::string& path) override
     {
-        flash_firmware(s_, FLASH_GIVEN_FILE, path);
+        flash_firmware(s_, hooks_, FLASH_GIVEN_FILE, path);
     }
 
 private:
     Services& s_;
+    const RequiredAll<FlashHook>& hooks_;
 };
 
 }  // namespace
@@ -35,16 +36,27 @@ std::string installed_firmware_folder()
     return firmware_folder_for(executable_path());
 }
 
-FlashResult flash_firmware(Services& s, FlashMode mode, const std::string& firmware_file_name)
+FlashResult flash_firmware(Services& s, const RequiredAll<FlashHook>& hooks, FlashMode mode,
+                           const std::string& firmware_file_name)
 {
     GtkFlashView view(s);
     Flasher flasher(s.link, s.clock, s.events, view);
-    if (s.prepare_flasher)
-        s.prepare_flasher(flasher);
+    flasher.before_restart = [&hooks](const std::string& path, const std::vector<uint8_t>& file) {
+        for (FlashHook* hook : hooks)
+            if (!hook->before_flash(path, file))
+                return false;
+        return true;
+    };
+    flasher.after_run = [&hooks](const std::string& path, const std::vector<uint8_t>& file,
+                                 FlashOutcome outcome) {
+        for (FlashHook* hook : hooks)
+            hook->after_flash(path, file, outcome);
+    };
     return flasher.flash_firmware(mode, firmware_file_name);
 }
 
-FirmwareChangeResult change_firmware(Services& s, CatalogueMode mode, int64_t can_level,
+FirmwareChangeResult change_firmware(Services& s, const RequiredAll<FlashHook>& hooks,
+                                     CatalogueMode mode, int64_t can_level,
                                      const std::string& folder)
 {
     if (!s.session.unit_identified())
@@ -54,21 +66,26 @@ FirmwareChangeResult change_firmware(Services& s, CatalogueMode mode, int64_t ca
     request.can_level = can_level;
     request.unit_firmware = s.facts.firmware_version;
     request.folder = folder.empty() ? installed_firmware_folder() : folder;
-    GtkChangeView view(s);
+    GtkChangeView view(s, hooks);
     return change_firmware(request, view);
 }
 
-void test_firmware_update(Services& s)
+void test_firmware_update(Services& s, FirmwareFeature& firmware)
 {
     if (!s.dialogs.ask_question(GTK_WINDOW(s.main_window), ui_text(TXT_TEST_FIRMWARE_WARNING)))
         return;
-    flash_firmware(s, FLASH_CHOOSE_FILE);
+    firmware.flash(FLASH_CHOOSE_FILE);
 }
 
 bool FirmwareFeature::change_firmware_for_level(int64_t level)
 {
-    return change_firmware(s_, CATALOGUE_MATCH_UNIT, level, folder) ==
+    return change_firmware(s_, flash_hooks, CATALOGUE_MATCH_UNIT, level, folder) ==
            FirmwareChangeResult::flash_started;
+}
+
+FlashResult FirmwareFeature::flash(FlashMode mode, const std::string& firmware_file_name)
+{
+    return flash_firmware(s_, flash_hooks, mode, firmware_file_name);
 }
 
 std::string FirmwareFeature::firmware_folder() const
@@ -82,19 +99,20 @@ void register_firmware(Services& s, FeatureRegistry& r)
     r.interfaces.provide<FirmwareChanges>("firmware", fw);
     const Required<CanLevelSource> level = r.interfaces.require<CanLevelSource>("firmware");
     fw.can_level = [level] { return level->current_can_level(); };
-    r.set_flow(Flow::ProgramInBootloader, [&s] { flash_firmware(s, FLASH_IN_BOOTLOADER); });
-    r.set_flow(Flow::ProgramFromFile, [&s] { flash_firmware(s, FLASH_CHOOSE_FILE); });
+    fw.flash_hooks = r.interfaces.require_all<FlashHook>("firmware");
+    r.set_flow(Flow::ProgramInBootloader, [&fw] { fw.flash(FLASH_IN_BOOTLOADER); });
+    r.set_flow(Flow::ProgramFromFile, [&fw] { fw.flash(FLASH_CHOOSE_FILE); });
     // Both talk to an identified unit; without one they could only ask a
     // question and then do nothing.
     r.set_menu_action(
         MenuItem::ChangeFirmware,
         [&s, &fw] {
             const int64_t level = fw.can_level ? fw.can_level() : 1;
-            change_firmware(s, CATALOGUE_ASK, level, fw.folder);
+            change_firmware(s, fw.flash_hooks, CATALOGUE_ASK, level, fw.folder);
         },
         true);
     r.set_menu_action(
-        MenuItem::FirmwareFromFile, [&s] { test_firmware_update(s); }, true);
+        MenuItem::FirmwareFromFile, [&s, &fw] { test_firmware_update(s, fw); }, true);
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_change.h"
 #include "firmware/firmware_changes.h"
+#include "firmware/flash_hook.h"
 #include "firmware/flasher.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
@@ -17,7 +18,7 @@
 namespace qv {
 
 // The firmware feature's own state, kept in the registry; it provides
-// FirmwareChanges and requires a CanLevelSource.
+// FirmwareChanges and requires a CanLevelSource and every FlashHook.
 struct FirmwareFeature final : FirmwareChanges {
     explicit FirmwareFeature(Services& s) : s_(s) {}
 
@@ -27,6 +28,11 @@ struct FirmwareFeature final : FirmwareChanges {
     // The firmware folder; empty: the installation's (X/firmware/ beside
     // X/bin/quorvelix).
     std::string folder;
+    // Run around every flash of a running unit.
+    RequiredAll<FlashHook> flash_hooks;
+
+    // flash_firmware with the hooks.
+    FlashResult flash(FlashMode mode, const std::string& firmware_file_name = {});
 
     // FirmwareChanges
     bool change_firmware_for_level(int64_t can_level) override;
@@ -41,19 +47,22 @@ private:
 // FirmwareFeature.
 void register_firmware(Services& s, FeatureRegistry& r);
 
-// The flashing run with the real windows; see Flasher::flash_firmware.
-FlashResult flash_firmware(Services& s, FlashMode mode, const std::string& firmware_file_name = {});
+// The flashing run with the real windows, `hooks` around it; see
+// Flasher::flash_firmware.
+FlashResult flash_firmware(Services& s, const RequiredAll<FlashHook>& hooks, FlashMode mode,
+                           const std::string& firmware_file_name = {});
 
 // "Change firmware"; does nothing unless a unit is identified. The
 // configuration save calls it with CATALOGUE_MATCH_UNIT after the user
 // agreed to "CAN level change require firmware change.\nContinue?". An
 // empty folder means the installation's.
-FirmwareChangeResult change_firmware(Services& s, CatalogueMode mode, int64_t can_level,
+FirmwareChangeResult change_firmware(Services& s, const RequiredAll<FlashHook>& hooks,
+                                     CatalogueMode mode, int64_t can_level,
                                      const std::string& folder = {});
 
 // "Firmware update from file": the test-firmware question, then the file
 // chooser's flashing. Nothing happens on "No".
-void test_firmware_update(Services& s);
+void test_firmware_update(Services& s, FirmwareFeature& firmware);
 
 // The installation's firmware folder.
 std::string installed_firmware_folder();

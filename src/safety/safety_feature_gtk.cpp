@@ -41,7 +41,7 @@ void SafetyFeature::folder_unwritable(const std::string& folder)
     s_.dialogs.wait_message_closed(MESSAGE_WAIT_MS);
 }
 
-bool SafetyFeature::before_flash()
+bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&)
 {
     if (!s_.session.unit_identified())
         return true;
@@ -177,13 +177,7 @@ void register_safety(Services& s, FeatureRegistry& r)
     r.interfaces.provide<ConfigSaveHook>("safety", f);
     r.interfaces.provide<ConfigLoadedHook>("safety", f);
     f.config = r.interfaces.require<ConfigPages>("safety");
-    s.prepare_flasher = [&f](Flasher& flasher) {
-        flasher.before_restart = [&f](const std::string&, const std::vector<uint8_t>&) {
-            return f.before_flash();
-        };
-        flasher.after_run = [&f](const std::string& path, const std::vector<uint8_t>& file,
-                                 FlashOutcome outcome) { f.after_flash(path, file, outcome); };
-    };
+    r.interfaces.provide<FlashHook>("safety", f);
 
     HistoryWindow& history = r.keep(std::make_unique<HistoryWindow>(f.store, s.dialogs));
     r.set_menu_action(MenuItem::UnitHistory, [&s, &history] {

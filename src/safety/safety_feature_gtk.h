@@ -10,6 +10,7 @@
 #include "config/config_io.h"
 #include "config/config_loaded_hook.h"
 #include "config/config_save.h"
+#include "firmware/flash_hook.h"
 #include "firmware/flasher.h"
 #include "safety/unit_store.h"
 #include "ui/feature_registry_gtk.h"
@@ -19,8 +20,9 @@ namespace qv {
 
 // Its journal and history go around the configuration feature's Save as a
 // ConfigSaveHook; its offers follow the unit's silent load as a
-// ConfigLoadedHook.
-class SafetyFeature final : public ConfigSaveHook, public ConfigLoadedHook {
+// ConfigLoadedHook; its backup and history lines go around every flash as
+// a FlashHook.
+class SafetyFeature final : public ConfigSaveHook, public ConfigLoadedHook, public FlashHook {
 public:
     SafetyFeature(Services& s, std::string units_root);
     ~SafetyFeature() override;
@@ -31,11 +33,12 @@ public:
     // has registered.
     Required<ConfigPages> config;
 
-    // Before the unit is sent into its bootloader: the backup, or the
-    // question whether to flash without one. False stops the flash.
-    bool before_flash();
+    // FlashHook: before the unit is sent into its bootloader, the backup,
+    // or the question whether to flash without one (false stops the
+    // flash); after the run, its history line.
+    bool before_flash(const std::string& path, const std::vector<uint8_t>& file) override;
     void after_flash(const std::string& path, const std::vector<uint8_t>& file,
-                     FlashOutcome outcome);
+                     FlashOutcome outcome) override;
     // A write as the Save button's (config's Save, with the journal and the
     // history line around it), recorded as `action` of `file_name`.
     WriteResult save(const std::string& action = "save", const std::string& file_name = {});
@@ -74,8 +77,8 @@ private:
     uint32_t flash_firmware_before_ = 0;
 };
 
-// Keeps a SafetyFeature, provides its save hook, requires ConfigPages and
-// sets Services::prepare_flasher.
+// Keeps a SafetyFeature, provides its save, load and flash hooks, requires
+// ConfigPages.
 void register_safety(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

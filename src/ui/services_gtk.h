@@ -30,8 +30,6 @@
 
 namespace qv {
 
-class Flasher;
-
 // The scrolled area's height while it shows settings pages and the tools
 // panel.
 constexpr int CONTENT_HEIGHT_WITH_PAGES = 705;
@@ -79,10 +77,6 @@ struct Services {
     Shell& shell;
     // The main window (the parent of questions and choosers).
     GtkWidget* main_window;
-    // Set by the feature that keeps the unit's configuration safe across a
-    // flash (backup before, record after); the firmware feature hands it
-    // every flashing run it starts, before the run.
-    std::function<void(Flasher&)> prepare_flasher = {};
 };
 
 }  // namespace qv

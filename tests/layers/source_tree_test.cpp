@@ -23,11 +23,8 @@ struct Pending {
     const char* subject;
     const char* removed_by;
 };
-const Pending PENDING[] = {
-    // Services::prepare_flasher: set by safety/, run by firmware/, declared in
-    // ui/. It goes when firmware/ publishes a flash hook that safety/ provides.
-    {"ui/services_gtk.h", "Flasher", "nobody yet"},
-};
+// None is left; a new one goes in as {file, subject, who removes it}.
+const std::vector<Pending> PENDING = {};
 
 std::string read_file(const std::filesystem::path& path)
 {

@@ -119,7 +119,7 @@ protected:
     {
         app->dialogs.destroy_message_window();
         test::click_later("OK");
-        flash_firmware(app->services, FLASH_GIVEN_FILE, fw_file());
+        app->features.find<FirmwareFeature>()->flash(FLASH_GIVEN_FILE, fw_file());
     }
     // The new firmware starts from its defaults.
     void new_firmware_defaults()

@@ -122,8 +122,7 @@ protected:
 
 // Config and safety once more, in the order asked, with the stand-ins.
 struct SecondSet {
-    SecondSet(Application& app, const SimUnit& unit, bool config_first)
-        : hook(unit), services(app.services), prepare_flasher(app.services.prepare_flasher)
+    SecondSet(Application& app, const SimUnit& unit, bool config_first) : hook(unit)
     {
         Services& s = app.services;
         if (config_first) {
@@ -140,14 +139,10 @@ struct SecondSet {
         pages = r.find<SettingsPages>();
         safety = r.find<SafetyFeature>();
     }
-    // The program's own safety feature prepares its flashes again.
-    ~SecondSet() { services.prepare_flasher = prepare_flasher; }
 
     RecordingFirmware firmware;
     FixedAuxSummary aux;
     RecordingHook hook;
-    Services& services;
-    std::function<void(Flasher&)> prepare_flasher;
     FeatureRegistry r;
     std::vector<std::string> problems;
     SettingsPages* pages = nullptr;
