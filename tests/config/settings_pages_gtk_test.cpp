@@ -1000,7 +1000,18 @@ TEST_F(SettingsPagesTest, AppendedNameAsksBeforeReplacingAnExistingFile)
                 g_free(folder);
                 if (!there)
                     return false;
+                // The chooser's name entry completes what is typed into it
+                // while it has the focus, from the files of its folder once
+                // that is read ("garage" -> "garage.cfg"), also after the
+                // answer: the name is set with the focus elsewhere, and
+                // answered only while it stands as typed.
+                gtk_window_set_focus(GTK_WINDOW(top), nullptr);
                 gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(top), "garage");
+                gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(top));
+                const bool as_typed = chosen && dir.file("garage") == chosen;
+                g_free(chosen);
+                if (!as_typed)
+                    return false;
                 gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_ACCEPT);
                 typed = true;
                 return true;
