@@ -52,11 +52,12 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     bus.plug_kind(SimKind::Wide);
     start();
     app->turn();
-    EXPECT_EQ(label(app->window.status_label), ui_text(TextId{3}));
+    EXPECT_EQ(label(app->window.status_label), ui_text(TXT_PLEASE_WAIT));
     ASSERT_TRUE(run_until(RUNNING));
     EXPECT_EQ(label(app->window.status_label), "RU612 firmware 0430");
     EXPECT_EQ(label(app->window.serial_label), "Device serial number 220000001234");
-    EXPECT_EQ(label(app->window.hardware_label), std::string("(") + ui_text(TextId{183}) + ")  ");
+    EXPECT_EQ(label(app->window.hardware_label),
+              std::string("(") + ui_text(TXT_HW_ORVIK_GPS_ALARM) + ")  ");
     gint w = 0, h = 0;
     gtk_widget_get_size_request(app->window.scrolled, &w, &h);
     EXPECT_EQ(w, 1010);
@@ -106,8 +107,8 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
     ASSERT_TRUE(run_until(RUNNING));
     gtk_widget_show_all(app->window.main_window);
     test::pump_events();
-    GtkWidget* save = tools_menu_item(*app, ui_text(TextId{195}));
-    GtkWidget* load = tools_menu_item(*app, ui_text(TextId{196}));
+    GtkWidget* save = tools_menu_item(*app, ui_text(TXT_SAVE_CONFIG_TO_FILE));
+    GtkWidget* load = tools_menu_item(*app, ui_text(TXT_LOAD_CONFIG_FROM_FILE));
     ASSERT_NE(save, nullptr);
     ASSERT_NE(load, nullptr);
 
@@ -138,7 +139,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
                         st->saved_message = std::find(texts.begin(), texts.end(),
-                                                      ui_text(TextId{25})) != texts.end();
+                                                      ui_text(TXT_CONFIG_SAVED)) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 2;
                         return TRUE;
@@ -162,7 +163,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
                         st->loaded_message = std::find(texts.begin(), texts.end(),
-                                                       ui_text(TextId{24})) != texts.end();
+                                                       ui_text(TXT_CONFIG_LOADED)) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 5;
                         return FALSE;
@@ -197,25 +198,28 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     start();
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, SEARCHING);
-    const int needs_unit[] = {207, 206, 187, 196, 195};  // firmware x2, reset, .cfg x2
-    const int always[] = {212, 213};                     // the update check item
-    const auto sensitive = [&](int text) {
-        GtkWidget* item = tools_menu_item(*app, ui_text(TextId{text}));
+    const TextId needs_unit[] = {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE,
+                                 TXT_DEVICE_RESET, TXT_LOAD_CONFIG_FROM_FILE,
+                                 TXT_SAVE_CONFIG_TO_FILE};
+    // The update check item, whichever way it reads.
+    const TextId always[] = {TXT_CHECK_UPDATES_AT_STARTUP, TXT_NO_CHECK_UPDATES_AT_STARTUP};
+    const auto sensitive = [&](TextId text) {
+        GtkWidget* item = tools_menu_item(*app, ui_text(text));
         return item && gtk_widget_is_sensitive(item);
     };
-    for (int text : needs_unit)
-        EXPECT_FALSE(sensitive(text)) << ui_text(TextId{text});
+    for (TextId text : needs_unit)
+        EXPECT_FALSE(sensitive(text)) << ui_text(text);
     EXPECT_TRUE(sensitive(always[0]) || sensitive(always[1]));
 
     bus.plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(RUNNING));
-    for (int text : needs_unit)
-        EXPECT_TRUE(sensitive(text)) << ui_text(TextId{text});
+    for (TextId text : needs_unit)
+        EXPECT_TRUE(sensitive(text)) << ui_text(text);
 
     bus.unplug();
     ASSERT_TRUE(run_until(SEARCHING));
-    for (int text : needs_unit)
-        EXPECT_FALSE(sensitive(text)) << ui_text(TextId{text});
+    for (TextId text : needs_unit)
+        EXPECT_FALSE(sensitive(text)) << ui_text(text);
 }
 
 TEST_F(ApplicationTest, ProgrammerWithoutPermissionNamesTheUdevRule)
@@ -258,7 +262,7 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         ASSERT_TRUE(run_until(SEARCHING));
         app->turn();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
-        EXPECT_EQ(label(app->window.status_label), ui_text(TextId{2}));
+        EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
         EXPECT_EQ(label(app->window.serial_label), "");
         EXPECT_EQ(label(app->window.hardware_label), "");
         app.reset();
@@ -292,7 +296,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, IDENTIFYING);
     std::string shown;
-    test::click_later(ui_text(TextId{375}), [&](GtkWidget* top) {  // "Try again"
+    test::click_later(ui_text(TXT_TRY_AGAIN), [&](GtkWidget* top) {  // "Try again"
         for (const std::string& t : test::label_texts(top))
             if (t.find("6-5") != std::string::npos)
                 shown = t;
@@ -307,7 +311,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
     uint64_t opens = bus.opens;
     app->turn();
     EXPECT_EQ(bus.opens, opens + 1);
-    EXPECT_EQ(label(app->window.status_label), ui_text(TextId{3}));
+    EXPECT_EQ(label(app->window.status_label), ui_text(TXT_PLEASE_WAIT));
 }
 
 TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
@@ -340,8 +344,12 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
         items.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(c->data)))));
     g_list_free(children);
     std::vector<std::string> expected;
-    for (int t : {207, 206, 187, 213, 246, 379, 420, 196, 195, 409, 198, 274, 399})
-        expected.push_back(ui_text(TextId{t}));
+    for (TextId t :
+         {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE, TXT_DEVICE_RESET,
+          TXT_NO_CHECK_UPDATES_AT_STARTUP, TXT_RADIO_FIRMWARE_UPDATE, TXT_RADIO_FIRMWARE_UPDATE_OTA,
+          TXT_PREPARE_CONFIGURATION, TXT_LOAD_CONFIG_FROM_FILE, TXT_SAVE_CONFIG_TO_FILE,
+          TXT_MENU_COMPARE_CONFIG, TXT_CHANGE_PIN, TXT_ENABLE_REMOTE_ACCESS, TXT_MENU_UNIT_HISTORY})
+        expected.push_back(ui_text(t));
     EXPECT_EQ(items, expected);
 }
 
@@ -363,14 +371,14 @@ TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
     std::string path = std::string(dir) + "/.quorvelix";
     app = std::make_unique<Application>(bus, clock, options, Settings(path));
     app->build_window();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{213}));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{212}));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
     Settings saved(path);
     ASSERT_TRUE(saved.load_settings());
     EXPECT_FALSE(saved.update_check);
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TextId{213}));
+    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
     ASSERT_TRUE(saved.load_settings());
     EXPECT_TRUE(saved.update_check);
     std::remove(path.c_str());
@@ -430,13 +438,13 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
     EXPECT_EQ(app->dialogs.message_window, nullptr);
 
     gtk_entry_set_text(GTK_ENTRY(pages->ignore_code_field), "5");
-    GtkWidget* save = test::find_button(panel->tools_panel, ui_text(TextId{242}));
+    GtkWidget* save = test::find_button(panel->tools_panel, ui_text(TXT_SAVE));
     ASSERT_NE(save, nullptr);
     gtk_button_clicked(GTK_BUTTON(save));
     EXPECT_EQ(bus.unit().memory[0x20E], 5);
     ASSERT_NE(app->dialogs.message_window, nullptr);
     auto texts = test::label_texts(app->dialogs.message_window);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TextId{25})), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TXT_CONFIG_SAVED)), texts.end());
 
     // Unplugging takes the pages and the panel away.
     bus.unplug();
@@ -460,7 +468,7 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
     std::vector<std::string> texts;
     std::vector<std::string> buttons;
-    test::click_later(ui_text(TextId{208}), [&](GtkWidget* window) {  // "Program"
+    test::click_later(ui_text(TXT_PROGRAM), [&](GtkWidget* window) {  // "Program"
         texts = test::label_texts(window);
         for (GtkWidget* w : test::all_widgets(window))
             if (GTK_IS_BUTTON(w))
@@ -468,9 +476,10 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     });
     app->turn();
     EXPECT_EQ(flashes, 1);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TextId{194})), texts.end());
-    EXPECT_EQ(buttons, (std::vector<std::string>{ui_text(TextId{208}), ui_text(TextId{274}),
-                                                 ui_text(TextId{269})}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ui_text(TXT_NOT_PROGRAMMED)), texts.end());
+    EXPECT_EQ(buttons,
+              (std::vector<std::string>{ui_text(TXT_PROGRAM), ui_text(TXT_ENABLE_REMOTE_ACCESS),
+                                        ui_text(TXT_EXIT_PROGRAM)}));
     EXPECT_FALSE(app->link.is_open()) << "the flashing opens the bootloader itself";
     EXPECT_EQ(app->dialogs.message_window, nullptr);
 }

@@ -128,7 +128,7 @@ TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
     ASSERT_TRUE(run_until(RUNNING));
     EXPECT_EQ(view.status, "RU612 firmware 0430");
     EXPECT_EQ(view.serial, "Device serial number 220000001234");
-    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TextId{183}) + ")  ");
+    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TXT_HW_ORVIK_GPS_ALARM) + ")  ");
     EXPECT_EQ(view.accepted, 1);
     EXPECT_EQ(facts.firmware_version, 0x041Eu);
     EXPECT_EQ(facts.firmware_variant, 'A');
@@ -170,7 +170,7 @@ TEST_F(MainLoopTest, ShortIdentificationAnswersAreIgnoredAndAskedAgain)
     EXPECT_TRUE(view.dialog.empty()) << "a good unit is not refused: " << view.dialog;
     EXPECT_EQ(facts.hardware_family, 6);
     EXPECT_EQ(facts.hardware_version, 20);
-    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TextId{183}) + ")  ");
+    EXPECT_EQ(view.hardware, std::string("(") + ui_text(TXT_HW_ORVIK_GPS_ALARM) + ")  ");
     EXPECT_EQ(view.status, "RU612 firmware 0430");
     EXPECT_EQ(facts.firmware_variant, 0) << "no variant read from a short answer";
     EXPECT_EQ(view.serial, "") << "no serial number read from a short answer";

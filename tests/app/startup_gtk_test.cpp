@@ -19,7 +19,7 @@ TEST(SingleInstance, SecondInstanceExitsWithStatusOneOnlyAfterOk)
             GtkEventPump events;
             test::click_later("OK", [](GtkWidget* window) {
                 for (const std::string& t : test::label_texts(window))
-                    if (t == ui_text(TextId{255}))
+                    if (t == ui_text(TXT_RUN_ONLY_ONCE))
                         std::fprintf(stderr, "message shown\n");
             });
             refuse_second_instance(events, clock);

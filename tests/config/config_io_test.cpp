@@ -199,7 +199,7 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         // position beyond the list) stays marked, the Save button does not.
         for (const Expect& e : c.expect)
             EXPECT_EQ(controls->marked(e.field), e.position != e.loaded) << field_info(e.field).key;
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{24})});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_LOADED)});
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplaces
     EXPECT_EQ(order[2], 0x210);
     // Level 300 needs firmware of group B; the unit runs A.
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages.back(), ui_text(TextId{60}));
+    EXPECT_EQ(messages.back(), ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
     EXPECT_TRUE(questions.empty()) << "a load never asks";
 }
 
@@ -241,7 +241,7 @@ TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
         EXPECT_TRUE(io->load_configuration(LOAD_DEFAULTS));
         EXPECT_EQ(unit().frames_received, frames);
         EXPECT_EQ(memory(0x200, 0x200), before);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{120})});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_DEFAULTS_LOADED)});
         EXPECT_EQ(controls->loaded(F::operatingmode), 3);
         EXPECT_EQ(controls->entry_text(F::canlevel), "3");
         EXPECT_EQ(controls->loaded(F::rearming), 1);
@@ -285,7 +285,7 @@ TEST_F(ConfigIoTest, FailedReadStopsTheLoadAtItsBlock)
         });
         start(0x041E, 'A');
         EXPECT_FALSE(io->load_configuration(LOAD_FROM_UNIT));
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{20})});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_LOAD_ERROR)});
         EXPECT_EQ(controls->refresh_count(), 0);
         EXPECT_EQ(reads_of(dead), MEMORY_READ_ATTEMPTS);
         for (size_t later = failing + 1; later < std::size(order); ++later)
@@ -303,26 +303,27 @@ struct TextCase {
     const char* level;
     const char* ignore_code;
     WriteResult result;
-    int message;  // text number, -1 for the success message of the write
+    TextId message;
 };
 
 TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
 {
     const TextCase cases[] = {
-        {"255", "0", WriteResult::bad_level, 61},
-        {"256", "0", WriteResult::bad_level, 61},
-        {"65536", "0", WriteResult::bad_level, 61},
-        {"-1", "0", WriteResult::bad_level, 61},
-        {"12a", "0", WriteResult::bad_level, 61},
-        {" 12", "0", WriteResult::bad_level, 61},
-        {"99999999999999999999", "0", WriteResult::bad_level, 61},
-        {"3", "256", WriteResult::bad_ignore_code, 62},
-        {"3", "-1", WriteResult::bad_ignore_code, 62},
-        {"3", "1a", WriteResult::bad_ignore_code, 62},
-        {"255", "256", WriteResult::bad_level, 61},  // the level is looked at first
-        {"", "0", WriteResult::saved, 25},           // empty is level 0
-        {"65535", "", WriteResult::saved, 25},       // and ignore code 0
-        {"254", "255", WriteResult::saved, 25},
+        {"255", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"256", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"65536", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"-1", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"12a", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {" 12", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"99999999999999999999", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
+        {"3", "256", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
+        {"3", "-1", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
+        {"3", "1a", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
+        {"255", "256", WriteResult::bad_level,
+         TXT_CAN_LEVEL_RANGE},                                // the level is looked at first
+        {"", "0", WriteResult::saved, TXT_CONFIG_SAVED},      // empty is level 0
+        {"65535", "", WriteResult::saved, TXT_CONFIG_SAVED},  // and ignore code 0
+        {"254", "255", WriteResult::saved, TXT_CONFIG_SAVED},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " / " + c.ignore_code);
@@ -335,7 +336,7 @@ TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
         controls->type_entry(F::canlevel, c.level);
         controls->type_entry(F::canbusignorecode, c.ignore_code);
         EXPECT_EQ(io->write_configuration(), c.result);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{c.message})});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(c.message)});
         if (c.result == WriteResult::saved) {
             EXPECT_NE(memory(0x200, 0x200), before);
             EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
@@ -416,7 +417,7 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
 
         EXPECT_EQ(io->write_configuration(), WriteResult::saved);
         EXPECT_EQ(memory(0, 0x10000), expected);
-        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{25})});
+        EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_SAVED)});
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
         EXPECT_EQ(unit().received.back().command, cmd::CONFIG_APPLY);
         EXPECT_FALSE(controls->save_marked());
@@ -466,7 +467,7 @@ TEST_F(ConfigIoTest, WriteFailureInTheThirdBlockKeepsTheFirstTwo)
     controls->type_entry(F::canlevel, "262");
     const int refreshes = controls->refresh_count();
     EXPECT_EQ(io->write_configuration(), WriteResult::write_error);
-    EXPECT_EQ(messages, std::vector<std::string>{ui_text(TextId{19})});
+    EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
     EXPECT_EQ(memory(0x200, 2), (Bytes{0x02, 0xFE}));
     EXPECT_EQ(memory(0x20C + 4, 1), Bytes{0x05}) << "0x210 written after block 0x20C";
     EXPECT_EQ(memory(0x217, 1), Bytes{0x01});
@@ -486,17 +487,23 @@ struct MatchCase {
     bool asked;
     bool yes;
     WriteResult result;
-    std::vector<int> messages;
+    std::vector<TextId> messages;
 };
 
 TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
 {
     const MatchCase cases[] = {
-        {"A firmware, A level", 'A', "29", false, false, WriteResult::saved, {25}},
-        {"A firmware, blank level", 'A', "3", false, false, WriteResult::saved, {25}},
-        {"A firmware, level beyond the table", 'A', "5000", false, false, WriteResult::saved, {25}},
-        {"variant unknown", 0, "136", false, false, WriteResult::saved, {25}},
-        {"level 0", 'B', "", false, false, WriteResult::saved, {25}},
+        {"A firmware, A level", 'A', "29", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
+        {"A firmware, blank level", 'A', "3", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
+        {"A firmware, level beyond the table",
+         'A',
+         "5000",
+         false,
+         false,
+         WriteResult::saved,
+         {TXT_CONFIG_SAVED}},
+        {"variant unknown", 0, "136", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
+        {"level 0", 'B', "", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
         {"A firmware, B level, No", 'A', "136", true, false, WriteResult::declined, {}},
         {"B firmware, A level, Yes", 'B', "29", true, true, WriteResult::change_firmware, {}},
     };
@@ -512,12 +519,12 @@ TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
         controls->type_entry(F::canlevel, c.level);
         EXPECT_EQ(io->write_configuration(), c.result);
         std::vector<std::string> texts;
-        for (int n : c.messages)
-            texts.push_back(ui_text(TextId{n}));
+        for (TextId text : c.messages)
+            texts.push_back(ui_text(text));
         EXPECT_EQ(messages, texts);
         EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(questions[0], ui_text(TextId{63}));
+            EXPECT_EQ(questions[0], ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE));
         }
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1) << "everything is written before the question";
         EXPECT_EQ(busy_offs, c.result == WriteResult::declined ? 1 : 0);

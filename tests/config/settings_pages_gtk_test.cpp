@@ -125,7 +125,6 @@ struct Rig {
     bool save_red() { return painted_red(child_label(save_button), GTK_RC_FG, GTK_STATE_NORMAL); }
     // The texts shown in the message window, none when it is closed.
     std::vector<std::string> message() { return test::label_texts(dialogs.message_window); }
-    bool message_shows(int text_id) { return message_shows(TextId{text_id}); }
     bool message_shows(TextId text_id)
     {
         const auto texts = message();
@@ -170,9 +169,9 @@ void answer_dialog_later(const std::string& label, std::vector<std::string>* see
         test::WindowKind::Dialog);
 }
 
-std::string cap(int n, int text_id)
+std::string cap(int n, TextId text)
 {
-    return "  " + std::to_string(n) + ". " + ui_text(TextId{text_id});
+    return "  " + std::to_string(n) + ". " + ui_text(text);
 }
 
 class SettingsPagesTest : public ::testing::Test {
@@ -184,8 +183,8 @@ protected:
 
 struct RowsCase {
     uint16_t firmware;
-    std::vector<int> page1;  // text numbers of rows 4 onwards, in order
-    std::vector<int> page2;
+    std::vector<TextId> page1;  // captions of rows 4 onwards, in order
+    std::vector<TextId> page2;
     bool pin;
     size_t hazard_options, canbus_options, power_window_options, rearming_options;
     size_t anti_hijack_options, immobiliser_options, siren_options;
@@ -193,17 +192,102 @@ struct RowsCase {
 
 TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
 {
-    const std::vector<int> page1_old = {38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 49, 50, 51, 52};
-    const std::vector<int> page1_new = {38, 39, 40, 41, 42, 44, 45, 46, 48, 49, 50, 51, 52};
+    const std::vector<TextId> page1_old = {
+        TXT_ROW_GREY_WIRE,   TXT_ROW_IN1_TIME,      TXT_ROW_HAZARD_MODE, TXT_ROW_CAN_CONTROL,
+        TXT_ROW_AUDIBLE,     TXT_ROW_POWER_WINDOWS, TXT_ROW_REARMING,    TXT_ROW_REMOTE_AUTH,
+        TXT_ROW_IGNORE_CODE, TXT_ROW_ANTI_HIJACK,   TXT_ROW_AUX_CONFIG,  TXT_ROW_IMMOBILIZER,
+        TXT_ROW_SIREN,       TXT_ROW_POWER_STATUS};
+    const std::vector<TextId> page1_new = {
+        TXT_ROW_GREY_WIRE,   TXT_ROW_IN1_TIME,     TXT_ROW_HAZARD_MODE, TXT_ROW_CAN_CONTROL,
+        TXT_ROW_AUDIBLE,     TXT_ROW_PULSE_LENGTH, TXT_ROW_REARMING,    TXT_ROW_REMOTE_AUTH,
+        TXT_ROW_ANTI_HIJACK, TXT_ROW_AUX_CONFIG,   TXT_ROW_IMMOBILIZER, TXT_ROW_SIREN,
+        TXT_ROW_POWER_STATUS};
     const RowsCase cases[] = {
         {0x0300, page1_old, {}, false, 3, 9, 2, 2, 4, 6, 2},
-        {0x0350, page1_new, {47, 53, 54, 55, 57}, false, 4, 10, 8, 5, 4, 6, 2},
-        {0x0355, page1_new, {47, 53, 54, 55, 56, 57}, false, 4, 10, 8, 5, 4, 6, 2},
-        {0x040B, page1_new, {47, 53, 54, 55, 56, 57}, false, 6, 10, 8, 5, 4, 6, 3},
-        {0x0412, page1_new, {47, 53, 54, 55, 56, 57}, true, 6, 10, 8, 5, 4, 7, 3},
-        {0x0415, page1_new, {47, 53, 54, 55, 56, 57, 58}, true, 6, 10, 8, 5, 4, 7, 3},
-        {0x0417, page1_new, {47, 53, 54, 55, 56, 57, 58, 59}, true, 6, 10, 8, 5, 4, 7, 3},
-        {0x041E, page1_new, {47, 53, 54, 55, 56, 57, 58, 59}, true, 6, 10, 8, 5, 5, 7, 3},
+        {0x0350,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_PREALARM},
+         false,
+         4,
+         10,
+         8,
+         5,
+         4,
+         6,
+         2},
+        {0x0355,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM},
+         false,
+         4,
+         10,
+         8,
+         5,
+         4,
+         6,
+         2},
+        {0x040B,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM},
+         false,
+         6,
+         10,
+         8,
+         5,
+         4,
+         6,
+         3},
+        {0x0412,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM},
+         true,
+         6,
+         10,
+         8,
+         5,
+         4,
+         7,
+         3},
+        {0x0415,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM, TXT_ROW_ADDITIONAL_INPUT},
+         true,
+         6,
+         10,
+         8,
+         5,
+         4,
+         7,
+         3},
+        {0x0417,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM, TXT_ROW_ADDITIONAL_INPUT, TXT_ROW_AUTHORIZE_PA},
+         true,
+         6,
+         10,
+         8,
+         5,
+         4,
+         7,
+         3},
+        {0x041E,
+         page1_new,
+         {TXT_ROW_IGNORE_CODE, TXT_ROW_INHIBIT_ARM, TXT_ROW_HAZARD_BLINK, TXT_ROW_TRUNK_CHECK,
+          TXT_ROW_TRUNK_DISARM, TXT_ROW_PREALARM, TXT_ROW_ADDITIONAL_INPUT, TXT_ROW_AUTHORIZE_PA},
+         true,
+         6,
+         10,
+         8,
+         5,
+         5,
+         7,
+         3},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.firmware);
@@ -211,21 +295,22 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
         rig.start(c.firmware);
         SettingsPages& p = *rig.pages;
 
-        std::vector<std::string> expected = {cap(1, 35), "  " + std::string(ui_text(TextId{36})),
+        std::vector<std::string> expected = {cap(1, TXT_ROW_OPERATING_MODE),
+                                             "  " + std::string(ui_text(TXT_ROW_VEHICLE_TYPE)),
                                              "  3. CAN-bus level selection:"};
         int n = 4;
-        for (int id : c.page1)
+        for (TextId id : c.page1)
             expected.push_back(cap(n++, id));
         EXPECT_EQ(rig.captions(p.page1), expected);
         EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(p.settings_notebook)),
                   c.page2.empty() ? 1 : 2);
         if (!c.page2.empty()) {
             expected.clear();
-            for (int id : c.page2)
+            for (TextId id : c.page2)
                 expected.push_back(cap(n++, id));
             EXPECT_EQ(rig.captions(p.page2), expected);
             GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(p.settings_notebook), p.page2);
-            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(TextId{34}));
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tab)), ui_text(TXT_SETTINGS_2));
         } else {
             EXPECT_EQ(p.page2, nullptr);
         }
@@ -293,34 +378,34 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
     EXPECT_STREQ(gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode))), nullptr);
     rig.choose(F::operatingmode, 3);
     gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
-    EXPECT_STREQ(shown, ui_text(TextId{101}));
+    EXPECT_STREQ(shown, ui_text(TXT_OPMODE_3));
     g_free(shown);
     // Pair order: "No", "Yes" for the trunk row; "Yes", "No" for the panic button.
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))),
-                 ui_text(TextId{1}));
+                 ui_text(TXT_NO));
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))),
-                 ui_text(TextId{0}));
+                 ui_text(TXT_YES));
 }
 
 TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
 {
     set_language(1);  // Polish
-    ASSERT_STRNE(ui_text(TextId{101}), ui_text_in(0, TextId{101}));
+    ASSERT_STRNE(ui_text(TXT_OPMODE_3), ui_text_in(0, TXT_OPMODE_3));
     Rig rig;
     rig.start(0x041E);
     SettingsPages& p = *rig.pages;
     rig.choose(F::operatingmode, 3);
     gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
-    EXPECT_STREQ(shown, ui_text(TextId{101}));
+    EXPECT_STREQ(shown, ui_text(TXT_OPMODE_3));
     g_free(shown);
-    EXPECT_EQ(rig.captions(p.page1).front(), cap(1, 35));
+    EXPECT_EQ(rig.captions(p.page1).front(), cap(1, TXT_ROW_OPERATING_MODE));
     gchar* model = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.model_combo));
-    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(TextId{7}) + " "),
+    EXPECT_NE(std::string(model).find(std::string(" ") + ui_text(TXT_YEAR) + " "),
               std::string::npos)
         << model;
     g_free(model);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))),
-                 ui_text(TextId{0}));
+                 ui_text(TXT_YES));
     set_language(0);
 }
 
@@ -379,7 +464,7 @@ TEST_F(SettingsPagesTest, LoadFillsEveryControlFromTheUnitBytes)
     for (F field : {F::operatingmode, F::siren, F::supply_voltage, F::wej_dod})
         EXPECT_FALSE(rig.combo_red(field)) << field_info(field).key;
     EXPECT_FALSE(rig.radio_red(F::autorizepa));
-    EXPECT_TRUE(rig.message_shows(24));
+    EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
 }
 
 TEST_F(SettingsPagesTest, IncompatibleLevelAfterALoadShowsOnlyItsMessage)
@@ -388,8 +473,8 @@ TEST_F(SettingsPagesTest, IncompatibleLevelAfterALoadShowsOnlyItsMessage)
     rig.put(0x200, {0x03, 0x87, 0, 0, 0, 0, 0, 0, 1});  // level 136: group B
     rig.start(0x041E, 'A');
     EXPECT_TRUE(rig.pages->load_configuration(LOAD_FROM_UNIT));
-    EXPECT_TRUE(rig.message_shows(60));
-    EXPECT_FALSE(rig.message_shows(24)) << "the message window holds one text";
+    EXPECT_TRUE(rig.message_shows(TXT_FIRMWARE_LEVEL_MISMATCH));
+    EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED)) << "the message window holds one text";
 }
 
 TEST_F(SettingsPagesTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
@@ -404,7 +489,7 @@ TEST_F(SettingsPagesTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
     EXPECT_TRUE(p.load_configuration(LOAD_DEFAULTS));
     EXPECT_EQ(rig.unit().frames_received, frames);
     EXPECT_EQ(rig.window_bytes(), memory);
-    EXPECT_TRUE(rig.message_shows(120));
+    EXPECT_TRUE(rig.message_shows(TXT_DEFAULTS_LOADED));
     EXPECT_EQ(rig.active(F::operatingmode), 3);
     EXPECT_EQ(rig.text(p.can_level_field), "3");
     EXPECT_EQ(p.selected_vehicle_id(), 16) << "Audi A1 8X, the first model of level 3";
@@ -585,7 +670,7 @@ TEST_F(SettingsPagesTest, SaveWritesExactlyTheExpectedBytes)
     EXPECT_EQ(p.write_configuration(), WriteResult::saved);
     EXPECT_EQ(rig.window_bytes(), expected);
     EXPECT_EQ(rig.unit().received.back().command, cmd::CONFIG_APPLY);
-    EXPECT_TRUE(rig.message_shows(25));
+    EXPECT_TRUE(rig.message_shows(TXT_CONFIG_SAVED));
     EXPECT_FALSE(rig.save_red());
     EXPECT_FALSE(rig.combo_red(F::inhibitarm)) << "its written value is loaded now";
     EXPECT_FALSE(rig.entry_red(p.can_level_field));
@@ -595,14 +680,16 @@ TEST_F(SettingsPagesTest, SaveWritesExactlyTheExpectedBytes)
 struct RefusedCase {
     const char* level;
     const char* ignore_code;
-    int message;
+    TextId message;
 };
 
 TEST_F(SettingsPagesTest, SaveRefusesBadNumbersBeforeWritingAnything)
 {
-    const RefusedCase cases[] = {{"255", "0", 61}, {"256", "0", 61}, {"65536", "0", 61},
-                                 {"-1", "0", 61},  {"12a", "0", 61}, {"3", "256", 62},
-                                 {"3", "-5", 62},  {"3", "2 ", 62}};
+    const RefusedCase cases[] = {
+        {"255", "0", TXT_CAN_LEVEL_RANGE},   {"256", "0", TXT_CAN_LEVEL_RANGE},
+        {"65536", "0", TXT_CAN_LEVEL_RANGE}, {"-1", "0", TXT_CAN_LEVEL_RANGE},
+        {"12a", "0", TXT_CAN_LEVEL_RANGE},   {"3", "256", TXT_IGNORE_CODE_RANGE},
+        {"3", "-5", TXT_IGNORE_CODE_RANGE},  {"3", "2 ", TXT_IGNORE_CODE_RANGE}};
     Rig rig;
     put_configuration(rig);
     rig.start(0x041E, 'A');
@@ -649,7 +736,7 @@ TEST_F(SettingsPagesTest, WriteFailureInTheThirdBlockShowsWriteError)
     rig.choose(F::smspowersupplystatus, 1);
     rig.choose(F::supply_voltage, 0);
     EXPECT_EQ(p.write_configuration(), WriteResult::write_error);
-    EXPECT_TRUE(rig.message_shows(19));
+    EXPECT_TRUE(rig.message_shows(TXT_WRITE_ERROR));
     EXPECT_EQ(rig.unit().memory[0x200], 1);
     EXPECT_EQ(rig.unit().memory[0x20C], 4);
     EXPECT_EQ(rig.unit().memory[0x21C], before[0x1C]);
@@ -671,10 +758,11 @@ TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
         rig.dialogs.destroy_message_window();
         rig.type(p.can_level_field, "136");
         std::vector<std::string> asked;
-        answer_dialog_later(ui_text(TextId{yes ? 0 : 1}), &asked);
+        answer_dialog_later(ui_text(yes ? TXT_YES : TXT_NO), &asked);
         EXPECT_EQ(p.write_configuration(),
                   yes ? WriteResult::change_firmware : WriteResult::declined);
-        EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(TextId{63})), asked.end());
+        EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)),
+                  asked.end());
         EXPECT_EQ(rig.unit().memory[0x201], 135) << "written before the question";
         EXPECT_EQ(rig.dialogs.message_window, nullptr) << "no message either way";
         EXPECT_EQ(rig.firmware_changes, yes ? std::vector<int64_t>{136} : std::vector<int64_t>{});
@@ -710,7 +798,7 @@ TEST_F(SettingsPagesTest, RefusedSaveKeepsEveryRedMark)
     rig.type(p.ignore_code_field, "300");
     ASSERT_TRUE(rig.entry_red(p.can_level_field));
     EXPECT_EQ(p.write_configuration(), WriteResult::bad_ignore_code);
-    EXPECT_TRUE(rig.message_shows(62));
+    EXPECT_TRUE(rig.message_shows(TXT_IGNORE_CODE_RANGE));
     EXPECT_TRUE(rig.entry_red(p.can_level_field)) << "the level was not written";
     EXPECT_TRUE(rig.entry_red(p.ignore_code_field));
     EXPECT_TRUE(rig.combo_red(F::siren));
@@ -794,13 +882,13 @@ TEST_F(SettingsPagesTest, FileRoundTripOnAnotherUnitGivesTheSameBytes)
     ASSERT_TRUE(first.pages->load_configuration(LOAD_FROM_UNIT));
     ASSERT_EQ(first.pages->write_configuration(), WriteResult::saved);
     ASSERT_TRUE(first.pages->save_configuration_file_to(dir.file("car")));
-    EXPECT_TRUE(first.message_shows(25));
+    EXPECT_TRUE(first.message_shows(TXT_CONFIG_SAVED));
 
     Rig second;
     second.start(0x041E, 'A');
     ASSERT_TRUE(second.pages->load_configuration(LOAD_SILENT));
     ASSERT_TRUE(second.pages->load_configuration_file_from(file));
-    EXPECT_TRUE(second.message_shows(24));
+    EXPECT_TRUE(second.message_shows(TXT_CONFIG_LOADED));
     EXPECT_EQ(second.pages->selected_vehicle_id(), 19);
     ASSERT_EQ(second.pages->write_configuration(), WriteResult::saved);
     EXPECT_EQ(second.window_bytes(), first.window_bytes());
@@ -840,7 +928,7 @@ TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumb
         ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
         test::write_bytes(dir.file("b.cfg"), c.text);
         ASSERT_TRUE(p.load_configuration_file_from(dir.file("b.cfg")));
-        EXPECT_TRUE(rig.message_shows(24));
+        EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
         EXPECT_EQ(rig.save_red(), c.save_marked);
         for (F field : {F::operatingmode, F::wej_dod, F::inhibitarm})
             EXPECT_EQ(rig.combo_red(field),
@@ -907,10 +995,10 @@ TEST_F(SettingsPagesTest, FileOfOldFirmwareHasTwentyFourLinesAndBadFilesFailQuie
     EXPECT_FALSE(p.load_configuration_file_from(dir.file("empty.cfg")));
     EXPECT_EQ(rig.dialogs.message_window, nullptr) << "an empty file ends silently";
     EXPECT_FALSE(p.load_configuration_file_from(dir.file("missing.cfg")));
-    EXPECT_FALSE(rig.message_shows(24));
+    EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED));
     EXPECT_NE(rig.dialogs.message_window, nullptr) << "the reader reports the failure";
     EXPECT_FALSE(p.save_configuration_file_to(dir.file("no/such/folder/x")));
-    EXPECT_FALSE(rig.message_shows(25));
+    EXPECT_FALSE(rig.message_shows(TXT_CONFIG_SAVED));
 }
 
 TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
@@ -958,7 +1046,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
     });
     p.save_configuration_file();
     EXPECT_EQ(script.start_folder, rig.dir.path());
-    EXPECT_EQ(script.title, ui_text(TextId{26}));
+    EXPECT_EQ(script.title, ui_text(TXT_SAVE_TO_DISK));
     EXPECT_TRUE(script.asks_before_overwriting);
     EXPECT_TRUE(test::file_exists(dir.file("garage.cfg")));
     EXPECT_EQ(rig.settings.config_folder, dir.path());
@@ -968,7 +1056,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
 
     // Cancel ends without a file and without a message.
     rig.dialogs.destroy_message_window();
-    answer_dialog_later(ui_text(TextId{23}));
+    answer_dialog_later(ui_text(TXT_CANCEL));
     p.load_configuration_file();
     EXPECT_EQ(rig.dialogs.message_window, nullptr);
 }

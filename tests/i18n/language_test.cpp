@@ -169,7 +169,7 @@ TEST_F(LanguageChoice, ChoiceFromCommandLinePersistsToTheNextStart)
     const char* argv[] = {"prog"};
     EXPECT_EQ(choose_language(parse_command_line(1, argv), s, env_of({{"LANG", "pl_PL.UTF-8"}})),
               find_language("de"));
-    EXPECT_STREQ(ui_text(TextId{0}), "Ja");
+    EXPECT_STREQ(ui_text(TXT_YES), "Ja");
 }
 
 TEST_F(LanguageChoice, SavingKeepsTheOtherSettings)

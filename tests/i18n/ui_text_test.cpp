@@ -54,7 +54,7 @@ TEST(TextTables, EveryLanguageHasEveryTextAtRunTime)
         EXPECT_STREQ(ui_text_in(l, TextId{UI_TEXT_COUNT}), "");
         EXPECT_STREQ(ui_text_in(l, TextId{-1}), "");
     }
-    EXPECT_STREQ(ui_text_in(LANGUAGE_COUNT, TextId{0}), "");
+    EXPECT_STREQ(ui_text_in(LANGUAGE_COUNT, TXT_YES), "");
 }
 
 TEST(TextTables, TranslationsKeepTheConversionsOfTheirEnglishEntry)

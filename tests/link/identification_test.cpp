@@ -64,9 +64,9 @@ Identified identify(const UnitSetup& u, bool tavisk)
     return out;
 }
 
-std::string named(int text)
+std::string named(TextId text)
 {
-    return std::string("(") + ui_text(TextId{text}) + ")  ";
+    return std::string("(") + ui_text(text) + ")  ";
 }
 
 TEST(Identification, VerdictsAndLabels)
@@ -80,7 +80,12 @@ TEST(Identification, VerdictsAndLabels)
         std::string dialog_part;  // a part of the refusal text, "" for none
     };
     const Case cases[] = {
-        {"hardware 20 is supported", {}, false, IdentifyResult::Accepted, named(183), ""},
+        {"hardware 20 is supported",
+         {},
+         false,
+         IdentifyResult::Accepted,
+         named(TXT_HW_ORVIK_GPS_ALARM),
+         ""},
         {"hardware 14 has no name",
          {.hardware = 14},
          false,
@@ -99,7 +104,12 @@ TEST(Identification, VerdictsAndLabels)
          IdentifyResult::Refused,
          "unchanged",
          "0612-0448/6-5)"},
-        {"hardware 5 with tavisk", {.hardware = 5}, true, IdentifyResult::Accepted, named(183), ""},
+        {"hardware 5 with tavisk",
+         {.hardware = 5},
+         true,
+         IdentifyResult::Accepted,
+         named(TXT_HW_ORVIK_GPS_ALARM),
+         ""},
         {"hardware 25 is unknown",
          {.hardware = 25},
          false,
@@ -117,13 +127,13 @@ TEST(Identification, VerdictsAndLabels)
          {.device_type = 511},
          false,
          IdentifyResult::Refused,
-         named(183),
+         named(TXT_HW_ORVIK_GPS_ALARM),
          "(0612-"},
         {"type 511 refused with tavisk",
          {.device_type = 511},
          true,
          IdentifyResult::Refused,
-         named(183),
+         named(TXT_HW_ORVIK_GPS_ALARM),
          ""},
     };
     for (const Case& c : cases) {
@@ -148,11 +158,12 @@ TEST(Identification, RefusalTextCarriesTheUnitsNumbers)
     // the text is filled, so the text names 612.
     Identified r = identify({.device_type = 511, .firmware = 0x030F}, false);
     char expected[256];
-    std::snprintf(expected, sizeof expected, ui_text(TextId{13}), 612, 3, 15, 6, 20);
+    std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED), 612, 3, 15, 6,
+                  20);
     EXPECT_EQ(r.view.dialog, expected);
     // Refused hardware: the type stays as the unit reported it.
     r = identify({.device_type = 511, .hardware = 5}, false);
-    std::snprintf(expected, sizeof expected, ui_text(TextId{13}), 511, 4, 48, 6, 5);
+    std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED), 511, 4, 48, 6, 5);
     EXPECT_EQ(r.view.dialog, expected);
 }
 

@@ -317,8 +317,7 @@ TEST(AdditionalModulesSim, OptionByteGivesVevIvadorSummary)
     EXPECT_EQ(index, 17);
     const int saved_language = lang_index();
     set_language(0);
-    EXPECT_STREQ(ui_text(TextId{80 + index}),
-                 "17 - AUTO-START Fortin Datalink + Central door lock");
+    EXPECT_STREQ(ui_text(TXT_AUX_MODE_17), "17 - AUTO-START Fortin Datalink + Central door lock");
     set_language(saved_language);
     t.rig.unit().memory[0x3AB] = 0x02;
     t.rig.unit().memory[0x3B0] = 0x8F;

@@ -76,7 +76,7 @@ TEST_F(EventTextTest, NumberedAlarmsCarryTheirOwnCode)
     set_language(find_language("pl"));
     EXPECT_EQ(event_text(21), "Alarm nr 21");
     EXPECT_EQ(event_text(255), "Alarm nr 255");
-    EXPECT_EQ(event_text(1), ui_text(TextId{123}));
+    EXPECT_EQ(event_text(1), ui_text(TXT_EVENT_FL_DOOR));
 }
 
 RxFrame make_frame(uint8_t command, const std::vector<uint8_t>& payload)

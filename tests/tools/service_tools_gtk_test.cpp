@@ -109,11 +109,11 @@ protected:
             app->turn();
     }
 
-    void click_tool(int text)
+    void click_tool(TextId text)
     {
         GtkWidget* button =
-            test::find_button(app->features.find<ToolsPanel>()->tools_panel, ui_text(TextId{text}));
-        ASSERT_NE(button, nullptr) << text;
+            test::find_button(app->features.find<ToolsPanel>()->tools_panel, ui_text(text));
+        ASSERT_NE(button, nullptr) << ui_text(text);
         gtk_button_clicked(GTK_BUTTON(button));
     }
 
@@ -150,7 +150,7 @@ protected:
         start();
         window = app->features.find<DiagnosticsWindow>();
         ASSERT_NE(window, nullptr);
-        click_tool(14);
+        click_tool(TXT_DIAGNOSTICS);
         ASSERT_TRUE(window->is_open());
     }
 
@@ -299,12 +299,12 @@ TEST_F(DiagnosticsWindowTest, CutFrameLeavesTheWindowUnchanged)
 TEST_F(DiagnosticsWindowTest, OneWindowClosedWithTheConnection)
 {
     GtkWidget* first = window->diagnostics_window;
-    click_tool(14);
+    click_tool(TXT_DIAGNOSTICS);
     EXPECT_EQ(window->diagnostics_window, first) << "raised, not created again";
     gtk_widget_destroy(first);
     EXPECT_FALSE(window->is_open());
 
-    click_tool(14);
+    click_tool(TXT_DIAGNOSTICS);
     ASSERT_TRUE(window->is_open());
     unplug_and_search();
     EXPECT_FALSE(window->is_open());
@@ -325,7 +325,7 @@ protected:
         start();
         window = app->features.find<SignalMonitorWindow>();
         ASSERT_NE(window, nullptr);
-        click_tool(11);
+        click_tool(TXT_SIGNAL_MONITOR);
         ASSERT_TRUE(window->is_open());
     }
 
@@ -438,13 +438,13 @@ TEST_F(SignalMonitorWindowTest, ReopeningStartsDarkAndUnplugCloses)
     unit_state({{0, 0x09}});
     ASSERT_EQ(lit().size(), 2u);
     GtkWidget* first = window->signal_monitor_window;
-    click_tool(11);
+    click_tool(TXT_SIGNAL_MONITOR);
     EXPECT_EQ(window->signal_monitor_window, first) << "raised, not created again";
 
     window->close();
     EXPECT_FALSE(window->is_open());
     const uint64_t repaints = window->tile_repaints;
-    click_tool(11);
+    click_tool(TXT_SIGNAL_MONITOR);
     ASSERT_TRUE(window->is_open());
     EXPECT_TRUE(lit().empty());
     turns(3);

@@ -3,6 +3,8 @@
 // simulated unit on virtual time.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -115,7 +117,7 @@ protected:
 
     void open_event_memory()
     {
-        GtkWidget* button = test::find_button(tools->tools_panel, ui_text(TextId{12}));
+        GtkWidget* button = test::find_button(tools->tools_panel, ui_text(TXT_EVENT_MEMORY));
         ASSERT_NE(button, nullptr);
         gtk_button_clicked(GTK_BUTTON(button));
         ASSERT_TRUE(event_memory->is_open());
@@ -147,18 +149,20 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
     EXPECT_TRUE(gtk_box_get_homogeneous(GTK_BOX(row))) << "columns spread evenly";
 
     struct Column {
-        int upper;
+        TextId upper;
         const char* upper_english;
         const char* upper_action;
-        int lower;  // -1: the empty label
+        std::optional<TextId> lower;  // none: the empty label
         const char* lower_english;
         const char* lower_action;
     };
     const Column expected[] = {
-        {11, "Signal monitor", "signal monitor", 5, "Default settings", "defaults"},
-        {12, "Event memory", "event memory", 17, "Load", "load"},
-        {14, "Diagnostics", "diagnostics", 242, "Save", "save"},
-        {16, "Additional modules", "additional modules", -1, "", nullptr},
+        {TXT_SIGNAL_MONITOR, "Signal monitor", "signal monitor", TXT_DEFAULT_SETTINGS,
+         "Default settings", "defaults"},
+        {TXT_EVENT_MEMORY, "Event memory", "event memory", TXT_LOAD, "Load", "load"},
+        {TXT_DIAGNOSTICS, "Diagnostics", "diagnostics", TXT_SAVE, "Save", "save"},
+        {TXT_ADDITIONAL_MODULES, "Additional modules", "additional modules", std::nullopt, "",
+         nullptr},
     };
     std::vector<GtkWidget*> columns = children(row);
     ASSERT_EQ(columns.size(), std::size(expected));
@@ -170,7 +174,7 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
         std::vector<GtkWidget*> cells = children(columns[c]);
         ASSERT_EQ(cells.size(), 2u);
         for (int k = 0; k < 2; ++k) {
-            const int text = k == 0 ? expected[c].upper : expected[c].lower;
+            const std::optional<TextId> text = k == 0 ? expected[c].upper : expected[c].lower;
             const char* english = k == 0 ? expected[c].upper_english : expected[c].lower_english;
             const char* action = k == 0 ? expected[c].upper_action : expected[c].lower_action;
             GtkWidget* cell = cells[k];
@@ -179,17 +183,17 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
             EXPECT_EQ(w, 200);
             EXPECT_EQ(h, 30);
             EXPECT_EQ(packing(columns[c], cell).padding, 3u);
-            if (text < 0) {
+            if (!text) {
                 ASSERT_TRUE(GTK_IS_LABEL(cell));
                 EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(cell)), "");
                 continue;
             }
             ASSERT_TRUE(GTK_IS_BUTTON(cell));
             ++buttons;
-            EXPECT_EQ(button_text(cell), ui_text(TextId{text}));
+            EXPECT_EQ(button_text(cell), ui_text(*text));
             EXPECT_EQ(button_text(cell), english);
             actions_run.clear();
-            if (text == 12)
+            if (*text == TXT_EVENT_MEMORY)
                 continue;  // opens a window; its own test clicks it
             gtk_button_clicked(GTK_BUTTON(cell));
             EXPECT_EQ(actions_run, std::vector<std::string>{action});
@@ -200,7 +204,7 @@ TEST_F(ToolsPanelTest, EightButtonsInFourColumns)
 
 TEST_F(ToolsPanelTest, SaveButtonGoesToTheSaveMarkAndLeavesWithThePanel)
 {
-    GtkWidget* save = test::find_button(tools->tools_panel, ui_text(TextId{242}));
+    GtkWidget* save = test::find_button(tools->tools_panel, ui_text(TXT_SAVE));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(tools->save_button, save);
     EXPECT_EQ(app->save_mark.save_button(), save);

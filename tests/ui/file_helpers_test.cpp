@@ -83,8 +83,8 @@ TEST_F(FileHelpers, MessageFollowsTheLanguage)
     EXPECT_FALSE(read_file(dir.file("missing"), 1, recorder()).has_value());
     EXPECT_NE(write_file(dir.file("no/such"), "x", recorder()), FileResult::Ok);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], ui_text(TextId{288}));
-    EXPECT_EQ(shown[1], ui_text(TextId{287}));
+    EXPECT_EQ(shown[0], ui_text(TXT_ERROR_OPENING_FILE));
+    EXPECT_EQ(shown[1], ui_text(TXT_ERROR_WRITING_FILE));
     EXPECT_NE(shown[0], "Error opening file");
 }
 

@@ -198,8 +198,8 @@ gboolean on_release(GtkWidget*, GdkEventButton*, gpointer d)
 
 TEST_F(Widgets, SettingRowsHoldTheirButtonsInTheDescribedOrder)
 {
-    const char* no = ui_text(TextId{1});
-    const char* yes = ui_text(TextId{0});
+    const char* no = ui_text(TXT_NO);
+    const char* yes = ui_text(TXT_YES);
     ASSERT_STREQ(no, "No");
     ASSERT_STREQ(yes, "Yes");
     ClickLog log;
