@@ -12,6 +12,7 @@
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 #include "tools/tools_panel_gtk.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -20,37 +21,17 @@
 namespace qv {
 namespace {
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public ::testing::Test, protected test::ProgramRig {
 protected:
-    VirtualClock clock;
-    SimBus bus{clock};
-    AppOptions options;
-    std::unique_ptr<Application> app;
-
-    void start()
-    {
-        app = std::make_unique<Application>(bus, clock, options);
-        app->build_window();
-    }
-    bool run_until(int state, int max_turns = 60)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
-    }
     std::string label(GtkWidget* l) { return gtk_label_get_text(GTK_LABEL(l)); }
-    void TearDown() override
-    {
-        app.reset();
-        test::pump_events();
-    }
+    void TearDown() override { stop_program(); }
 };
 
 TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
 {
     bus.unit().serial = 1234;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     app->turn();
     EXPECT_EQ(label(app->window.status_label), ui_text(TXT_PLEASE_WAIT));
     ASSERT_TRUE(run_until(RUNNING));
@@ -69,7 +50,7 @@ TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
 {
     options.start_maximized = true;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     gint w = 0, h = 0;
     gtk_widget_get_size_request(app->window.scrolled, &w, &h);
@@ -103,7 +84,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
 {
     test::TempDir dir;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     gtk_widget_show_all(app->window.main_window);
     test::pump_events();
@@ -195,7 +176,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
 
 TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
 {
-    start();
+    start_program();
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, SEARCHING);
     const TextId needs_unit[] = {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE,
@@ -226,7 +207,7 @@ TEST_F(ApplicationTest, ProgrammerWithoutPermissionNamesTheUdevRule)
 {
     bus.deny_open = true;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     for (int i = 0; i < 5; ++i)
         app->turn();
     EXPECT_EQ(app->loop.session.session_state, SEARCHING);
@@ -253,7 +234,7 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
     for (Case c : {Case{0x0411, false}, Case{0x0412, true}}) {
         bus.unit().set_firmware_version(c.firmware);
         bus.plug_kind(SimKind::Wide);
-        start();
+        start_program();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item)) << "hidden at start";
         ASSERT_TRUE(run_until(RUNNING));
         EXPECT_EQ(gtk_widget_get_visible(app->window.pin_item), c.visible)
@@ -265,13 +246,13 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
         EXPECT_EQ(label(app->window.serial_label), "");
         EXPECT_EQ(label(app->window.hardware_label), "");
-        app.reset();
+        stop_program();
     }
 }
 
 TEST_F(ApplicationTest, ShowMessageTwiceLeavesOneWindowWithTheSecondText)
 {
-    start();
+    start_program();
     app->dialogs.show_message("first");
     app->dialogs.show_message("second");
     test::pump_events();
@@ -292,7 +273,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
 {
     bus.unit().hardware_version = 5;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, IDENTIFYING);
     std::string shown;
@@ -316,7 +297,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
 
 TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
 {
-    start();
+    start_program();
     app->device_reset();
     EXPECT_EQ(app->dialogs.message_window, nullptr) << "nothing without a programmer";
     bus.plug_kind(SimKind::Wide);
@@ -336,7 +317,7 @@ namespace {
 
 TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
 {
-    start();
+    start_program();
     GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app->window.tools_item));
     std::vector<std::string> items;
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -355,7 +336,7 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
 
 TEST_F(ApplicationTest, TitleCarriesTheVersionOfTheBuild)
 {
-    start();
+    start_program();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(app->window.main_window)),
                  (std::string("RU612 programmer v.") + VERSION_TEXT).c_str());
     // project(VERSION) has three numbers, as the title's format wants.
@@ -369,8 +350,7 @@ TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
     char dir[] = "/tmp/qv-app-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     std::string path = std::string(dir) + "/.quorvelix";
-    app = std::make_unique<Application>(bus, clock, options, Settings(path));
-    app->build_window();
+    start_program(Settings(path));
     EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
     app->toggle_update_check();
     EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
@@ -387,7 +367,7 @@ TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
 
 TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
 {
-    start();
+    start_program();
     int consoles = 0, folders = 0;
     app->features.set_shortcut(Shortcut::Console, [&] { ++consoles; });
     app->features.set_shortcut(Shortcut::WatchedFolder, [&] { ++folders; });
@@ -417,7 +397,7 @@ namespace {
 TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit)
 {
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     SettingsPages* pages = app->features.find<SettingsPages>();
     ToolsPanel* panel = app->features.find<ToolsPanel>();
@@ -463,7 +443,7 @@ namespace {
 TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFlashing)
 {
     bus.plug_kind(SimKind::Bootloader);
-    start();
+    start_program();
     int flashes = 0;
     app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
     std::vector<std::string> texts;
@@ -488,7 +468,7 @@ TEST_F(ApplicationTest, DeleteEventRunsTheExitHandlerWithStatusZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     EXPECT_EXIT(
         {

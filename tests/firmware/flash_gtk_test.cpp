@@ -15,38 +15,26 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_firmware_image.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
 
-class FlashWindowsTest : public ::testing::Test {
+class FlashWindowsTest : public ::testing::Test, protected test::ProgramRig {
 protected:
-    VirtualClock clock;
-    SimBus bus{clock};
     std::shared_ptr<SimBootloaderState> bootloader = install_sim_bootloader(bus);
-    std::unique_ptr<Application> app;
     test::TempDir dir;
 
     void start()
     {
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
+        app = std::make_unique<Application>(bus, clock, options);
         FirmwareFeature* firmware = app->features.find<FirmwareFeature>();
         ASSERT_NE(firmware, nullptr);
         firmware->can_level = [] { return int64_t{136}; };
         firmware->folder = dir.path();
         app->build_window();
     }
-    bool run_until(int state, int max_turns = 60)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
-    }
-    void TearDown() override
-    {
-        app.reset();
-        test::pump_events();
-    }
+    void TearDown() override { stop_program(); }
 };
 
 TEST_F(FlashWindowsTest, ProgressWindowIsModalFixedAndCannotBeClosed)

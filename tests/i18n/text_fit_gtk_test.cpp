@@ -32,6 +32,7 @@
 #include "sim/sim_onewire.h"
 #include "sim/sim_vev_ivador.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 #include "tools/event_memory.h"
 #include "tools/event_memory_window_gtk.h"
 
@@ -270,11 +271,8 @@ void expect_options_fit(GtkWidget* root, const std::string& where)
     EXPECT_GT(options, 0) << where << ": no options to measure";
 }
 
-class TextFit : public ::testing::TestWithParam<int> {
+class TextFit : public ::testing::TestWithParam<int>, protected test::ProgramRig {
 protected:
-    VirtualClock clock;
-    SimBus bus{clock};
-    std::unique_ptr<Application> app;
     int saved_language = lang_index();
     static inline gchar* saved_font = nullptr;
 
@@ -294,20 +292,8 @@ protected:
     void SetUp() override { set_language(GetParam()); }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         set_language(saved_language);
-    }
-    void start()
-    {
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
-    }
-    bool run_until(int state, int max_turns = 60)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
     }
     void check_running_unit(uint16_t firmware)
     {
@@ -316,7 +302,7 @@ protected:
         bus.unit().set_firmware_version(firmware);
         sim_seed_events(bus.unit());
         bus.plug_kind(SimKind::Wide);
-        start();
+        start_program();
         ASSERT_TRUE(run_until(RUNNING)) << fw;
         SettingsPages* found = app->features.find<SettingsPages>();
         EventMemoryWindow* event_memory = app->features.find<EventMemoryWindow>();
@@ -385,7 +371,7 @@ TEST_P(TextFit, MainWindowPagesToolsAndEventMemoryOfOldFirmware)
 
 TEST_P(TextFit, PrepareDialogRefusalsAndPreparedPages)
 {
-    start();
+    start_program();
     int checked = 0;
     check_then_click("OK", [&](GtkWidget* window) {
         expect_fits(window, "prepare dialog");
@@ -411,7 +397,7 @@ TEST_P(TextFit, PrepareDialogRefusalsAndPreparedPages)
 TEST_P(TextFit, BootloaderDialog)
 {
     bus.plug_kind(SimKind::Bootloader);
-    start();
+    start_program();
     int checked = 0;
     int flashes = 0;
     app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
@@ -428,7 +414,7 @@ TEST_P(TextFit, FirmwareDialogOfARefusedUnit)
 {
     bus.unit().hardware_version = 5;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     int checked = 0;
     check_then_click(ui_text(TXT_TRY_AGAIN), [&](GtkWidget* window) {
         expect_fits(window, "firmware dialog");
@@ -441,7 +427,7 @@ TEST_P(TextFit, FirmwareDialogOfARefusedUnit)
 
 TEST_P(TextFit, MessageAndQuestionWindows)
 {
-    start();
+    start_program();
     app->dialogs.show_message(ui_text(TXT_CONFIG_LOADED));
     expect_fits(app->dialogs.message_window, "message window");
     app->dialogs.destroy_message_window();
@@ -457,7 +443,7 @@ TEST_P(TextFit, MessageAndQuestionWindows)
 
 TEST_P(TextFit, VersionDialogAndProgressWindow)
 {
-    start();
+    start_program();
     int checked = 0;
     check_then_click(ui_text(TXT_CANCEL), [&](GtkWidget* window) {
         expect_fits(window, "version dialog");
@@ -492,7 +478,7 @@ TEST_P(TextFit, AdditionalModulesWindow)
     for (uint16_t a = 0x3AB; a <= 0x3B0; ++a)
         bus.unit().memory[a] = 0x81;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     AdditionalModulesWindow* w = app->features.find<AdditionalModulesWindow>();
     ASSERT_NE(w, nullptr);
@@ -530,7 +516,7 @@ TEST_P(TextFit, VevIvadorWindow)
     module.status[11] = 0x40;  // a trip counter that is not 0.0
     module.status[14] = 0x4B;
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     VevIvadorWindow* w = app->features.find<VevIvadorWindow>();
     ASSERT_NE(w, nullptr);
@@ -554,7 +540,7 @@ TEST_P(TextFit, VevIvadorWindow)
 TEST_P(TextFit, ModuleTestWindows)
 {
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     TestWindows* w = app->features.find<TestWindows>();
     ASSERT_NE(w, nullptr);
@@ -579,7 +565,7 @@ TEST_P(TextFit, ModuleTestWindows)
 TEST_P(TextFit, CompareWindow)
 {
     bus.plug_kind(SimKind::Wide);
-    start();
+    start_program();
     ASSERT_TRUE(run_until(RUNNING));
     CompareWindow* w = app->features.find<CompareWindow>();
     ASSERT_NE(w, nullptr);

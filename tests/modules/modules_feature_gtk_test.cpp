@@ -19,19 +19,17 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_vev_ivador.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
 
-class ModulesFeatureTest : public ::testing::Test {
+class ModulesFeatureTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     int saved_language = lang_index();
-    VirtualClock clock;
-    SimBus bus{clock};
     SimOnewireBus onewire{bus.unit()};
     SimVevIvador vev_ivador_module{bus.unit()};
     SimModuleTests test_unit{bus.unit()};
-    std::unique_ptr<Application> app;
 
     void SetUp() override
     {
@@ -43,16 +41,12 @@ protected:
             bus.unit().memory[a] = 0;
         bus.unit().memory[0x3AC] = 0x81;  // KQ001 module 1 registered
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
-        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        start_program();
+        ASSERT_TRUE(run_until(RUNNING));
     }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         set_language(saved_language);
     }
     void turns(int n)

@@ -12,20 +12,18 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_remote.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
 
-class RadioFeatureTest : public ::testing::Test {
+class RadioFeatureTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     // The program may look for its settings: a HOME of the test's own.
     test::TempDir home;
     std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    VirtualClock clock;
-    SimBus bus{clock};
     SimRadio radio{bus.unit()};
     SimRemoteReceiver receiver{bus.unit()};
-    std::unique_ptr<Application> app;
     RadioWindows* radio_windows = nullptr;
 
     void SetUp() override
@@ -34,8 +32,7 @@ protected:
         setenv("HOME", home.path().c_str(), 1);
         radio.devices = {{1, 2, "REMOTE"}, {3, 0, "TAG"}};
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
+        start_program();
         radio_windows = app->features.find<RadioWindows>();
         ASSERT_NE(radio_windows, nullptr);
         radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
@@ -43,15 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         setenv("HOME", saved_home.c_str(), 1);
-    }
-    bool run_until(int state, int max_turns = 60)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
     }
 };
 

@@ -13,38 +13,29 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_radio_flash.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
 
-class RadioFirmwareGtkTest : public ::testing::Test {
+class RadioFirmwareGtkTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     // The files chosen; HOME is the test's own already.
     test::TempDir home;
-    VirtualClock clock;
-    SimBus bus{clock};
     SimRadio radio{bus.unit()};
     SimRadioFlash target{radio};
-    std::unique_ptr<Application> app;
     RadioFirmwareFeature* feature = nullptr;
 
     void SetUp() override
     {
         ASSERT_FALSE(home.path().empty());
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
+        start_program();
         feature = app->features.find<RadioFirmwareFeature>();
         ASSERT_NE(feature, nullptr);
-        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        ASSERT_TRUE(run_until(RUNNING));
     }
-    void TearDown() override
-    {
-        app.reset();
-        test::pump_events();
-    }
+    void TearDown() override { stop_program(); }
 
     // Answers the chooser with `path` from a timer.
     void choose_later(const std::string& path)

@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
@@ -52,8 +53,11 @@ std::vector<ShownRow> shown_rows(GtkListStore* store)
         gtk_tree_model_get(model, &it, COMPARE_NUMBER, &number, COMPARE_CAPTION, &caption,
                            COMPARE_UNIT, &unit, COMPARE_OTHER, &other, COMPARE_WEIGHT, &r.weight,
                            COMPARE_BACKGROUND, &background, COMPARE_FOREGROUND, &foreground, -1);
-        for (auto [from, to] : {std::pair{number, &r.number}, {caption, &r.caption},
-                                {unit, &r.unit}, {other, &r.other}, {background, &r.background},
+        for (auto [from, to] : {std::pair{number, &r.number},
+                                {caption, &r.caption},
+                                {unit, &r.unit},
+                                {other, &r.other},
+                                {background, &r.background},
                                 {foreground, &r.foreground}}) {
             *to = from ? from : "";
             g_free(from);
@@ -65,20 +69,16 @@ std::vector<ShownRow> shown_rows(GtkListStore* store)
 
 using test::painted_red;
 
-class CompareWindowTest : public ::testing::Test {
+class CompareWindowTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     test::TempDir dir;
-    VirtualClock clock;
-    SimBus bus{clock};
-    std::unique_ptr<Application> app;
     SettingsPages* pages = nullptr;
     CompareWindow* compare = nullptr;
 
     void SetUp() override { setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1); }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         unsetenv("XDG_DATA_HOME");
     }
     void start(uint16_t firmware)
@@ -87,8 +87,7 @@ protected:
         sim_seed_config(bus.unit());
         bus.unit().set_firmware_version(firmware);
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
+        start_program();
         pages = app->features.find<SettingsPages>();
         compare = app->features.find<CompareWindow>();
         ASSERT_NE(pages, nullptr);
@@ -97,12 +96,6 @@ protected:
         ASSERT_TRUE(run_until(RUNNING));
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
-    }
-    bool run_until(int state, int max_turns = 400)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
     }
     GtkWidget* menu_item()
     {
@@ -137,10 +130,7 @@ protected:
     }
     std::string count_text() { return gtk_label_get_text(GTK_LABEL(compare->count_label)); }
     std::string other_title() { return gtk_tree_view_column_get_title(compare->other_column); }
-    std::vector<std::string> message()
-    {
-        return test::label_texts(app->dialogs.message_window);
-    }
+    std::vector<std::string> message() { return test::label_texts(app->dialogs.message_window); }
     bool message_shows(TextId id)
     {
         const auto texts = message();
@@ -171,8 +161,8 @@ TEST_F(CompareWindowTest, FileBesideTheUnitThenLoadedIntoThePages)
     }
     // Siren, and the level with the vehicle it chooses.
     EXPECT_EQ(bold, (std::vector<std::string>{"2", "3", "15"}));
-    auto siren = std::find_if(rows.begin(), rows.end(),
-                              [](const ShownRow& r) { return r.number == "15"; });
+    auto siren =
+        std::find_if(rows.begin(), rows.end(), [](const ShownRow& r) { return r.number == "15"; });
     ASSERT_NE(siren, rows.end());
     EXPECT_EQ(siren->caption, ui_text(TXT_ROW_SIREN));
     EXPECT_EQ(siren->unit, "analogue");
@@ -198,8 +188,7 @@ TEST_F(CompareWindowTest, FileBesideTheUnitThenLoadedIntoThePages)
         painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::operatingmode))), GTK_RC_TEXT));
     EXPECT_TRUE(app->save_mark.marked());
     EXPECT_TRUE(painted_red(child_label(app->save_mark.save_button()), GTK_RC_FG));
-    EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(),
-                           bus.unit().memory.begin()))
+    EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(), bus.unit().memory.begin()))
         << "nothing is written before Save";
 }
 

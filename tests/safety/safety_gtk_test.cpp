@@ -26,6 +26,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_firmware_image.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
@@ -52,14 +53,10 @@ bool shows(const std::vector<std::string>& labels, const std::string& text)
     return std::find(labels.begin(), labels.end(), text) != labels.end();
 }
 
-class SafetyWindowTest : public ::testing::Test {
+class SafetyWindowTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     test::TempDir dir;
-    VirtualClock clock;
-    SimBus bus{clock};
     std::shared_ptr<SimBootloaderState> bootloader = install_sim_bootloader(bus);
-    AppOptions options;
-    std::unique_ptr<Application> app;
     SettingsPages* pages = nullptr;
     SafetyFeature* safety = nullptr;
 
@@ -68,8 +65,7 @@ protected:
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         sim_seed_config(bus.unit());
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, options);
-        app->build_window();
+        start_program();
         pages = app->features.find<SettingsPages>();
         safety = app->features.find<SafetyFeature>();
         ASSERT_NE(pages, nullptr);
@@ -80,15 +76,8 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         unsetenv("XDG_DATA_HOME");
-    }
-    bool run_until(int state, int max_turns = 400)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
     }
     // The loop notices the gone unit, then finds and identifies it again.
     bool comes_back()

@@ -17,6 +17,7 @@
 #include "sim/sim_service_pin.h"
 #include "sim/sim_signals.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 #include "tool_test_support.h"
 #include "tools/diagnostics_window_gtk.h"
 #include "tools/service_pin_dialog_gtk.h"
@@ -66,14 +67,11 @@ std::string rgb_of(const std::optional<GdkColor>& c)
     return text;
 }
 
-class ServiceToolsTest : public ::testing::Test {
+class ServiceToolsTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     test::TempHome home;
-    VirtualClock clock;
-    SimBus bus{clock};
     std::shared_ptr<SimDiagnostics> diagnostics_sim = install_sim_diagnostics(bus.unit(), clock);
     std::shared_ptr<SimSignals> signals_sim = install_sim_signals(bus.unit(), clock);
-    std::unique_ptr<Application> app;
     int saved_language = lang_index();
 
     void SetUp() override
@@ -88,18 +86,14 @@ protected:
     {
         bus.unit().set_firmware_version(firmware);
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
-        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        start_program();
+        ASSERT_TRUE(run_until(RUNNING));
         ASSERT_NE(app->features.find<ToolsPanel>()->tools_panel, nullptr);
     }
 
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         set_language(saved_language);
     }
 
@@ -132,9 +126,7 @@ protected:
     void unplug_and_search()
     {
         bus.unplug();
-        for (int i = 0; i < 5 && app->loop.session.session_state != SEARCHING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+        ASSERT_TRUE(run_until(SEARCHING, 5));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 #include "tools/event_memory_window_gtk.h"
 #include "tools/tools_panel_gtk.h"
 #include "ui/change_marks_gtk.h"
@@ -54,11 +55,8 @@ std::string button_text(GtkWidget* button)
     return child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
 }
 
-class ToolsPanelTest : public ::testing::Test {
+class ToolsPanelTest : public ::testing::Test, protected test::ProgramRig {
 protected:
-    VirtualClock clock;
-    SimBus bus{clock};
-    std::unique_ptr<Application> app;
     ToolsPanel* tools = nullptr;
     EventMemoryWindow* event_memory = nullptr;
     std::vector<std::string> actions_run;
@@ -69,8 +67,7 @@ protected:
         set_language(0);
         sim_seed_events(bus.unit());
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
+        start_program();
         // The application's own panel and window, as it wires them.
         tools = app->features.find<ToolsPanel>();
         event_memory = app->features.find<EventMemoryWindow>();
@@ -88,16 +85,13 @@ protected:
         a.write_configuration = [this] { actions_run.push_back("save"); };
         a.open_additional_modules = [this] { actions_run.push_back("additional modules"); };
 
-        for (int i = 0; i < 60 && app->loop.session.session_state != RUNNING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        ASSERT_TRUE(run_until(RUNNING));
         ASSERT_NE(tools->tools_panel, nullptr) << "built when the unit was accepted";
     }
 
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         set_language(saved_language);
     }
 
@@ -292,9 +286,7 @@ TEST_F(ToolsPanelTest, EventMemoryWindowIsOneAndClosesWithTheConnection)
 
     open_event_memory();
     bus.unplug();
-    for (int i = 0; i < 5 && app->loop.session.session_state != SEARCHING; ++i)
-        app->turn();
-    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+    ASSERT_TRUE(run_until(SEARCHING, 5));
     EXPECT_FALSE(event_memory->is_open()) << "closed with every tool window";
     EXPECT_EQ(event_memory->entries[0], nullptr);
 
