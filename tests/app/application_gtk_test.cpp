@@ -155,18 +155,12 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
         },
         &steps);
     gtk_menu_item_activate(GTK_MENU_ITEM(save));
-    for (int i = 0; i < 2000 && steps.step < 2; ++i) {
-        test::pump_events();
-        g_usleep(1000);
-    }
+    ASSERT_TRUE(test::wait_until("the file saved", [&steps] { return steps.step >= 2; }));
     ASSERT_EQ(steps.step, 2);
     EXPECT_TRUE(steps.saved_message);
     steps.step = 3;
     gtk_menu_item_activate(GTK_MENU_ITEM(load));
-    for (int i = 0; i < 2000 && steps.step < 5; ++i) {
-        test::pump_events();
-        g_usleep(1000);
-    }
+    EXPECT_TRUE(test::wait_until("the file loaded", [&steps] { return steps.step >= 5; }));
     EXPECT_EQ(steps.step, 5);
     EXPECT_TRUE(steps.loaded_message);
     for (int i = 0; i < 20; ++i)

@@ -499,13 +499,23 @@ TEST_P(TextFit, AdditionalModulesWindow)
 }
 
 // The window grows after it is shown (values arrive, MORE INFO shows the
-// lamps): the X server's answer to its resize must come first.
-void settle_resize()
+// lamps): the X server's answer to its resize must come first, leaving each
+// window at least as large as it asks to be.
+void settle_resize(const std::vector<GtkWidget*>& windows)
 {
-    for (int i = 0; i < 40; ++i) {
-        test::pump_events();
-        g_usleep(2000);
-    }
+    test::wait_until("the windows resized", [&windows] {
+        if (gtk_events_pending())
+            return false;
+        for (GtkWidget* w : windows) {
+            GtkRequisition wanted{};
+            gtk_widget_size_request(w, &wanted);
+            GtkAllocation has{};
+            gtk_widget_get_allocation(w, &has);
+            if (has.width < wanted.width || has.height < wanted.height)
+                return false;
+        }
+        return true;
+    });
 }
 
 TEST_P(TextFit, VevIvadorWindow)
@@ -524,15 +534,15 @@ TEST_P(TextFit, VevIvadorWindow)
     ASSERT_TRUE(w->is_open());
     for (int i = 0; i < 8; ++i)
         app->turn();
-    settle_resize();
+    settle_resize({w->vev_ivador_window});
     expect_fits(w->vev_ivador_window, "VEV-IVADOR window");
     w->toggle_more_info();
-    settle_resize();
+    settle_resize({w->vev_ivador_window});
     expect_fits(w->vev_ivador_window, "VEV-IVADOR window, more info");
     module.status[44] = 0;
     for (int i = 0; i < 8; ++i)
         app->turn();
-    settle_resize();
+    settle_resize({w->vev_ivador_window});
     expect_fits(w->vev_ivador_window, "VEV-IVADOR window, interface not present");
     w->close_vev_ivador_window();
 }
@@ -556,7 +566,10 @@ TEST_P(TextFit, ModuleTestWindows)
     for (int slot = 4; slot < TEST_SLOTS; ++slot)
         for (GtkWidget* v : w->slots[slot].voltages)
             gtk_label_set_text(GTK_LABEL(v), "-12345.67 [V]");
-    settle_resize();
+    std::vector<GtkWidget*> windows;
+    for (int slot = 0; slot < TEST_SLOTS; ++slot)
+        windows.push_back(w->slots[slot].window);
+    settle_resize(windows);
     for (int slot = 0; slot < TEST_SLOTS; ++slot)
         expect_fits(w->slots[slot].window, "test window " + std::to_string(slot));
     w->close_all();
@@ -575,7 +588,7 @@ TEST_P(TextFit, CompareWindow)
     // A differing row, so the count shows a number.
     bus.unit().memory[0x200] = 5;
     ASSERT_TRUE(w->compare_with_defaults());
-    settle_resize();
+    settle_resize({w->compare_window});
     expect_fits(w->compare_window, "compare window with the defaults");
     GtkAllocation a;
     gtk_widget_get_allocation(w->compare_window, &a);

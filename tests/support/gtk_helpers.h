@@ -33,6 +33,10 @@ constexpr unsigned WINDOW_TICK_MS = 5;
 // Call `step` every tick until it returns true (deadline: `ticks` ticks).
 void repeat_until(std::string what, std::function<bool()> step, int ticks = WINDOW_DEADLINE_TICKS);
 
+// Handles events until `done` returns true, asking it every tick; at the
+// deadline the test fails as with repeat_until. True when done.
+bool wait_until(std::string what, std::function<bool()> done, int ticks = WINDOW_DEADLINE_TICKS);
+
 // Which windows click_later looks in.
 enum class WindowKind {
     Any,

@@ -96,6 +96,7 @@ struct Repeating {
     int deadline = 0;
     int ticks = 0;
     guint source = 0;
+    std::function<void()> on_deadline;
 };
 
 // The helpers whose timer is still running.
@@ -137,6 +138,8 @@ gboolean repeat_tick(gpointer data)
                       << WINDOW_TICK_MS << " ms";
         done = true;
         pending().erase(r);
+        if (r->on_deadline)
+            r->on_deadline();
         delete r;
         close_shown_windows();
         return FALSE;
@@ -151,13 +154,45 @@ gboolean repeat_tick(gpointer data)
 
 }  // namespace
 
-void repeat_until(std::string what, std::function<bool()> step, int ticks)
+namespace {
+
+Repeating* start_repeating(std::string what, std::function<bool()> step, int ticks)
 {
     auto* r = new Repeating{std::move(what), std::move(step), ticks};
     pending().insert(r);
     // A timer, not an idle handler: an idle source that stays pending would
     // keep "events pending" true and never let an event pump return.
     r->source = g_timeout_add(WINDOW_TICK_MS, repeat_tick, r);
+    return r;
+}
+
+}  // namespace
+
+void repeat_until(std::string what, std::function<bool()> step, int ticks)
+{
+    start_repeating(std::move(what), std::move(step), ticks);
+}
+
+bool wait_until(std::string what, std::function<bool()> done, int ticks)
+{
+    if (done())
+        return true;
+    enum class Outcome { Waiting, Done, Deadline };
+    Outcome outcome = Outcome::Waiting;
+    Repeating* r = start_repeating(
+        std::move(what),
+        [&outcome, &done] {
+            if (!done())
+                return false;
+            outcome = Outcome::Done;
+            return true;
+        },
+        ticks);
+    r->on_deadline = [&outcome] { outcome = Outcome::Deadline; };
+    // Blocks until the next event; the helper's own timer wakes it every tick.
+    while (outcome == Outcome::Waiting)
+        gtk_main_iteration();
+    return outcome == Outcome::Done;
 }
 
 void click_later(const std::string& label, std::function<void(GtkWidget*)> seen, WindowKind kind)
