@@ -216,8 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const long reads_before = script.reads;
         const long writes_before = script.writes;
-        const int r = direct ? link.receive_frame() : link.wait_turn();
-        FUZZ_CHECK(r == 0 || r == 1);
+        const FrameResult r = direct ? link.receive_frame() : link.wait_turn();
         FUZZ_CHECK(script.reads - reads_before <= RECEIVE_READ_LIMIT + ERROR_TEXT_READ_LIMIT);
         FUZZ_CHECK(script.writes - writes_before <= 1);
         FUZZ_CHECK(link.rx_buffered() <= RX_ASSEMBLY_LIMIT);
@@ -225,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(link.reports_read <= static_cast<uint64_t>(script.reads));
         FUZZ_CHECK(link.reports_written == static_cast<uint64_t>(script.writes));
         FUZZ_CHECK(link.is_open());
-        if (r == 1) {
+        if (r == FrameResult::Frame) {
             const RxFrame& rx = link.rx_frame;
             FUZZ_CHECK(rx.count >= 3 && rx.count <= static_cast<int>(MAX_RECV_PAYLOAD) + 3);
             FUZZ_CHECK(rx.length() == rx.count - 2);

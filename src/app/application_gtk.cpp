@@ -36,8 +36,8 @@ class HookedCanAnalyzerCheck final : public CanAnalyzerCheck {
 public:
     explicit HookedCanAnalyzerCheck(const CanAnalyzerHooks& hooks) : hooks_(hooks) {}
     void can_analyzer_detect() override { hooks_.detect(); }
-    int can_analyzer_state() const override { return hooks_.state(); }
-    void set_can_analyzer_state(int state) override { hooks_.set_state(state); }
+    CanAnalyzerState can_analyzer_state() const override { return hooks_.state(); }
+    void set_can_analyzer_state(CanAnalyzerState state) override { hooks_.set_state(state); }
     void write(const std::string& bytes) override { hooks_.write(bytes); }
     void can_analyzer_close() override { hooks_.close(); }
 

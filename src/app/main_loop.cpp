@@ -52,15 +52,14 @@ void MainLoop::turn()
         combo_popdown = false;
     }
 
-    if (session.session_state >= IDENTIFYING && receive_step())
+    if (session.programmer_open() && receive_step())
         return;
 
     if (session.session_state == SEARCHING) {
         searching_step();
     } else if (session.session_state == IDENTIFYING) {
         link_.send_command(cmd::IDENTIFY, nullptr, 0);
-    } else if (session.session_state == IDENTIFYING_ALT ||
-               session.session_state == IDENTIFYING_ALT + 1) {
+    } else if (session.session_state == IDENTIFYING_ALT) {
         link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
     } else if (session.session_state == RUNNING) {
         running_step();
@@ -76,7 +75,7 @@ bool MainLoop::receive_step()
     // The frame stays in rx_frame for the rest of the turn, where the poll
     // routines read their replies; subscribers get it too. Nothing arrived:
     // command 0, so no routine acts on an old frame.
-    if (link_.wait_turn())
+    if (link_.wait_turn() == FrameResult::Frame)
         link_.route_frame();
     else
         link_.rx_frame.set_command(0);
@@ -85,7 +84,7 @@ bool MainLoop::receive_step()
         if (session.session_state == IDENTIFYING && f.payload_len() >= 2 &&
             f.payload()[0] == 0x02 && f.payload()[1] == 0x01)
             session.session_state = IDENTIFYING_ALT;
-    } else if (f.command() == cmd::IDENTITY && session.session_state <= IDENTIFYING_ALT + 1) {
+    } else if (f.command() == cmd::IDENTITY && session.identifying()) {
         const IdentifyResult verdict = identifier_.identify_unit();
         if (verdict == IdentifyResult::Accepted)
             session.session_state = RUNNING;
@@ -99,9 +98,10 @@ void MainLoop::searching_step()
 {
     if (first_pass && can_analyzer_) {
         can_analyzer_->can_analyzer_detect();
-        if (can_analyzer_->can_analyzer_state() == 2)
-            can_analyzer_->set_can_analyzer_state(0);
-        if (can_analyzer_->can_analyzer_state() == 1 && host_.ask_remove_can_analyzer()) {
+        if (can_analyzer_->can_analyzer_state() == CanAnalyzerState::DriverMissing)
+            can_analyzer_->set_can_analyzer_state(CanAnalyzerState::Absent);
+        if (can_analyzer_->can_analyzer_state() == CanAnalyzerState::Open &&
+            host_.ask_remove_can_analyzer()) {
             // The analyzer firmware leaves when it reads "zzz"; look again
             // next turn, the unit may come back as the analyzer once more.
             can_analyzer_->write("zzz");

@@ -11,6 +11,7 @@
 #include "link/unit_identifier.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "ui/can_analyzer_state.h"
 
 namespace qv {
 
@@ -42,9 +43,8 @@ class CanAnalyzerCheck {
 public:
     virtual ~CanAnalyzerCheck() = default;
     virtual void can_analyzer_detect() = 0;
-    // 0 nothing, 1 found and its port open, 2 driver missing (already said).
-    virtual int can_analyzer_state() const = 0;
-    virtual void set_can_analyzer_state(int state) = 0;
+    virtual CanAnalyzerState can_analyzer_state() const = 0;
+    virtual void set_can_analyzer_state(CanAnalyzerState state) = 0;
     virtual void write(const std::string& bytes) = 0;
     virtual void can_analyzer_close() = 0;
 };

@@ -19,6 +19,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/hid_hidapi.h"
+#include "link/firmware_version.h"
 #include "platform/decimal_text.h"
 #include "platform/text_utils.h"
 #include "tools/event_memory.h"
@@ -27,12 +28,6 @@
 namespace qv {
 
 namespace {
-
-std::string firmware_text(uint32_t version)
-{
-    return format_text("%d.%02d",
-                       {static_cast<int>(version >> 8), static_cast<int>(version & 0xFF)});
-}
 
 std::string trimmed(const std::string& text)
 {
@@ -137,7 +132,7 @@ void Run::add_unit()
         return;
     report_.add("device_type", json_number(facts_.device_type), "Device type",
                 std::to_string(facts_.device_type));
-    const std::string fw = firmware_text(facts_.firmware_version);
+    const std::string fw = firmware_version_text(facts_.firmware_version);
     report_.add("firmware", json_string(fw), "Firmware",
                 connection_.status.empty() ? fw : connection_.status);
     const std::string variant =
@@ -426,7 +421,7 @@ std::optional<EventCodes> Run::read_events(EventMemory& memory)
     for (int turn = 0; turn < CLI_EVENT_READ_TURNS && link_.is_open(); ++turn) {
         if (const std::optional<EventCodes> codes = memory.event_memory_poll())
             return codes;
-        if (!link_.wait_turn())
+        if (link_.wait_turn() != FrameResult::Frame)
             link_.rx_frame.set_command(0);
     }
     return std::nullopt;

@@ -496,4 +496,18 @@ void ValueControls::type_voltage(const std::string& text)
     test_voltage();
 }
 
+std::string write_result_text(WriteResult result)
+{
+    switch (result) {
+    case WriteResult::bad_level: return ui_text(TXT_CAN_LEVEL_RANGE);
+    case WriteResult::bad_ignore_code: return ui_text(TXT_IGNORE_CODE_RANGE);
+    case WriteResult::bad_voltage: return ui_text(TXT_VOLTAGE_NOT_A_NUMBER);
+    case WriteResult::write_error: return ui_text(TXT_WRITE_ERROR);
+    case WriteResult::saved:
+    case WriteResult::declined:
+    case WriteResult::change_firmware: return ui_text(TXT_CONFIG_SAVED);
+    }
+    return {};
+}
+
 }  // namespace qv

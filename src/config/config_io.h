@@ -97,6 +97,9 @@ enum class WriteResult {
     change_firmware,  // written, the user agreed to change the firmware
 };
 
+// The text the user was shown for each ending.
+std::string write_result_text(WriteResult result);
+
 class ConfigIo {
 public:
     ConfigIo(Link& link, const UnitFacts& facts, ConfigControls& controls)

@@ -1,30 +1,16 @@
 #include "console/console_send.h"
 
 #include "link/commands.h"
+#include "platform/hex.h"
 
 namespace qv {
-
-namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<ConsoleCommand> parse_command_entry(std::string_view text)
 {
     if (text.size() < 2)
         return std::nullopt;
-    const int high = hex_value(text[0]);
-    const int low = hex_value(text[1]);
+    const int high = hex_value(text[0], HexCase::Any);
+    const int low = hex_value(text[1], HexCase::Any);
     if (high < 0 || low < 0)
         return std::nullopt;
     ConsoleCommand c;
@@ -47,8 +33,8 @@ std::vector<uint8_t> parse_data_entry(std::string_view text)
         if (next == 'x') {
             if (i + 3 >= text.size())
                 break;  // "\x" without two characters after it ends the data
-            const int high = hex_value(text[i + 2]);
-            const int low = hex_value(text[i + 3]);
+            const int high = hex_value(text[i + 2], HexCase::Any);
+            const int low = hex_value(text[i + 3], HexCase::Any);
             if (high >= 0 && low >= 0) {
                 bytes.push_back(static_cast<uint8_t>(high << 4 | low));
                 i += 3;
@@ -76,12 +62,7 @@ std::string request_log_text(std::string_view command_entry, bool radio, std::st
 
 std::string response_log_text(const uint8_t* payload, std::size_t length)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string line = "01 - ";
-    for (std::size_t i = 0; i < length; ++i) {
-        line += digits[payload[i] >> 4];
-        line += digits[payload[i] & 0x0F];
-    }
+    std::string line = "01 - " + hex_text(payload, length);
     line += " - \"";
     for (std::size_t i = 0; i < length; ++i) {
         const char c = static_cast<char>(payload[i] & 0x7F);
@@ -119,7 +100,7 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
         clock_.sleep_ms(RESPONSE_PAUSE_MS);
         // Every frame that has arrived is read; the loop over them is bounded
         // by the link's own read limits.
-        while (link_.wait_turn() == 1) {
+        while (link_.wait_turn() == FrameResult::Frame) {
             if (link_.rx_frame.command() == cmd::REPLY) {
                 log_.append_log(
                     LOG_RECEIVED,

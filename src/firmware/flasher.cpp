@@ -222,4 +222,15 @@ FlashOutcome Flasher::program_with(HidDevice& device, const std::vector<uint8_t>
     return FlashOutcome::Programmed;
 }
 
+std::string flash_outcome_text(FlashOutcome outcome)
+{
+    switch (outcome) {
+    case FlashOutcome::Programmed: return ui_text(TXT_PROGRAMMED_OK);
+    case FlashOutcome::WriteError: return ui_text(TXT_WRITE_ERROR);
+    case FlashOutcome::TooLarge: return "Firmware too large.";
+    case FlashOutcome::Incompatible: return ui_text(TXT_NOT_COMPATIBLE_HARDWARE);
+    }
+    return {};
+}
+
 }  // namespace qv

@@ -65,6 +65,9 @@ enum class FlashOutcome {
     Incompatible,  // "File is not compatible with hardware"
 };
 
+// The text the user was shown for each ending.
+std::string flash_outcome_text(FlashOutcome outcome);
+
 // Search for the bootloader after the restart request: a first pause, then
 // up to this many looks this far apart.
 constexpr uint32_t BOOTLOADER_FIRST_WAIT_MS = 500;

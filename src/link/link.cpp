@@ -187,10 +187,10 @@ void Link::send_frame(uint8_t command, const uint8_t* payload, unsigned length)
         clock_.sleep_ms(ZIZUD_FRAME_GAP_MS);
 }
 
-int Link::poll_request()
+PollResult Link::poll_request()
 {
     if (!handle_)
-        return 0;
+        return PollResult::Sent;
     std::vector<uint8_t> report(static_cast<size_t>(report_size) + 1, 0);
     report[1] = OUT_POLL;
     const int written = write_report(report.data(), report.size());
@@ -198,15 +198,15 @@ int Link::poll_request()
     // than a frame report needs.
     if (written < report_size) {
         close_link();
-        return -1;
+        return PollResult::LinkLost;
     }
-    return 0;
+    return PollResult::Sent;
 }
 
 // Decode the frame at the start of the assembled text into rx_frame.
-// 1 decoded (text after "#" stays buffered with rx_pending set);
-// 0 bad text, the assembly is emptied.
-int Link::decode_assembly()
+// True: decoded (text after "#" stays buffered with rx_pending set);
+// false: bad text, the assembly is emptied.
+bool Link::decode_assembly()
 {
     // The text ends at its first NUL, as the programmer's reports are padded
     // with zeros.
@@ -218,42 +218,42 @@ int Link::decode_assembly()
     DecodedFrame frame;
     if (decode_frame(text, frame) != DecodeStatus::Frame) {
         rx_assembly_.clear();
-        return 0;
+        return false;
     }
     // At most 257 bytes pass the length test; rx_frame holds 1024.
     std::copy(frame.bytes.begin(), frame.bytes.end(), rx_frame.buf.begin());
     rx_frame.count = static_cast<int>(frame.bytes.size());
     rx_assembly_ = std::string(text.substr(frame.consumed));
     rx_pending_ = !rx_assembly_.empty();
-    return 1;
+    return true;
 }
 
-int Link::receive_frame()
+FrameResult Link::receive_frame()
 {
     int reads = 0;
     std::vector<uint8_t> report;
     for (;;) {
         if (!handle_)
-            return 0;
+            return FrameResult::Nothing;
         const size_t size = static_cast<size_t>(std::max(report_size, 2));
         report.assign(size, 0);
 
         // Collect text until a message is complete and decodes.
-        int decoded = 0;
+        bool decoded = false;
         while (!decoded) {
             if (rx_pending_) {
                 rx_pending_ = false;
             } else {
                 if (reads >= RECEIVE_READ_LIMIT)
-                    return 0;
+                    return FrameResult::Nothing;
                 ++reads;
                 const int n = read_report(report.data(), size, RECEIVE_TIMEOUT_MS);
                 if (n < static_cast<int>(size))
-                    return 0;
+                    return FrameResult::Nothing;
                 if (std::all_of(report.begin(), report.end(),
                                 [](uint8_t b) { return b == ERROR_FILL; })) {
                     error_text_path();
-                    return 0;
+                    return FrameResult::Nothing;
                 }
                 const uint8_t control = report[0];
                 if (!(control & IN_DATA))
@@ -271,7 +271,7 @@ int Link::receive_frame()
                 rx_assembly_.append(reinterpret_cast<const char*>(report.data() + data_at), n_data);
                 if (rx_assembly_.size() > RX_ASSEMBLY_LIMIT) {
                     rx_assembly_.clear();
-                    return 0;
+                    return FrameResult::Nothing;
                 }
                 if (control & IN_MORE)
                     continue;
@@ -281,12 +281,12 @@ int Link::receive_frame()
 
         // The relay wants the unit's text frames as well.
         if (remote_open && remote_open())
-            return 1;
+            return FrameResult::Frame;
         if (rx_frame.command() == cmd::UNIT_TEXT) {
             hand_to_console(rx_frame.payload(), static_cast<size_t>(rx_frame.payload_len()));
             continue;
         }
-        return 1;
+        return FrameResult::Frame;
     }
 }
 
@@ -317,12 +317,12 @@ void Link::error_text_path()
     }
 }
 
-int Link::wait_turn()
+FrameResult Link::wait_turn()
 {
     // Buffered text is decoded first: the programmer already sent it, so a
     // poll would only ask for more.
-    if (!rx_pending_ && poll_request() != 0)
-        return 0;
+    if (!rx_pending_ && poll_request() == PollResult::LinkLost)
+        return FrameResult::Nothing;
     return receive_frame();
 }
 
@@ -330,7 +330,7 @@ void Link::drain_link()
 {
     // Stale replies are dropped; a frame that someone subscribed to is not.
     for (int i = 0; i < DRAIN_FRAME_LIMIT; ++i) {
-        if (wait_turn() != 1)
+        if (wait_turn() != FrameResult::Frame)
             return;
         route_frame();
     }
@@ -339,7 +339,7 @@ void Link::drain_link()
 bool Link::wait_for(uint8_t command, int turns, const FrameTest& accept)
 {
     for (int turn = 0; turn < turns; ++turn) {
-        if (wait_turn() != 1)
+        if (wait_turn() != FrameResult::Frame)
             continue;
         if (rx_frame.command() == command && (!accept || accept(rx_frame)))
             return true;

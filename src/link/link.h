@@ -43,6 +43,18 @@ enum ProgrammerKind : int {
     KIND_ZIZUD = 3,       // "ZIZUD"
 };
 
+// What one poll of the programmer did.
+enum class PollResult {
+    Sent,      // the poll went out, or no programmer is open (nothing to poll)
+    LinkLost,  // the write failed and the link was closed
+};
+
+// What receive_frame and wait_turn got.
+enum class FrameResult {
+    Frame,    // a frame was decoded into rx_frame
+    Nothing,  // nothing complete arrived (or the link is closed or was lost)
+};
+
 // What open_programmer found.
 enum class OpenResult {
     Nothing,     // nothing usable is attached (an unknown device was closed again)
@@ -66,13 +78,13 @@ public:
     // Encode and write one frame; nothing when closed; a short write closes.
     // A payload over MAX_SEND_PAYLOAD (125) bytes is not sent at all.
     void send_frame(uint8_t command, const uint8_t* payload, unsigned length);
-    // 0 sent (or closed), -1 the write failed and the link was closed.
-    int poll_request();
-    // 1 a frame was decoded into rx_frame, 0 nothing complete arrived.
-    int receive_frame();
-    // 1 a frame is in rx_frame, 0 none.
-    int wait_turn();
-    // wait_turn until it returns 0.
+    // Ask the programmer for what it holds.
+    PollResult poll_request();
+    // Read reports until a frame decodes into rx_frame.
+    FrameResult receive_frame();
+    // Poll (unless text is already buffered), then receive_frame.
+    FrameResult wait_turn();
+    // wait_turn until nothing more arrives.
     void drain_link();
     // drain_link, then send_frame.
     void send_command(uint8_t command, const uint8_t* payload, unsigned length);
@@ -150,7 +162,7 @@ private:
     int write_report(const uint8_t* report, size_t length);
     void show_observers(ReportDirection direction, const uint8_t* report, size_t length);
     int read_report(uint8_t* report, size_t length, int timeout_ms);
-    int decode_assembly();
+    bool decode_assembly();
     void error_text_path();
     void hand_to_console(const uint8_t* text, size_t length);
 };

@@ -5,18 +5,22 @@
 
 namespace qv {
 
-// No other value is stored; the loop compares by range (8 or more: a
-// programmer is open; 9 or 10: the alternative identity request; at most 10:
-// identification allowed).
 enum SessionState : int {
-    SEARCHING = 0,
-    IDENTIFYING = 8,
-    IDENTIFYING_ALT = 9,
-    RUNNING = 16,
+    SEARCHING,        // no programmer open: the loop looks for one
+    IDENTIFYING,      // a programmer is open: the loop asks the unit who it is
+    IDENTIFYING_ALT,  // the unit hinted at the alternative identity request
+    RUNNING,          // a unit was accepted: the tool windows are polled
 };
 
 struct Session {
-    int session_state = SEARCHING;
+    SessionState session_state = SEARCHING;
+    // A programmer is open and the loop reads the unit's frames.
+    bool programmer_open() const { return session_state != SEARCHING; }
+    // The loop still waits for the unit's identity.
+    bool identifying() const
+    {
+        return session_state == IDENTIFYING || session_state == IDENTIFYING_ALT;
+    }
     // A unit has answered, was accepted and its pages exist.
     bool unit_identified() const { return session_state == RUNNING; }
 };

@@ -160,6 +160,15 @@ enum class ModulesResult {
     NotApplicable,  // the row has no such action
 };
 
+// Shown when a module left the bus before its activation; a fixed text of
+// the unit's makers, the same in every language.
+inline constexpr char MODULE_GONE_TEXT[] =
+    "Brak urz\xC4\x85"
+    "dzenia.";
+
+// The message for an outcome; "" for Ok and NotApplicable.
+std::string modules_result_text(ModulesResult result);
+
 constexpr int ONEWIRE_LIST_CYCLES = 7;
 constexpr int ONEWIRE_LIST_TURNS = 30;
 constexpr int MODULES_CHANGED_ATTEMPTS = 10;

@@ -200,20 +200,6 @@ void connect_row(GtkWidget* widget, const char* signal, AdditionalModulesWindow*
 
 }  // namespace
 
-std::string modules_result_text(ModulesResult result)
-{
-    switch (result) {
-    case ModulesResult::ReadError: return ui_text(TXT_EEPROM_READ_ERROR);
-    case ModulesResult::NoBusReply: return ui_text(TXT_ONEWIRE_LIST_ERROR);
-    case ModulesResult::NoBusDevices: return ui_text(TXT_NO_ONEWIRE_DEVICES);
-    case ModulesResult::SaveError: return ui_text(TXT_EEPROM_SAVE_ERROR);
-    case ModulesResult::Vanished: return MODULE_GONE_TEXT;
-    case ModulesResult::Ok:
-    case ModulesResult::NotApplicable: break;
-    }
-    return "";
-}
-
 AdditionalModulesWindow::~AdditionalModulesWindow()
 {
     close();

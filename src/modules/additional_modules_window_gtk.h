@@ -16,15 +16,6 @@
 
 namespace qv {
 
-// Shown when a module left the bus before its activation; a fixed text of
-// the unit's makers, the same in every language.
-inline constexpr char MODULE_GONE_TEXT[] =
-    "Brak urz\xC4\x85"
-    "dzenia.";
-
-// The message for an outcome; "" for Ok and NotApplicable.
-std::string modules_result_text(ModulesResult result);
-
 class AdditionalModulesWindow {
 public:
     AdditionalModulesWindow(Link& link, Clock& clock, Dialogs& dialogs, BusyCursor& busy,

@@ -74,7 +74,7 @@ void register_net(Services& s, FeatureRegistry& r)
     r.set_can_analyzer(CanAnalyzerHooks{
         [analyzer] { analyzer->can_analyzer_detect(); },
         [analyzer] { return analyzer->can_analyzer_state; },
-        [analyzer](int state) { analyzer->can_analyzer_state = state; },
+        [analyzer](CanAnalyzerState state) { analyzer->can_analyzer_state = state; },
         [analyzer](const std::string& bytes) {
             analyzer->send(reinterpret_cast<const uint8_t*>(bytes.data()),
                            static_cast<int>(bytes.size()));

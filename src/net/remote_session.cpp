@@ -163,12 +163,12 @@ void RemoteSession::remote_show_status()
         return;
     }
     if (link_.programmer_kind == KIND_NONE &&
-        can_analyzer_.can_analyzer_state == CAN_ANALYZER_ABSENT) {
+        can_analyzer_.can_analyzer_state == CanAnalyzerState::Absent) {
         view_.set_status_label(ui_text(TXT_NO_USB_DEVICE));
         return;
     }
     const char* what;
-    if (can_analyzer_.can_analyzer_state != CAN_ANALYZER_ABSENT)
+    if (can_analyzer_.can_analyzer_state != CanAnalyzerState::Absent)
         what = "CAN";
     else if (link_.programmer_kind == KIND_PROGRAMMER)
         what = "M";
@@ -188,11 +188,11 @@ void RemoteSession::status_report()
     char status;
     if (link_.programmer_kind > 0) {
         status = static_cast<char>('0' + link_.programmer_kind);
-    } else if (can_analyzer_.can_analyzer_state == CAN_ANALYZER_OPEN) {
+    } else if (can_analyzer_.can_analyzer_state == CanAnalyzerState::Open) {
         status = '#';
-    } else if (can_analyzer_.can_analyzer_state == CAN_ANALYZER_DRIVER_MISSING) {
+    } else if (can_analyzer_.can_analyzer_state == CanAnalyzerState::DriverMissing) {
         status = '$';
-        can_analyzer_.can_analyzer_state = CAN_ANALYZER_ABSENT;
+        can_analyzer_.can_analyzer_state = CanAnalyzerState::Absent;
     } else {
         status = '!';
     }
@@ -247,7 +247,7 @@ bool RemoteSession::append_record()
 
 bool RemoteSession::drain(bool text_only)
 {
-    for (int i = 0; i < RELAY_DRAIN_LIMIT && link_.wait_turn() == 1; ++i) {
+    for (int i = 0; i < RELAY_DRAIN_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
         if (text_only && link_.rx_frame.command() != TEXT_FRAME)
             continue;
         if (!append_record())
@@ -340,7 +340,7 @@ void RemoteSession::remote_pump()
         if (!go_on || !stream_)
             return;
     }
-    if (!serial.empty() && can_analyzer_.can_analyzer_state == CAN_ANALYZER_OPEN) {
+    if (!serial.empty() && can_analyzer_.can_analyzer_state == CanAnalyzerState::Open) {
         if (can_analyzer_.send(serial.data(), static_cast<int>(serial.size())) < 0) {
             close_interfaces();
             status_report();
@@ -350,7 +350,7 @@ void RemoteSession::remote_pump()
 
 void RemoteSession::relay_serial_input()
 {
-    if (can_analyzer_.can_analyzer_state != CAN_ANALYZER_OPEN)
+    if (can_analyzer_.can_analyzer_state != CanAnalyzerState::Open)
         return;
     std::array<uint8_t, RELAY_CHUNK_MAX> buffer;
     const int n = can_analyzer_.ports.comport_poll(can_analyzer_.port, buffer.data(),
@@ -599,7 +599,7 @@ void RemoteSession::frame_exchange(Chunk& chunk)
         return;
     link_.send_frame(CMD_RELAYED, bytes.data(), n);
     for (int round = 0; round < RELAYED_REPLY_ROUNDS; ++round) {
-        for (int i = 0; i < RELAY_DRAIN_LIMIT && link_.wait_turn() == 1; ++i)
+        for (int i = 0; i < RELAY_DRAIN_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i)
             if (link_.rx_frame.command() == CMD_RELAYED_REPLY)
                 return;
         clock_.sleep_ms(RELAYED_REPLY_PAUSE_MS);

@@ -41,7 +41,7 @@ RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payl
     for (int turn = 1; turn <= RADIO_ACK_TURNS; ++turn) {
         if (!allowed())
             return Step::FAILED;
-        if (link_.wait_turn() != 1)
+        if (link_.wait_turn() != FrameResult::Frame)
             continue;
         const RxFrame& f = link_.rx_frame;
         if (is_radio_busy_reply(f)) {
@@ -71,7 +71,7 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
         for (int turn = 0; turn < RADIO_FETCH_TURNS; ++turn) {
             if (!allowed())
                 return Step::FAILED;
-            if (link_.wait_turn() != 1)
+            if (link_.wait_turn() != FrameResult::Frame)
                 continue;
             const RxFrame& f = link_.rx_frame;
             if (f.payload_len() > 3 && f.payload()[3] == RADIO_STATUS_REFUSED) {
@@ -163,7 +163,7 @@ bool RadioTunnel::radio_suspend_handshake()
     for (int cycle = 1; cycle <= RADIO_SUSPEND_CYCLES; ++cycle) {
         link_.send_command(cmd::RADIO_CONTROL, &suspend, 1);
         bool busy = false;
-        for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == 1; ++i) {
+        for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
             if (link_.rx_frame.command() == cmd::REPLY && is_radio_busy_reply(link_.rx_frame))
                 busy = true;
             else

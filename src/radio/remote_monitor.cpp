@@ -4,6 +4,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
+#include "platform/hex.h"
 #include "radio/radio_protocol.h"
 
 namespace qv {
@@ -50,10 +51,7 @@ RemoteMonitor::RemoteMonitor(Link& link, Clock& clock, EventPump& events, RadioS
 
 std::string RemoteMonitor::onewire_id_text() const
 {
-    std::string text;
-    for (uint8_t b : shared.radio_onewire_id)
-        text += format_text("%02X", {static_cast<int>(b)});
-    return text;
+    return hex_text(shared.radio_onewire_id.data(), shared.radio_onewire_id.size());
 }
 
 void RemoteMonitor::send_learning(uint8_t mode, uint8_t second)
@@ -78,7 +76,7 @@ void RemoteMonitor::open_radio_monitor()
     view_.busy_on();
     const uint8_t suspend = 0x00;
     link_.send_command(cmd::RADIO_CONTROL, &suspend, 1);
-    for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == 1; ++i) {
+    for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
         if (link_.rx_frame.command() == cmd::REPLY && is_radio_busy_reply(link_.rx_frame)) {
             view_.busy_off();
             shared.radio_busy = false;

@@ -78,7 +78,7 @@ void put_le32(std::vector<uint8_t>& out, uint32_t v)
 
 bool RadioFlasher::receive_pass(const Link::FrameTest& accept)
 {
-    for (int i = 0; i < PASS_FRAME_LIMIT && link_.wait_turn() == 1; ++i) {
+    for (int i = 0; i < PASS_FRAME_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
         if (accept(link_.rx_frame))
             return true;
         link_.route_frame();
@@ -202,7 +202,7 @@ bool RadioFlasher::finish_ble(const std::vector<uint8_t>& command)
             return false;
         write(command, false);
         for (int turn = 0; turn < BLE_FINISH_TURNS; ++turn) {
-            if (link_.wait_turn() != 1)
+            if (link_.wait_turn() != FrameResult::Frame)
                 continue;
             if (acknowledge(link_.rx_frame))
                 break;
@@ -210,7 +210,8 @@ bool RadioFlasher::finish_ble(const std::vector<uint8_t>& command)
         }
         for (int r = 0; r < BLE_RESULT_READS; ++r) {
             read(RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, BLE_RESULT_LENGTH, false);
-            for (int turn = 0; turn < BLE_FINISH_TURNS && link_.wait_turn() == 1; ++turn) {
+            for (int turn = 0; turn < BLE_FINISH_TURNS && link_.wait_turn() == FrameResult::Frame;
+                 ++turn) {
                 if (ok(link_.rx_frame))
                     return true;
                 link_.route_frame();

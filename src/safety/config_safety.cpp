@@ -98,31 +98,6 @@ WriteResult write_with_journal(UnitStore& store, const std::optional<uint32_t>& 
     return result;
 }
 
-std::string write_result_text(WriteResult result)
-{
-    switch (result) {
-    case WriteResult::bad_level: return ui_text(TXT_CAN_LEVEL_RANGE);
-    case WriteResult::bad_ignore_code: return ui_text(TXT_IGNORE_CODE_RANGE);
-    case WriteResult::bad_voltage: return ui_text(TXT_VOLTAGE_NOT_A_NUMBER);
-    case WriteResult::write_error: return ui_text(TXT_WRITE_ERROR);
-    case WriteResult::saved:
-    case WriteResult::declined:
-    case WriteResult::change_firmware: return ui_text(TXT_CONFIG_SAVED);
-    }
-    return {};
-}
-
-std::string flash_outcome_text(FlashOutcome outcome)
-{
-    switch (outcome) {
-    case FlashOutcome::Programmed: return ui_text(TXT_PROGRAMMED_OK);
-    case FlashOutcome::WriteError: return ui_text(TXT_WRITE_ERROR);
-    case FlashOutcome::TooLarge: return "Firmware too large.";
-    case FlashOutcome::Incompatible: return ui_text(TXT_NOT_COMPATIBLE_HARDWARE);
-    }
-    return {};
-}
-
 bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& action,
                  const std::string& file_name, const std::string& cfg_text, WriteResult result)
 {

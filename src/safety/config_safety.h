@@ -73,8 +73,4 @@ HistoryLine flash_history_line(UnitStore& store, uint32_t serial, int device_typ
                                uint32_t firmware_before, const std::string& file_path,
                                const std::vector<uint8_t>& file, FlashOutcome outcome);
 
-// The text the user was shown for each ending.
-std::string write_result_text(WriteResult result);
-std::string flash_outcome_text(FlashOutcome outcome);
-
 }  // namespace qv

@@ -1,6 +1,5 @@
 #include "serial/can_analyzer.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/directory.h"
+#include "platform/hex.h"
 
 namespace qv {
 
@@ -17,13 +18,11 @@ namespace {
 std::vector<std::string> entries(const std::string& folder)
 {
     std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.push_back(n);
-        }
-        closedir(d);
+    Directory d(folder);
+    while (const dirent* e = d.next()) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            out.push_back(n);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -37,10 +36,7 @@ std::optional<unsigned> hex_file(const std::string& path)
         return std::nullopt;
     unsigned value = 0;
     for (char c : text) {
-        int d = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        const int d = hex_value(c, HexCase::Any);
         if (d < 0)
             return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);
@@ -104,14 +100,14 @@ CanAnalyzer::CanAnalyzer(ComPorts& ports_, UsbPortLister& lister) : ports(ports_
 
 void CanAnalyzer::can_analyzer_detect()
 {
-    if (can_analyzer_state != CAN_ANALYZER_ABSENT)
+    if (can_analyzer_state != CanAnalyzerState::Absent)
         return;
     for (const UsbSerialInstance& instance :
          lister_.list(CAN_ANALYZER_VENDOR, CAN_ANALYZER_PRODUCT)) {
         if (!instance.driver_bound) {
             if (show_message)
                 show_message(can_analyzer_driver_message());
-            can_analyzer_state = CAN_ANALYZER_DRIVER_MISSING;
+            can_analyzer_state = CanAnalyzerState::DriverMissing;
             return;
         }
         if (!instance.tty)
@@ -120,7 +116,7 @@ void CanAnalyzer::can_analyzer_detect()
         if (number < 0)
             return;
         if (ports.comport_open(number, CAN_ANALYZER_BAUD, "8N1") == 0) {
-            can_analyzer_state = CAN_ANALYZER_OPEN;
+            can_analyzer_state = CanAnalyzerState::Open;
             port = number;
             return;
         }
@@ -129,16 +125,16 @@ void CanAnalyzer::can_analyzer_detect()
 
 void CanAnalyzer::can_analyzer_close()
 {
-    if (can_analyzer_state == CAN_ANALYZER_ABSENT)
+    if (can_analyzer_state == CanAnalyzerState::Absent)
         return;
-    can_analyzer_state = CAN_ANALYZER_ABSENT;
+    can_analyzer_state = CanAnalyzerState::Absent;
     if (port >= 0)
         ports.comport_close(port);
 }
 
 int CanAnalyzer::send(const uint8_t* data, int length)
 {
-    if (can_analyzer_state != CAN_ANALYZER_OPEN)
+    if (can_analyzer_state != CanAnalyzerState::Open)
         return -1;
     return ports.comport_send_buf(port, data, length);
 }

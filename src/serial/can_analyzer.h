@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "serial/comport.h"
+#include "ui/can_analyzer_state.h"
 
 namespace qv {
 
 constexpr uint16_t CAN_ANALYZER_VENDOR = 0x12AA;
 constexpr uint16_t CAN_ANALYZER_PRODUCT = 0x4F58;
 constexpr int CAN_ANALYZER_BAUD = 115200;
-
-enum CanAnalyzerState : int {
-    CAN_ANALYZER_ABSENT = 0,
-    CAN_ANALYZER_OPEN = 1,
-    CAN_ANALYZER_DRIVER_MISSING = 2,
-};
 
 // One plugged-in instance of a USB device.
 struct UsbSerialInstance {
@@ -68,7 +63,7 @@ public:
     // Sends bytes to the open analyzer: the count, or -1.
     int send(const uint8_t* data, int length);
 
-    int can_analyzer_state = CAN_ANALYZER_ABSENT;
+    CanAnalyzerState can_analyzer_state = CanAnalyzerState::Absent;
     int port = -1;
     ComPorts& ports;
     std::function<void(const std::string&)> show_message;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/can_analyzer_state.h"
 #include "ui/feature_interfaces.h"
 
 namespace qv {
@@ -104,12 +105,12 @@ enum class Flow {
 inline constexpr std::size_t FLOW_COUNT = 3;
 
 // The unit's CAN-analyzer firmware, which the main loop checks at start-up
-// (serial/ supplies it): detect, the state (0 none, 1 open, 2 driver
-// missing), setting the state, sending bytes to it, closing it.
+// (serial/ supplies it): detect, the state, setting the state, sending
+// bytes to it, closing it.
 struct CanAnalyzerHooks {
     std::function<void()> detect;
-    std::function<int()> state;
-    std::function<void(int)> set_state;
+    std::function<CanAnalyzerState()> state;
+    std::function<void(CanAnalyzerState)> set_state;
     std::function<void(const std::string&)> write;
     std::function<void()> close;
 };

@@ -55,19 +55,19 @@ struct CountingIdentifier final : UnitIdentifier {
 };
 
 struct FakeAnalyzer final : CanAnalyzerCheck {
-    int state = 0;
+    CanAnalyzerState state = CanAnalyzerState::Absent;
     int detections = 0;
     int closes = 0;
     std::string written;
-    std::vector<int> states_to_find;  // what each detection finds, then 0
+    std::vector<CanAnalyzerState> states_to_find;  // what each detection finds, then absent
     void can_analyzer_detect() override
     {
-        state =
-            detections < static_cast<int>(states_to_find.size()) ? states_to_find[detections] : 0;
+        state = detections < static_cast<int>(states_to_find.size()) ? states_to_find[detections]
+                                                                     : CanAnalyzerState::Absent;
         ++detections;
     }
-    int can_analyzer_state() const override { return state; }
-    void set_can_analyzer_state(int s) override { state = s; }
+    CanAnalyzerState can_analyzer_state() const override { return state; }
+    void set_can_analyzer_state(CanAnalyzerState s) override { state = s; }
     void write(const std::string& bytes) override { written += bytes; }
     void can_analyzer_close() override { ++closes; }
 };
@@ -314,17 +314,22 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
 {
     struct Case {
         bool answer;
-        std::vector<int> found;
+        std::vector<CanAnalyzerState> found;
         int expected_detections;  // after three turns without a programmer
         std::string expected_written;
         int expected_questions;
     };
     const Case cases[] = {
-        {false, {1}, 1, "", 1},          // No: never asked again
-        {true, {1}, 2, "zzz", 1},        // Yes: removed, checked again, gone
-        {true, {1, 1}, 3, "zzzzzz", 2},  // still there after the first removal
-        {true, {2}, 1, "", 0},           // driver missing: said by the detection
-        {true, {}, 1, "", 0},            // nothing found
+        {false, {CanAnalyzerState::Open}, 1, "", 1},    // No: never asked again
+        {true, {CanAnalyzerState::Open}, 2, "zzz", 1},  // Yes: removed, checked again, gone
+        // still there after the first removal
+        {true, {CanAnalyzerState::Open, CanAnalyzerState::Open}, 3, "zzzzzz", 2},
+        {true,
+         {CanAnalyzerState::DriverMissing},
+         1,
+         "",
+         0},                   // driver missing: said by the detection
+        {true, {}, 1, "", 0},  // nothing found
     };
     for (const Case& c : cases) {
         VirtualClock clk;
@@ -342,8 +347,9 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
         EXPECT_EQ(a.written, c.expected_written);
         EXPECT_EQ(h.questions, c.expected_questions);
         EXPECT_FALSE(ml.first_pass);
-        if (c.found.size() == 1 && c.found[0] == 2) {
-            EXPECT_EQ(a.state, 0) << "driver-missing state is set back to 0";
+        if (c.found.size() == 1 && c.found[0] == CanAnalyzerState::DriverMissing) {
+            EXPECT_EQ(a.state, CanAnalyzerState::Absent)
+                << "driver-missing state is set back to absent";
         }
     }
 }

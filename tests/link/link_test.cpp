@@ -294,8 +294,8 @@ TEST_F(LinkTest, OverlongPayloadSendsNothing)
 TEST_F(LinkTest, NothingIsSentWithoutAHandle)
 {
     link.send_frame(cmd::IDENTIFY, nullptr, 0);
-    EXPECT_EQ(link.poll_request(), 0);
-    EXPECT_EQ(link.wait_turn(), 0);
+    EXPECT_EQ(link.poll_request(), PollResult::Sent);
+    EXPECT_EQ(link.wait_turn(), FrameResult::Nothing);
     link.send_command(cmd::IDENTIFY, nullptr, 0);
     EXPECT_EQ(link.reports_written, 0u);
     EXPECT_EQ(link.reports_read, 0u);
@@ -373,15 +373,17 @@ TEST_F(LinkTest, ZizudInterfaceGetsAPauseAfterEachFrame)
 struct PollCase {
     int report_size;
     int write_result;
-    int result;
+    PollResult result;
     bool stays_open;
 };
 
 TEST_F(LinkTest, PollRequestReportAndWriteFailures)
 {
     const PollCase cases[] = {
-        {64, 65, 0, true}, {64, 64, 0, true}, {64, 63, -1, false}, {64, -1, -1, false},
-        {8, 9, 0, true},   {8, 8, 0, true},   {8, 7, -1, false},   {8, 0, -1, false},
+        {64, 65, PollResult::Sent, true},      {64, 64, PollResult::Sent, true},
+        {64, 63, PollResult::LinkLost, false}, {64, -1, PollResult::LinkLost, false},
+        {8, 9, PollResult::Sent, true},        {8, 8, PollResult::Sent, true},
+        {8, 7, PollResult::LinkLost, false},   {8, 0, PollResult::LinkLost, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.report_size << " wrote " << c.write_result);
@@ -403,7 +405,7 @@ TEST_F(LinkTest, WaitTurnStopsWhenThePollFails)
     open(64);
     dev->queue(input_reports("!0101AC#", 64));
     dev->write_results = {-1};
-    EXPECT_EQ(link.wait_turn(), 0);
+    EXPECT_EQ(link.wait_turn(), FrameResult::Nothing);
     EXPECT_FALSE(link.is_open());
     EXPECT_EQ(dev->reads, 0);
 }
@@ -433,7 +435,7 @@ TEST_F(LinkTest, ReceivesFramesInWideAndNarrowReports)
             d->queue(reports);
             const size_t written_before = d->written.size();
             const int reads_before = d->reads;
-            ASSERT_EQ(fresh.wait_turn(), 1);
+            ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
             EXPECT_EQ(d->written.size(), written_before + 1);  // one poll
             EXPECT_EQ(d->reads - reads_before, static_cast<int>(reports.size()));
             const RxFrame& rx = fresh.rx_frame;
@@ -464,19 +466,19 @@ TEST_F(LinkTest, TwoFramesInOneMessageNeedOnlyOnePoll)
         auto d = rig.open(size);
         d->queue(input_reports("!0101AC#!01F6A1#", size));
 
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0x01);
         EXPECT_TRUE(fresh.rx_pending());
         EXPECT_EQ(d->written.size(), 1u);
         const int reads = d->reads;
 
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0xF6);
         EXPECT_EQ(d->written.size(), 1u) << "the second frame came without a poll";
         EXPECT_EQ(d->reads, reads);
         EXPECT_FALSE(fresh.rx_pending());
 
-        EXPECT_EQ(fresh.wait_turn(), 0);
+        EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
         EXPECT_EQ(d->written.size(), 2u);
     }
 }
@@ -491,7 +493,7 @@ TEST_F(LinkTest, ReportsWithoutTheDataBitAreIgnored)
         d->queue(input_report(0x00, "!0101A", size));
         d->queue(input_report(0x20, "!0101A", size));
         d->queue(input_reports("!01F6A1#", size));
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0xF6);
         EXPECT_EQ(d->written.size(), 1u);
     }
@@ -517,12 +519,12 @@ TEST_F(LinkTest, MalformedTextIsDroppedAndTheNextReportTaken)
             auto d = rig.open(size);
             d->queue(input_reports(text, size));
             d->queue(input_reports("!0405020009BD#", size));
-            ASSERT_EQ(fresh.wait_turn(), 1);
+            ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
             EXPECT_EQ(fresh.rx_frame.command(), 0x05);
             EXPECT_EQ(d->written.size(), 1u) << "the same turn went on reading";
             EXPECT_FALSE(fresh.rx_pending());
             EXPECT_EQ(fresh.rx_buffered(), 0u);
-            EXPECT_EQ(fresh.wait_turn(), 0);
+            EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
         }
     }
 }
@@ -548,9 +550,9 @@ TEST_F(LinkTest, ReadTimeoutsAndErrorsMeanNothingArrived)
                 d->read_results = {c.read_result};
             }
             d->queue(input_reports("!01F6A1#", size));
-            EXPECT_EQ(fresh.wait_turn(), 0);
+            EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
             EXPECT_TRUE(fresh.is_open());
-            ASSERT_EQ(fresh.wait_turn(), 1);
+            ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
             EXPECT_EQ(fresh.rx_frame.command(), 0xF6);
         }
     }
@@ -562,7 +564,7 @@ TEST_F(LinkTest, LengthFieldsBeyondTheReportAreClipped)
     // and the zero padding ends the text.
     open(64);
     dev->queue(input_report(0x40, "!0101AC#", 64, 200));
-    ASSERT_EQ(link.wait_turn(), 1);
+    ASSERT_EQ(link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(link.rx_frame.command(), 0x01);
     EXPECT_FALSE(link.rx_pending());
 
@@ -574,7 +576,7 @@ TEST_F(LinkTest, LengthFieldsBeyondTheReportAreClipped)
     ASSERT_EQ(narrow.open_programmer(), OpenResult::Programmer);
     d->queue(input_report(0x60, "!0101AC", 8, 15));
     d->queue(input_report(0x40, "#", 8));
-    ASSERT_EQ(narrow.wait_turn(), 1);
+    ASSERT_EQ(narrow.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(narrow.rx_frame.command(), 0x01);
 }
 
@@ -600,13 +602,13 @@ TEST_F(LinkTest, UnitTextGoesToTheConsoleAndTheNextFrameIsReturned)
                 }
                 if (remote) {
                     // The relay wants every frame, text frames included.
-                    ASSERT_EQ(fresh.wait_turn(), 1);
+                    ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
                     EXPECT_EQ(fresh.rx_frame.command(), cmd::UNIT_TEXT);
-                    ASSERT_EQ(fresh.wait_turn(), 1);
+                    ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
                     EXPECT_EQ(fresh.rx_frame.command(), cmd::UNIT_TEXT);
                     EXPECT_TRUE(lines.empty());
                 }
-                ASSERT_EQ(fresh.wait_turn(), 1);
+                ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
                 EXPECT_EQ(fresh.rx_frame.command(), cmd::REPLY);
                 if (!remote) {
                     EXPECT_EQ(lines, (std::vector<std::string>{"Alarm\n", "Alarm\n"}));
@@ -640,7 +642,7 @@ TEST_F(LinkTest, ErrorReportPutsTheProgrammersTextIntoTheConsole)
         d->queue(input_report(0x40, "#", size));  // read as raw text as well
         // After these reads the queue is empty: the time-out ends the text.
 
-        EXPECT_EQ(fresh.wait_turn(), 0);
+        EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], "\n\n\n!!!ERROR!!!\n");
         EXPECT_EQ(lines[1], "Low V");
@@ -657,7 +659,7 @@ TEST_F(LinkTest, ErrorBannerAloneWhenNoTextFollows)
 {
     open(64);
     dev->queue(error_report(64));
-    EXPECT_EQ(link.wait_turn(), 0);
+    EXPECT_EQ(link.wait_turn(), FrameResult::Nothing);
     EXPECT_EQ(console, (std::vector<std::string>{"\n\n\n!!!ERROR!!!\n"}));
     EXPECT_EQ(link.rx_frame.count, 18);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.rx_frame.payload()), 15),
@@ -678,25 +680,25 @@ TEST_F(LinkTest, AssemblyHoldsAtMost1007Bytes)
 
         d->queue(input_reports(fits, size));
         for (int i = 0; i < 125; ++i) {
-            ASSERT_EQ(fresh.wait_turn(), 1) << i;
+            ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame) << i;
             EXPECT_EQ(fresh.rx_frame.command(), 0x01);
             EXPECT_LE(fresh.rx_buffered(), RX_ASSEMBLY_LIMIT);
         }
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0xF6);
         EXPECT_EQ(d->written.size(), 1u);
-        EXPECT_EQ(fresh.wait_turn(), 0);
+        EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
 
         const auto reports = input_reports(overflows, size);
         d->queue(reports);
         d->queue(input_reports("!0405020009BD#", size));
         const int reads = d->reads;
-        EXPECT_EQ(fresh.wait_turn(), 0);
+        EXPECT_EQ(fresh.wait_turn(), FrameResult::Nothing);
         EXPECT_EQ(fresh.rx_buffered(), 0u);
         EXPECT_FALSE(fresh.rx_pending());
         EXPECT_EQ(d->reads - reads, static_cast<int>(reports.size()))
             << "gave up at the overflowing report";
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0x05);
     }
 }
@@ -707,12 +709,12 @@ TEST_F(LinkTest, AssemblyOutlivesCloseAndReopen)
     const auto reports = input_reports(frame_text(0x06, std::vector<uint8_t>(40, 1)), 64);
     ASSERT_EQ(reports.size(), 2u);
     dev->queue(reports[0]);
-    EXPECT_EQ(link.wait_turn(), 0);
+    EXPECT_EQ(link.wait_turn(), FrameResult::Nothing);
     EXPECT_EQ(link.rx_buffered(), 62u);
     link.close_link();
     ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     dev->queue(reports[1]);
-    ASSERT_EQ(link.wait_turn(), 1);
+    ASSERT_EQ(link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(link.rx_frame.payload_len(), 40);
 }
 
@@ -748,14 +750,14 @@ TEST_F(LinkTest, EndlessInputCannotHoldTheLinkForever)
             r = c.endless;
             return true;
         };
-        EXPECT_EQ(fresh.receive_frame(), 0);
+        EXPECT_EQ(fresh.receive_frame(), FrameResult::Nothing);
         EXPECT_EQ(d->reads, c.max_reads);
         EXPECT_TRUE(fresh.is_open());
         EXPECT_LE(fresh.rx_buffered(), RX_ASSEMBLY_LIMIT);
         // The next turn reads again: nothing was lost for good.
         d->source = nullptr;
         d->queue(input_reports("!0101AC#", 64));
-        ASSERT_EQ(fresh.wait_turn(), 1);
+        ASSERT_EQ(fresh.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(fresh.rx_frame.command(), 0x01);
     }
 }

@@ -36,7 +36,7 @@ protected:
     void turns(int n)
     {
         for (int i = 0; i < n; ++i) {
-            if (!rig.link.wait_turn())
+            if (rig.link.wait_turn() != FrameResult::Frame)
                 rig.link.rx_frame.set_command(0);
             w.test_windows_poll();
         }

@@ -147,7 +147,7 @@ TEST(VevIvadorLinkSim, AsksEveryFourthTurnAndReadsTheFrame)
     VevIvadorLink vev_ivador{rig.link};
     int views = 0;
     for (int turn = 0; turn < 12; ++turn) {
-        if (!rig.link.wait_turn())
+        if (rig.link.wait_turn() != FrameResult::Frame)
             rig.link.rx_frame.set_command(0);
         if (auto v = vev_ivador.poll()) {
             ++views;

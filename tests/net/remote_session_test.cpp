@@ -293,16 +293,16 @@ TEST_F(RemoteSessionTest, CanAnalyzerStatusAndDriverMissing)
     relay_sends(fd, "@#");
     EXPECT_EQ(test::read_exactly(fd, 2), "@#");
     EXPECT_EQ(view.status_label, "Remote access active: CAN.");
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_OPEN);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Open);
 
     relay_sends(fd, "@!");
     EXPECT_EQ(test::read_exactly(fd, 2), "@!");
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
 
     lister.instances[0].driver_bound = false;
     relay_sends(fd, "@#");
     EXPECT_EQ(test::read_exactly(fd, 2), "@$");
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
     ASSERT_EQ(view.messages.size(), 1u);
 }
 
@@ -351,11 +351,11 @@ TEST_F(RemoteSessionTest, FailedSerialWriteClosesTheInterfacesAndReports)
     plug_programmer();
     relay_sends(fd, "@#");
     ASSERT_EQ(test::read_exactly(fd, 2), "@1");
-    ASSERT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_OPEN);
+    ASSERT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Open);
     pty.close_master();
     relay_sends(fd, "data for the analyzer");
     EXPECT_EQ(test::read_exactly(fd, 2), "@!");
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
     EXPECT_FALSE(link.is_open());
     EXPECT_EQ(view.status_label, "Disconnected.");
     EXPECT_TRUE(session->connected());

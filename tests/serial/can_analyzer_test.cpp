@@ -65,7 +65,7 @@ protected:
 TEST_F(CanAnalyzerTest, NoInstanceLeavesItAbsent)
 {
     analyzer.can_analyzer_detect();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
     ASSERT_EQ(lister.asked.size(), 1u);
     EXPECT_EQ(lister.asked[0], std::make_pair(uint16_t{0x12AA}, uint16_t{0x4F58}));
     EXPECT_TRUE(messages.empty());
@@ -77,7 +77,7 @@ TEST_F(CanAnalyzerTest, FirstInstanceWhosePortOpensIsUsed)
     plug(1);
     lister.instances = {instance("1-1", true, "ttyACM0"), instance("1-2", true, "ttyACM1")};
     analyzer.can_analyzer_detect();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_OPEN);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Open);
     EXPECT_EQ(analyzer.port, 1);
     EXPECT_TRUE(ports.is_open(1));
     EXPECT_TRUE(messages.empty());
@@ -90,7 +90,7 @@ TEST_F(CanAnalyzerTest, FirstInstanceWhosePortOpensIsUsed)
     EXPECT_EQ(analyzer.send(zzz, 3), 3);
     EXPECT_EQ(pty.read_master(3), "zzz");
     analyzer.can_analyzer_close();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
     EXPECT_FALSE(ports.is_open(1));
     EXPECT_EQ(analyzer.send(zzz, 3), -1);
 }
@@ -100,7 +100,7 @@ TEST_F(CanAnalyzerTest, InstanceWithoutDriverGivesTheMessageEvenBeforeAWorkingOn
     plug(1);
     lister.instances = {instance("1-1", false, nullptr), instance("1-2", true, "ttyACM1")};
     analyzer.can_analyzer_detect();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_DRIVER_MISSING);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::DriverMissing);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(
         messages[0],
@@ -110,7 +110,7 @@ TEST_F(CanAnalyzerTest, InstanceWithoutDriverGivesTheMessageEvenBeforeAWorkingOn
     analyzer.can_analyzer_detect();
     EXPECT_EQ(messages.size(), 1u);
     analyzer.can_analyzer_close();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
 }
 
 TEST_F(CanAnalyzerTest, InstanceWithDriverButNoPortIsSkipped)
@@ -118,7 +118,7 @@ TEST_F(CanAnalyzerTest, InstanceWithDriverButNoPortIsSkipped)
     plug(2);
     lister.instances = {instance("1-1", true, nullptr), instance("1-2", true, "ttyACM2")};
     analyzer.can_analyzer_detect();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_OPEN);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Open);
     EXPECT_EQ(analyzer.port, 2);
 }
 
@@ -127,7 +127,7 @@ TEST_F(CanAnalyzerTest, PortNameOutsideTheTableStopsTheSearch)
     plug(2);
     lister.instances = {instance("1-1", true, "ttyUSB0"), instance("1-2", true, "ttyACM2")};
     analyzer.can_analyzer_detect();
-    EXPECT_EQ(analyzer.can_analyzer_state, CAN_ANALYZER_ABSENT);
+    EXPECT_EQ(analyzer.can_analyzer_state, CanAnalyzerState::Absent);
     EXPECT_FALSE(ports.is_open(2));
 }
 

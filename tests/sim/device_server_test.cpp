@@ -152,7 +152,7 @@ TEST_F(DeviceServerTest, LinkRoundTripWideAndNarrow)
         link.send_command(0x01, nullptr, 0);
         bool identified = false;
         for (int i = 0; i < 20 && !identified; ++i)
-            identified = link.wait_turn() == 1 && link.rx_frame.command() == 0x08;
+            identified = link.wait_turn() == FrameResult::Frame && link.rx_frame.command() == 0x08;
         ASSERT_TRUE(identified);
         EXPECT_EQ(link.rx_frame.payload()[0], 0x64);
         EXPECT_EQ(link.rx_frame.payload()[1], 0x02);

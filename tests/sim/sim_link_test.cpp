@@ -108,7 +108,7 @@ TEST_P(SimLinkModes, IdentifyHintLeadsToCommandFour)
 {
     w.bus.unit().identify_hint = true;
     w.link.send_command(0x01, nullptr, 0);
-    ASSERT_EQ(w.link.wait_turn(), 1);
+    ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(w.link.rx_frame.command(), 0x07);
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{0x02, 0x01}));
     w.link.send_frame(0x04, nullptr, 0);
@@ -173,9 +173,9 @@ TEST_P(SimLinkModes, ReplyFaultsLoseOnlyTheirReply)
         c.set(unit);
         w.link.send_command(0xF4, nullptr, 0);
         for (int i = 0; i < c.empty_turns; ++i)
-            EXPECT_EQ(w.link.wait_turn(), 0);
+            EXPECT_EQ(w.link.wait_turn(), FrameResult::Nothing);
         if (c.answered) {
-            ASSERT_EQ(w.link.wait_turn(), 1);
+            ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
             EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{6, 20}));
         } else {
             EXPECT_FALSE(w.link.wait_for(0x01, 10));
@@ -184,13 +184,13 @@ TEST_P(SimLinkModes, ReplyFaultsLoseOnlyTheirReply)
         unit.silent = false;
         unit.reply_delay_polls = 0;
         w.link.send_command(0xF4, nullptr, 0);
-        ASSERT_EQ(w.link.wait_turn(), 1);
+        ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
         EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{6, 20}));
     }
 
     w.bus.unit().busy_replies = 1;
     w.link.send_command(0xF4, nullptr, 0);
-    ASSERT_EQ(w.link.wait_turn(), 1);
+    ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{0xFE, 0xFF}));
 }
 
@@ -198,7 +198,7 @@ TEST_P(SimLinkModes, TextFramesGoToTheConsoleAndTheCallerGetsTheReply)
 {
     w.bus.unit().send_text("Engine start\r\n");
     w.link.send_frame(0xF6, nullptr, 0);
-    ASSERT_EQ(w.link.wait_turn(), 1);
+    ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(w.link.rx_frame.command(), 0x01);
     EXPECT_EQ(w.console, "Engine start\r\n");
 }
@@ -208,9 +208,9 @@ TEST_P(SimLinkModes, TwoFramesInOneMessageNeedOnePoll)
     w.link.send_frame(0xF4, nullptr, 0);
     w.link.send_frame(0x07, nullptr, 0);
     const uint64_t polls = w.bus.programmer()->polls;
-    ASSERT_EQ(w.link.wait_turn(), 1);
+    ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{6, 20}));
-    ASSERT_EQ(w.link.wait_turn(), 1);
+    ASSERT_EQ(w.link.wait_turn(), FrameResult::Frame);
     EXPECT_EQ(payload_of(w.link), (std::vector<uint8_t>{1}));
     EXPECT_EQ(w.bus.programmer()->polls, polls + 1);
 }
@@ -218,7 +218,7 @@ TEST_P(SimLinkModes, TwoFramesInOneMessageNeedOnePoll)
 TEST_P(SimLinkModes, ErrorReportReachesTheConsole)
 {
     w.bus.programmer()->inject_error({"E1"});
-    EXPECT_EQ(w.link.wait_turn(), 0);
+    EXPECT_EQ(w.link.wait_turn(), FrameResult::Nothing);
     EXPECT_EQ(w.console, "\n\n\n!!!ERROR!!!\nE1");
     EXPECT_TRUE(w.link.is_open());
 }

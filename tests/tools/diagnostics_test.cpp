@@ -204,7 +204,7 @@ TEST(DiagnosticsTest, SimulatedUnitSendsFramesAtItsRate)
     std::vector<uint64_t> times;
     const uint64_t start = clock.now_ms();
     while (clock.now_ms() - start < 1000) {
-        if (link.wait_turn() == 1)
+        if (link.wait_turn() == FrameResult::Frame)
             if (std::optional<DiagnosticValues> v = diagnostic_frame(link.rx_frame)) {
                 seen.push_back(*v);
                 times.push_back(clock.now_ms() - start);
@@ -245,7 +245,8 @@ TEST(DiagnosticsTest, SimulatedCutFrameArrivesShort)
     ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     bool arrived = false;
     for (int i = 0; i < 20 && !arrived; ++i)
-        arrived = link.wait_turn() == 1 && link.rx_frame.command() == cmd::DIAGNOSTIC;
+        arrived =
+            link.wait_turn() == FrameResult::Frame && link.rx_frame.command() == cmd::DIAGNOSTIC;
     ASSERT_TRUE(arrived);
     EXPECT_EQ(link.rx_frame.payload_len(), 12);
     EXPECT_FALSE(diagnostic_frame(link.rx_frame));

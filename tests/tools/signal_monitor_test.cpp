@@ -178,7 +178,7 @@ protected:
     // One main-loop turn: wait_turn (nothing arrived: command 0), then the poll.
     std::vector<SignalChange> turn()
     {
-        if (link.wait_turn() != 1)
+        if (link.wait_turn() != FrameResult::Frame)
             link.rx_frame.set_command(0);
         std::vector<SignalChange> changes = monitor.signal_monitor_poll();
         clock.sleep_ms(10);
