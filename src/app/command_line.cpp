@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "i18n/ui_text.h"
+#include "i18n/language.h"
 
 namespace qv {
 
@@ -31,18 +31,6 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     return cl;
 }
 
-namespace {
-
-std::string language_codes()
-{
-    std::string codes;
-    for (int i = 0; i < LANGUAGE_COUNT; ++i)
-        codes += std::string(i ? ", " : "") + lang_table[i].code;
-    return codes;
-}
-
-}  // namespace
-
 std::vector<std::string> transport_words(const CommandLine& cl)
 {
     std::vector<std::string> words;
@@ -62,7 +50,7 @@ std::string command_line_help(const char* program)
            " [--lang CODE] [maximized] [tavisk] [--simulate] [--device-server PATH]\n"
            "\n"
            "  --lang CODE            use the language CODE (" +
-           language_codes() +
+           language_codes_text() +
            ")\n"
            "                         and keep it for the next starts\n"
            "  maximized              start with a maximised window\n"

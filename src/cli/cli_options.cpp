@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "i18n/language.h"
 #include "i18n/ui_text.h"
 
 namespace qv {
@@ -30,14 +31,6 @@ const CommandWord* find_command(const std::string& word)
         if (word == c.word)
             return &c;
     return nullptr;
-}
-
-std::string language_codes()
-{
-    std::string codes;
-    for (int i = 0; i < LANGUAGE_COUNT; ++i)
-        codes += std::string(i ? ", " : "") + lang_table[i].code;
-    return codes;
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
         } else if (w == "--lang") {
             if (auto v = value("--lang")) {
                 if (find_language(*v) < 0)
-                    fail("unknown language '" + *v + "' (" + language_codes() + ")");
+                    fail("unknown language '" + *v + "' (" + language_codes_text() + ")");
                 o.lang = *v;
             }
         } else if (w.size() > 1 && w[0] == '-' && w != "--") {
@@ -169,7 +162,7 @@ std::string cli_help_text()
            "  --firmware-folder DIR where a firmware change looks for files (default:\n"
            "                        the installation's firmware folder)\n"
            "  --lang CODE           language of the messages for this run (" +
-           language_codes() +
+           language_codes_text() +
            ")\n"
            "  --help                print this text\n"
            "  --version             print the program's version\n"

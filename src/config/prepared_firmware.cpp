@@ -1,7 +1,6 @@
 #include "config/prepared_firmware.h"
 
 #include "config/firmware_versions.h"
-#include "i18n/text_format.h"
 #include "platform/text_utils.h"
 
 namespace qv {
@@ -37,12 +36,6 @@ uint32_t version_word(int major, int minor)
 }
 
 }  // namespace
-
-std::string firmware_version_text(uint32_t firmware_version)
-{
-    return format_text("%d.%02d", {static_cast<int>((firmware_version >> 8) & 0xFF),
-                                   static_cast<int>(firmware_version & 0xFF)});
-}
 
 std::optional<uint32_t> read_firmware_version_text(std::string_view text)
 {

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "firmware/firmware_catalogue.h"
+#include "link/firmware_version.h"
 #include "link/unit_facts.h"
 
 namespace qv {
-
-// "4.30" for 0x041E: major, a point, the minor in two digits.
-std::string firmware_version_text(uint32_t firmware_version);
 
 // A typed version: "4.30", "4.3" (the same: a decimal number), "04.30",
 // or the four digits the status line and the catalogue show ("0430", "430").

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "config/config_record.h"
+#include "platform/hex.h"
 #include "platform/utf8.h"
 
 extern const unsigned char qv_vehicle_table_data[];
@@ -62,14 +63,8 @@ std::optional<uint64_t> parse_number(std::string_view s)
         return std::nullopt;
     uint64_t value = 0;
     for (char ch : s) {
-        int digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (base == 16 && ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else if (base == 16 && ch >= 'A' && ch <= 'F')
-            digit = ch - 'A' + 10;
-        else
+        const int digit = hex_value(ch, HexCase::Any);
+        if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;
     }

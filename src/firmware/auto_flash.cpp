@@ -1,11 +1,12 @@
 #include "firmware/auto_flash.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <ctime>
+
+#include "platform/directory.h"
 
 namespace qv {
 
@@ -45,11 +46,11 @@ uint64_t system_file_time()
 std::vector<FolderEntry> list_firmware_files(const std::string& folder)
 {
     std::vector<FolderEntry> files;
-    DIR* dir = opendir(folder.c_str());
+    Directory dir(folder);
     if (!dir)
         return files;
-    const int dir_fd = dirfd(dir);
-    while (const dirent* e = readdir(dir)) {
+    const int dir_fd = dir.fd();
+    while (const dirent* e = dir.next()) {
         const std::string name = e->d_name;
         if (!has_bin_suffix(name))
             continue;
@@ -58,7 +59,6 @@ std::vector<FolderEntry> list_firmware_files(const std::string& folder)
             continue;
         files.push_back({name, file_time_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)});
     }
-    closedir(dir);
     return files;
 }
 

@@ -1,8 +1,8 @@
 #include "firmware/firmware_catalogue.h"
 
-#include <dirent.h>
-
 #include <bit>
+
+#include "platform/directory.h"
 
 namespace qv {
 
@@ -90,13 +90,12 @@ std::optional<std::vector<std::string>> list_firmware_folder(const std::string& 
 {
     if (folder.empty())
         return std::nullopt;
-    DIR* dir = ::opendir(folder.c_str());
+    Directory dir(folder);
     if (!dir)
         return std::nullopt;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
+    while (const dirent* entry = dir.next())
         names.emplace_back(entry->d_name);
-    ::closedir(dir);
     return names;
 }
 

@@ -39,4 +39,12 @@ void select_language(std::string_view code)
     restart_program(code);
 }
 
+std::string language_codes_text()
+{
+    std::string codes;
+    for (int i = 0; i < LANGUAGE_COUNT; ++i)
+        codes += std::string(i ? ", " : "") + lang_table[i].code;
+    return codes;
+}
+
 }  // namespace qv

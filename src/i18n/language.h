@@ -28,6 +28,10 @@ std::string locale_language_code(const EnvReader& env);
 // table's codes; -1 for no match.
 int language_for_code(std::string_view code);
 
+// The codes of the language table in its order, for messages: "en, pl,
+// de, ...".
+std::string language_codes_text();
+
 // Menu action of a language record: nothing when `code` is the current
 // language's code, otherwise restart_program(code).
 void select_language(std::string_view code);

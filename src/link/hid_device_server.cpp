@@ -200,18 +200,7 @@ std::string device_server_hex(const uint8_t* data, size_t length)
 
 bool device_server_parse_hex(std::string_view text, std::vector<uint8_t>& out)
 {
-    if (text.size() % 2 != 0)
-        return false;
-    out.clear();
-    out.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hex_value(text[i], HexCase::Any);
-        const int lo = hex_value(text[i + 1], HexCase::Any);
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
-    return true;
+    return read_hex_bytes(text, out, HexCase::Any);
 }
 
 bool device_server_parse_int(std::string_view text, long long min, long long max, long long& out)

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace qv {
 namespace {
 
@@ -40,11 +42,8 @@ private:
 // hid_open's own open would.
 bool permission_denied(const char* path)
 {
-    const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
+    if (UniqueFd(::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC)))
         return false;
-    }
     return errno == EACCES || errno == EPERM;
 }
 

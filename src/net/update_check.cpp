@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "settings/settings.h"
 
 extern char** environ;
@@ -33,7 +35,7 @@ UpdateResult failed(TextId text)
 }
 
 // The installer file, replaced when it exists; never through a link.
-int create_installer(const std::string& path)
+UniqueFd create_installer(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
@@ -42,7 +44,8 @@ int create_installer(const std::string& path)
             if (at == slash || path[at] == '/')
                 ::mkdir(path.substr(0, at).c_str(), 0700);
     }
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700);
+    return UniqueFd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700));
 }
 
 }  // namespace
@@ -51,12 +54,11 @@ std::optional<UpdatePublicKey> parse_public_key(const std::string& hex)
 {
     if (hex.size() != 2 * UPDATE_PUBLIC_KEY_SIZE)
         return std::nullopt;
-    UpdatePublicKey key{};
-    size_t length = 0;
-    if (sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &length, nullptr) !=
-            0 ||
-        length != key.size())
+    std::vector<uint8_t> bytes;
+    if (!read_hex_bytes(hex, bytes, HexCase::Any) || bytes.size() != UPDATE_PUBLIC_KEY_SIZE)
         return std::nullopt;
+    UpdatePublicKey key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
     return key;
 }
 
@@ -112,14 +114,14 @@ bool installer_signature_valid(const std::string& file_path, const std::string& 
 {
     if (signature.size() != UPDATE_SIGNATURE_SIZE || sodium_init() < 0)
         return false;
-    const int fd = ::open(file_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(file_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return false;
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n == 0)
             break;
         if (n < 0) {
@@ -128,7 +130,6 @@ bool installer_signature_valid(const std::string& file_path, const std::string& 
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    ::close(fd);
     if (!ok)
         return false;
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
@@ -263,13 +264,9 @@ UpdateResult UpdateCheck::download(const ProgramVersion& v)
         return failed(TXT_CANNOT_CONNECT);
     step(0.02);
 
-    const int fd = create_installer(config.installer_path);
-    if (fd < 0)
+    UniqueFd fd = create_installer(config.installer_path);
+    if (!fd)
         return failed(TXT_UPDATE_CHECK_ERROR);
-    struct FileCloser {
-        int fd;
-        ~FileCloser() { ::close(fd); }
-    } closer{fd};
 
     if (!stream_->send_all(update_request(config.host, config.port, installer_server_path(v)),
                            UPDATE_TIMEOUT_MS))
@@ -287,7 +284,7 @@ UpdateResult UpdateCheck::download(const ProgramVersion& v)
     // Nothing past the announced length is kept.
     const size_t with_head =
         std::min(head.size() - std::min(body.offset, head.size()), body.length);
-    if (!write_all(fd, buffer + body.offset, with_head))
+    if (!write_all(fd.get(), buffer + body.offset, with_head))
         return failed(TXT_UPDATE_CHECK_ERROR);
     size_t received = with_head;
     while (received < body.length) {
@@ -298,14 +295,13 @@ UpdateResult UpdateCheck::download(const ProgramVersion& v)
         if (n <= 0)
             return failed(TXT_UPDATE_CHECK_ERROR);
         const size_t keep = std::min(static_cast<size_t>(n), body.length - received);
-        if (!write_all(fd, buffer, keep))
+        if (!write_all(fd.get(), buffer, keep))
             return failed(TXT_UPDATE_CHECK_ERROR);
         received += keep;
     }
     step(1.0);
     stream_->close();
-    ::close(fd);
-    closer.fd = -1;
+    fd.reset();
 
     // Nothing downloaded runs unless it carries the signature of the key
     // the program was built with.

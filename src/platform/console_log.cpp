@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -136,35 +137,29 @@ bool ConsoleLog::open_log_file(const std::string& path)
 {
     // Non-blocking open so that a FIFO without a reader fails instead of
     // holding the program; only a regular file is taken.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (!fd)
         return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    }
-    const int flags = fcntl(fd, F_GETFL);
+    const int flags = fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    close_log_file();
-    log_fd_ = fd;
+        fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    log_fd_ = std::move(fd);
     return true;
 }
 
 void ConsoleLog::write_log_file(std::string_view bytes)
 {
-    if (log_fd_ < 0 || bytes.empty())
+    if (!log_fd_ || bytes.empty())
         return;
-    (void)write_all(log_fd_, bytes.data(), bytes.size());
+    (void)write_all(log_fd_.get(), bytes.data(), bytes.size());
 }
 
 void ConsoleLog::close_log_file()
 {
-    if (log_fd_ >= 0)
-        ::close(log_fd_);
-    log_fd_ = -1;
+    log_fd_.reset();
 }
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -74,7 +75,7 @@ public:
     // Appends to the open log file; write errors are ignored.
     void write_log_file(std::string_view bytes);
     void close_log_file();
-    bool log_file_open() const { return log_fd_ >= 0; }
+    bool log_file_open() const { return static_cast<bool>(log_fd_); }
 
     // The stamp of a line written now.
     std::string line_stamp(int direction) const;
@@ -94,7 +95,7 @@ private:
     bool at_line_start_ = true;
     // The beginning of the line being written, stamp included.
     std::string line_head_;
-    int log_fd_ = -1;
+    UniqueFd log_fd_;
 };
 
 }  // namespace qv

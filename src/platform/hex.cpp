@@ -29,6 +29,12 @@ void append_hex16(std::string& text, uint16_t value)
     append_hex(text, static_cast<uint8_t>(value & 0xFF));
 }
 
+void append_hex32(std::string& text, uint32_t value)
+{
+    append_hex16(text, static_cast<uint16_t>(value >> 16));
+    append_hex16(text, static_cast<uint16_t>(value & 0xFFFF));
+}
+
 std::string hex_text(const uint8_t* data, std::size_t length)
 {
     std::string text;
@@ -36,6 +42,22 @@ std::string hex_text(const uint8_t* data, std::size_t length)
     for (std::size_t i = 0; i < length; ++i)
         append_hex(text, data[i]);
     return text;
+}
+
+bool read_hex_bytes(std::string_view text, std::vector<uint8_t>& out, HexCase accepted)
+{
+    out.clear();
+    if (text.size() % 2 != 0)
+        return false;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_value(text[i], accepted);
+        const int low = hex_value(text[i + 1], accepted);
+        if (high < 0 || low < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return true;
 }
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -17,8 +19,14 @@ int hex_value(char c, HexCase accepted);
 void append_hex(std::string& text, uint8_t byte);
 // Appends four upper-case digits.
 void append_hex16(std::string& text, uint16_t value);
+// Appends eight upper-case digits.
+void append_hex32(std::string& text, uint32_t value);
 
 // Two upper-case digits per byte.
 std::string hex_text(const uint8_t* data, std::size_t length);
+
+// Two digits per byte back to the bytes, into `out` (emptied first); false
+// for an odd length or a character that is not an `accepted` digit.
+bool read_hex_bytes(std::string_view text, std::vector<uint8_t>& out, HexCase accepted);
 
 }  // namespace qv

@@ -2,13 +2,14 @@
 
 #include <linux/close_range.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <fstream>
 #include <memory>
+
+#include "platform/directory.h"
 
 namespace qv {
 
@@ -47,11 +48,11 @@ int count_processes_named(const std::string& name, const std::string& proc_root,
 {
     if (name.empty())
         return 0;
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(proc_root.c_str()), closedir);
+    Directory d(proc_root);
     if (!d)
         return 0;
     int count = 0;
-    while (dirent* e = readdir(d.get())) {
+    while (const dirent* e = d.next()) {
         bool numeric = e->d_name[0] != '\0';
         for (const char* c = e->d_name; *c; ++c)
             numeric = numeric && std::isdigit(static_cast<unsigned char>(*c));

@@ -61,29 +61,26 @@ std::optional<HostPort> parse_host_port(const std::string& text, uint16_t defaul
 
 void Stream::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 void Stream::adopt(int fd)
 {
-    close();
-    fd_ = fd;
-    if (fd_ >= 0)
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    fd_ = UniqueFd(fd);
+    if (fd_)
+        ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
 }
 
 int Stream::wait_for(bool readable, uint32_t timeout_ms)
 {
-    if (fd_ < 0)
+    if (!fd_)
         return -1;
     const uint64_t deadline = clock_.now_ms() + timeout_ms;
     for (;;) {
         const uint64_t start = clock_.now_ms();
         const uint64_t remaining = deadline > start ? deadline - start : 0;
         const int real_ms = static_cast<int>(std::min<uint64_t>(real_step_ms_, remaining));
-        pollfd p{fd_, static_cast<short>(readable ? POLLIN : POLLOUT), 0};
+        pollfd p{fd_.get(), static_cast<short>(readable ? POLLIN : POLLOUT), 0};
         const int ready = ::poll(&p, 1, real_ms);
         if (ready < 0 && errno != EINTR)
             return -1;
@@ -101,7 +98,7 @@ bool Stream::finish_connect(uint32_t timeout_ms)
         return false;
     int error = 0;
     socklen_t size = sizeof error;
-    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+    if (getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
         return false;
     return true;
 }
@@ -109,14 +106,14 @@ bool Stream::finish_connect(uint32_t timeout_ms)
 bool Stream::connect_tcp(const in_addr& address, uint16_t port, uint32_t timeout_ms)
 {
     close();
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0)
+    fd_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd_)
         return false;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr = address;
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
         return true;
     if ((errno == EINPROGRESS || errno == EINTR) && finish_connect(timeout_ms))
         return true;
@@ -132,10 +129,10 @@ bool Stream::connect_unix(const std::string& path, uint32_t timeout_ms)
     if (path.empty() || path.size() >= sizeof to.sun_path)
         return false;
     std::memcpy(to.sun_path, path.c_str(), path.size() + 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0)
+    fd_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd_)
         return false;
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
         return true;
     // A local socket connects at once or not at all (EAGAIN: the server's
     // queue is full).
@@ -147,13 +144,13 @@ bool Stream::connect_unix(const std::string& path, uint32_t timeout_ms)
 
 bool Stream::send_all(const void* data, size_t length, uint32_t timeout_ms)
 {
-    if (fd_ < 0)
+    if (!fd_)
         return false;
     const uint64_t deadline = clock_.now_ms() + timeout_ms;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::send(fd_, bytes + done, length - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_.get(), bytes + done, length - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -171,13 +168,13 @@ bool Stream::send_all(const void* data, size_t length, uint32_t timeout_ms)
 
 int Stream::receive(void* buffer, size_t size, uint32_t timeout_ms)
 {
-    if (fd_ < 0)
+    if (!fd_)
         return STREAM_ERROR;
     if (size == 0)
         return STREAM_ERROR;
     const uint64_t deadline = clock_.now_ms() + timeout_ms;
     for (;;) {
-        const ssize_t n = ::recv(fd_, buffer, size, 0);
+        const ssize_t n = ::recv(fd_.get(), buffer, size, 0);
         if (n > 0)
             return static_cast<int>(n);
         if (n == 0)

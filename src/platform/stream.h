@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -56,8 +57,8 @@ public:
     // Takes over a connected socket (one end of a socket pair in tests and
     // fuzzing); it is made non-blocking and closed with the stream.
     void adopt(int fd);
-    bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool is_open() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
     Clock& clock() const { return clock_; }
 
     // Send all `length` bytes within timeout_ms; false when the socket
@@ -82,7 +83,7 @@ private:
 
     Clock& clock_;
     uint32_t real_step_ms_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace qv

@@ -3,23 +3,11 @@
 #include "i18n/text_format.h"
 
 #include "platform/crc.h"
+#include "platform/hex.h"
 
 namespace qv {
 
 namespace {
-
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Width of each field of the event record, in order.
 constexpr size_t EVENT_FIELD_WIDTHS[] = {2, 2, 2, 2, 4, 4, 2, 2, 2, 2};
@@ -28,9 +16,8 @@ constexpr size_t EVENT_FIELD_WIDTHS[] = {2, 2, 2, 2, 4, 4, 2, 2, 2, 2};
 
 std::string hex2(unsigned value)
 {
-    std::string s(2, '0');
-    s[0] = HEX_DIGITS[(value >> 4) & 0xF];
-    s[1] = HEX_DIGITS[value & 0xF];
+    std::string s;
+    append_hex(s, static_cast<uint8_t>(value & 0xFF));
     return s;
 }
 
@@ -40,7 +27,7 @@ std::optional<unsigned> hex_field(std::string_view text, size_t at, size_t width
         return std::nullopt;
     unsigned value = 0;
     for (size_t i = 0; i < width; ++i) {
-        const int d = hex_value(text[at + i]);
+        const int d = hex_value(text[at + i], HexCase::Any);
         if (d < 0)
             return std::nullopt;
         value = value << 4 | static_cast<unsigned>(d);
@@ -136,7 +123,10 @@ std::string radio_display_id(const RadioIdWords& id)
 
 std::string radio_full_id(const RadioIdWords& id)
 {
-    return format_text("%08X%08X", {id.high, id.low});
+    std::string text;
+    append_hex32(text, id.high);
+    append_hex32(text, id.low);
+    return text;
 }
 
 OnewireVersion parse_onewire_version(const std::array<uint8_t, 16>& block)

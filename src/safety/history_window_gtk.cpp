@@ -5,6 +5,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/hex.h"
 #include "ui/file_helpers_gtk.h"
 
 namespace qv {
@@ -133,15 +134,15 @@ void HistoryWindow::show_serial(uint32_t serial)
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const HistoryLine& a, const HistoryLine& b) { return a.time > b.time; });
     for (const HistoryLine& l : ordered) {
-        char crc[9];
-        snprintf(crc, sizeof crc, "%08X", l.file_crc32);
+        std::string crc;
+        append_hex32(crc, l.file_crc32);
         GtkTreeIter iter;
         gtk_list_store_append(rows, &iter);
         gtk_list_store_set(
             rows, &iter, 0, utc_time_text(l.time).c_str(), 1, std::to_string(l.serial).c_str(), 2,
             std::to_string(l.device_type).c_str(), 3, firmware_text(l.firmware_before).c_str(), 4,
             firmware_text(l.firmware_after).c_str(), 5, l.action.c_str(), 6, l.file_name.c_str(), 7,
-            crc, 8, l.result.c_str(), -1);
+            crc.c_str(), 8, l.result.c_str(), -1);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "safety/unit_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "link/firmware_version.h"
+#include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/hex.h"
 
 namespace qv {
 
@@ -81,12 +83,8 @@ std::optional<uint64_t> read_unsigned(std::string_view text, int base = 10)
         return std::nullopt;
     uint64_t value = 0;
     for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = hex_value(c, HexCase::Upper);
+        if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull)
@@ -162,15 +160,13 @@ std::string firmware_text(uint32_t version)
 {
     if (version == 0)
         return {};
-    char text[16];
-    snprintf(text, sizeof text, "%u.%02u", (version >> 8) & 0xFF, version & 0xFF);
-    return text;
+    return firmware_version_text(version);
 }
 
 std::string history_tsv_line(const HistoryLine& line)
 {
-    char crc[9];
-    snprintf(crc, sizeof crc, "%08X", line.file_crc32);
+    std::string crc;
+    append_hex32(crc, line.file_crc32);
     std::string out = utc_time_text(line.time);
     for (const std::string& field :
          {std::to_string(line.serial), std::to_string(line.device_type),
@@ -368,15 +364,14 @@ std::vector<uint32_t> UnitStore::serials() const
     std::vector<uint32_t> out;
     if (root_.empty())
         return out;
-    DIR* dir = opendir(root_.c_str());
+    Directory dir(root_);
     if (!dir)
         return out;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = dir.next()) {
         const auto serial = read_unsigned(entry->d_name);
         if (serial && std::to_string(*serial) == entry->d_name)
             out.push_back(static_cast<uint32_t>(*serial));
     }
-    closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }

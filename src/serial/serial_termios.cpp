@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
+#include "platform/files.h"
 #include "serial/serial_backend.h"
 
 namespace qv {
@@ -35,13 +37,12 @@ speed_t speed_of(int baud)
 
 class TermiosPort final : public SerialPort {
 public:
-    explicit TermiosPort(int fd) : fd_(fd) {}
-    ~TermiosPort() override { ::close(fd_); }
+    explicit TermiosPort(UniqueFd fd) : fd_(std::move(fd)) {}
 
     bool prepare(const SerialSettings& s) override
     {
         const speed_t speed = speed_of(s.baud);
-        if (speed == B0 || tcgetattr(fd_, &tio_) != 0)
+        if (speed == B0 || tcgetattr(fd_.get(), &tio_) != 0)
             return false;
         cfmakeraw(&tio_);
         tio_.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -68,7 +69,7 @@ public:
 
     bool apply() override
     {
-        if (tcsetattr(fd_, TCSANOW, &tio_) != 0)
+        if (tcsetattr(fd_.get(), TCSANOW, &tio_) != 0)
             return false;
         // A pseudo-terminal has no modem lines; where they exist they are
         // raised as asked.
@@ -83,12 +84,12 @@ public:
         // prepare asked for no minimum count and no interval.
         write_timeout_ms_ = write_timeout_ms;
         termios now{};
-        return tcgetattr(fd_, &now) == 0 && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 0;
+        return tcgetattr(fd_.get(), &now) == 0 && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 0;
     }
 
     int read_now(uint8_t* buffer, size_t size) override
     {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(fd_.get(), buffer, size);
         if (n >= 0)
             return static_cast<int>(n);
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
@@ -99,7 +100,7 @@ public:
         size_t done = 0;
         int waited = 0;
         while (done < length) {
-            const ssize_t n = ::write(fd_, data + done, length - done);
+            const ssize_t n = ::write(fd_.get(), data + done, length - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
                 continue;
@@ -108,7 +109,7 @@ public:
                 return -1;
             if (waited >= static_cast<int>(write_timeout_ms_))
                 break;
-            pollfd p{fd_, POLLOUT, 0};
+            pollfd p{fd_.get(), POLLOUT, 0};
             const int slice = 10;
             ::poll(&p, 1, slice);
             waited += slice;
@@ -119,7 +120,7 @@ public:
     int modem_lines() override
     {
         int status = 0;
-        if (ioctl(fd_, TIOCMGET, &status) != 0)
+        if (ioctl(fd_.get(), TIOCMGET, &status) != 0)
             return 0;
         return ((status & TIOCM_CAR) ? MODEM_DCD : 0) | ((status & TIOCM_CTS) ? MODEM_CTS : 0) |
                ((status & TIOCM_DSR) ? MODEM_DSR : 0);
@@ -131,17 +132,17 @@ public:
     void flush(bool receive, bool transmit) override
     {
         if (receive && transmit)
-            tcflush(fd_, TCIOFLUSH);
+            tcflush(fd_.get(), TCIOFLUSH);
         else if (receive)
-            tcflush(fd_, TCIFLUSH);
+            tcflush(fd_.get(), TCIFLUSH);
         else if (transmit)
-            tcflush(fd_, TCOFLUSH);
+            tcflush(fd_.get(), TCOFLUSH);
     }
 
 private:
-    void modem_bit(int bit, bool on) { ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit); }
+    void modem_bit(int bit, bool on) { ioctl(fd_.get(), on ? TIOCMBIS : TIOCMBIC, &bit); }
 
-    int fd_;
+    UniqueFd fd_;
     termios tio_{};
     SerialSettings settings_;
     uint32_t write_timeout_ms_ = 0;
@@ -151,15 +152,13 @@ class TermiosBackend final : public SerialBackend {
 public:
     std::unique_ptr<SerialPort> open(const std::string& path) override
     {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
             return nullptr;
         // Not shared: a second opener is refused.
-        if (ioctl(fd, TIOCEXCL) != 0 || !isatty(fd)) {
-            ::close(fd);
+        if (ioctl(fd.get(), TIOCEXCL) != 0 || !isatty(fd.get()))
             return nullptr;
-        }
-        return std::make_unique<TermiosPort>(fd);
+        return std::make_unique<TermiosPort>(std::move(fd));
     }
 };
 

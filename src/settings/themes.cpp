@@ -1,10 +1,9 @@
 #include "settings/themes.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "settings/settings.h"
@@ -37,11 +36,11 @@ bool theme_name_acceptable(std::string_view name)
 ThemeList list_themes(const std::string& directory)
 {
     ThemeList list;
-    DIR* dir = opendir(directory.c_str());
+    Directory dir(directory);
     if (!dir)
         return list;
     list.directory_found = true;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = dir.next()) {
         std::string_view name(e->d_name);
         if (name.empty() || name[0] == '.')
             continue;
@@ -50,7 +49,6 @@ ThemeList list_themes(const std::string& directory)
         else
             list.refused.emplace_back(name);
     }
-    closedir(dir);
     // std::string compares as unsigned bytes: upper-case before lower-case.
     std::sort(list.names.begin(), list.names.end());
     if (list.names.size() > THEME_MAX_COUNT)

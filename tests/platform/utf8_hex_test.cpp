@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/hex.h"
 #include "platform/utf8.h"
@@ -63,7 +64,33 @@ TEST(Hex, DigitsBothWays)
     std::string t;
     append_hex16(t, 0x12AA);
     append_hex(t, 0x3c);
-    EXPECT_EQ(t, "12AA3C");
+    append_hex32(t, 0x0102ABCD);
+    EXPECT_EQ(t, "12AA3C0102ABCD");
+}
+
+TEST(Hex, BytesFromDigits)
+{
+    const struct {
+        std::string text;
+        HexCase accepted;
+        bool ok;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"", HexCase::Any, true, {}},
+        {"00FFa5", HexCase::Any, true, {0x00, 0xFF, 0xA5}},
+        {"00FFA5", HexCase::Upper, true, {0x00, 0xFF, 0xA5}},
+        {"00FFa5", HexCase::Upper, false, {}},
+        {"0", HexCase::Any, false, {}},     // an odd count
+        {"0G", HexCase::Any, false, {}},    // not a digit
+        {"12 4", HexCase::Any, false, {}},  // a blank is no digit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> out{0x55};
+        EXPECT_EQ(read_hex_bytes(c.text, out, c.accepted), c.ok);
+        if (c.ok)
+            EXPECT_EQ(out, c.bytes);
+    }
 }
 
 }  // namespace
