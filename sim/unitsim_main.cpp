@@ -12,11 +12,7 @@
 #include "link/hid_device_server.h"
 #include "platform/clock.h"
 #include "sim/device_server.h"
-#include "sim/sim_bootloader.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_config.h"
-#include "sim/sim_event_memory.h"
-#include "sim/sim_service_tools.h"
+#include "sim/sim_world.h"
 
 namespace {
 
@@ -83,15 +79,13 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     qv::RealClock clock;
-    qv::SimBus bus(clock);
-    qv::SimUnit& unit = bus.unit();
-    // Command 0x10 restarts the unit into its bootloader, and --kind
-    // bootloader plugs that bootloader in.
-    std::shared_ptr<qv::SimBootloaderState> bootloader = qv::install_sim_bootloader(bus);
+    // The same unit as --simulate gives; command 0x10 restarts it into its
+    // bootloader, and --kind bootloader plugs that bootloader in.
+    qv::SimWorld world(clock);
+    qv::SimBus& bus = world.bus();
+    qv::SimUnit& unit = world.unit();
+    qv::SimBootloaderState* bootloader = &world.bootloader();
     bootloader->erase_ms = 2500;
-    sim_seed_events(unit);
-    sim_seed_config(unit);
-    sim_seed_service_tools(unit, clock);
 
     std::string path;
     if (const char* env = std::getenv(qv::DEVICE_SERVER_ENV))

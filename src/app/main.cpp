@@ -16,17 +16,8 @@
 #include "net/net_feature_gtk.h"
 #include "platform/clock.h"
 #include "platform/fatal_error.h"
-#include "sim/sim_bootloader.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_config.h"
-#include "sim/sim_event_memory.h"
 #include "sim/sim_firmware.h"
-#include "sim/sim_module_tests.h"
-#include "sim/sim_onewire.h"
-#include "sim/sim_radio.h"
-#include "sim/sim_remote.h"
-#include "sim/sim_service_tools.h"
-#include "sim/sim_vev_ivador.h"
+#include "sim/sim_world.h"
 
 int main(int argc, char** argv)
 {
@@ -60,32 +51,12 @@ int main(int argc, char** argv)
         if (const char* s = std::getenv("QUORVELIX_DEVICE_SERVER"))
             server = s;
     std::string firmware_folder;  // empty: the installation's
-    // The simulated radio module and remote receiver, behind the simulated
-    // unit for as long as the program runs.
-    std::unique_ptr<SimRadio> sim_radio;
-    std::unique_ptr<SimRemoteReceiver> sim_receiver;
-    // The one-wire accessory modules, the VEV-IVADOR module and the module
-    // tests of the simulated unit.
-    std::unique_ptr<SimOnewireBus> sim_onewire;
-    std::unique_ptr<SimVevIvador> sim_vev_ivador;
-    std::unique_ptr<SimModuleTests> sim_module_tests;
     if (cl.simulate) {
-        auto sim = std::make_unique<SimBus>(clock);
-        install_sim_bootloader(*sim);
-        sim->plug_kind(SimKind::Wide);
-        sim_seed_events(sim->unit());
-        sim_seed_config(sim->unit());
-        sim_radio = std::make_unique<SimRadio>(sim->unit());
-        sim_seed_radio(*sim_radio);
-        sim_receiver = std::make_unique<SimRemoteReceiver>(sim->unit());
-        sim_onewire = std::make_unique<SimOnewireBus>(sim->unit());
-        sim_seed_modules(*sim_onewire);
-        sim_vev_ivador = std::make_unique<SimVevIvador>(sim->unit());
-        sim_module_tests = std::make_unique<SimModuleTests>(sim->unit());
+        auto world = std::make_unique<SimWorld>(clock);
+        world->bus().plug_kind(SimKind::Wide);
         // Firmware the simulated unit can be changed to, in both CAN level groups.
-        firmware_folder = create_sim_firmware_folder(sim->unit().firmware_version());
-        sim_seed_service_tools(sim->unit(), clock);
-        bus = std::move(sim);
+        firmware_folder = create_sim_firmware_folder(world->unit().firmware_version());
+        bus = std::move(world);
     } else if (!server.empty()) {
         bus = std::make_unique<DeviceServerBus>(server);
     } else {

@@ -15,8 +15,8 @@
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "safety/unit_store.h"
-#include "sim/sim_demo.h"
 #include "sim/sim_firmware.h"
+#include "sim/sim_world.h"
 
 int main(int argc, char** argv)
 {
@@ -39,8 +39,11 @@ int main(int argc, char** argv)
     streams.err_terminal = isatty(STDERR_FILENO) == 1;
 
     auto make_bus = [&clock](const CliOptions& o) -> std::unique_ptr<HidBus> {
-        if (o.simulate)
-            return make_demo_bus(clock);
+        if (o.simulate) {
+            auto world = std::make_unique<SimWorld>(clock);
+            world->bus().plug_kind(SimKind::Wide);
+            return world;
+        }
         std::string server = o.device_server;
         if (server.empty())
             if (const char* s = std::getenv(DEVICE_SERVER_ENV))
