@@ -5,9 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/bootloader_dialog_gtk.h"
 #include "app/features_gtk.h"
-#include "app/shortcuts.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
@@ -16,20 +14,14 @@ namespace qv {
 
 namespace {
 
-const char* poll_name(PollSlot slot)
-{
-    switch (slot) {
-    case PollSlot::SignalMonitor: return "signal_monitor_poll";
-    case PollSlot::RadioMonitor: return "radio_monitor_poll";
-    case PollSlot::Diagnostics: return "diagnostics_poll";
-    case PollSlot::EventMemory: return "event_memory_poll";
-    case PollSlot::RadioModule: return "radio_module_poll";
-    case PollSlot::VevIvador: return "vev_ivador_poll";
-    case PollSlot::ModuleTests: return "module_tests_poll";
-    case PollSlot::WatchedFolder: return "auto_flash_poll";
-    }
-    return "";
-}
+// The shell's places among the features' (ranks of its own entries).
+constexpr int RANK_TOOLS_MENU = 10;
+constexpr int RANK_DEVICE_RESET = 30;
+constexpr int RANK_UPDATE_CHECK = 40;
+constexpr int RANK_MESSAGE_WINDOW = 0;
+constexpr int RANK_FIRMWARE_ERROR_EXIT = 10;
+constexpr int RANK_FIRMWARE_ERROR_TRY_AGAIN = 30;
+constexpr int RANK_BOOTLOADER_EXIT = 30;
 
 // The main loop's check of the CAN analyzer, on what serial/ registered.
 class HookedCanAnalyzerCheck final : public CanAnalyzerCheck {
@@ -62,24 +54,15 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
       console_log(clock_),
       services{link,    clock_, events,     dialogs, facts,     settings, console_log,
                session, fonts,  widget_kit, busy,    save_mark, *this,    window.main_window},
-      features([this](PollSlot slot, std::function<bool()> active, std::function<void()> poll) {
-          if (slot == PollSlot::WatchedFolder) {
-              loop.folder_watched = std::move(active);
-              loop.auto_flash_poll = std::move(poll);
-          } else {
-              loop.add_poll_routine(static_cast<int>(slot), poll_name(slot), std::move(active),
-                                    std::move(poll));
-          }
-      })
+      features([this](const PollDeclaration& p) { loop.add_poll(p.rank, p.name, p.due, p.poll); })
 {
     busy.set_main_window(window.main_window);
 
-    features.add_tool_window_closer(ToolWindow::Message,
-                                    [this] { dialogs.destroy_message_window(); });
-    features.set_menu_action(
-        MenuItem::DeviceReset, [this] { device_reset(); }, true);
-    features.set_menu_action(MenuItem::UpdateCheck, [this] { toggle_update_check(); });
-    register_features(services, features);
+    declare_shell_entries();
+    if (options.register_features)
+        options.register_features(services, features);
+    else
+        register_features(services, features);
     const CanAnalyzerHooks& analyzer = features.can_analyzer();
     if (analyzer.detect && analyzer.state && analyzer.set_state && analyzer.write &&
         analyzer.close) {
@@ -88,28 +71,54 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
     }
 
     window.on_delete = [this] { exit_program(); };
-    window.on_key = [this](guint key, guint state) {
-        // Control+Alt+F first: it holds Control too.
-        if (is_auto_flash_key(key, state)) {
-            features.run_shortcut(Shortcut::WatchedFolder);
-            return true;
-        }
-        if (is_console_key(key, state)) {
-            features.run_shortcut(Shortcut::Console);
-            return true;
-        }
-        return false;
-    };
-    dialogs.exit_program = [this] { exit_program(); };
-    dialogs.change_firmware = [this] { features.run_flow(Flow::ProgramFromFile); };
-    dialogs.try_again = [this] { link.close_link(); };
+    window.on_key = [this](guint key, guint state) { return features.run_key(key, state); };
 }
 
 Application::~Application() = default;
 
+void Application::declare_shell_entries()
+{
+    features.add_menu({TXT_TOOLS, RANK_TOOLS_MENU});
+    features.add_menu_item({.menu = TXT_TOOLS,
+                            .rank = RANK_DEVICE_RESET,
+                            .text = TXT_DEVICE_RESET,
+                            .action = [this] { device_reset(); },
+                            .needs_unit = true});
+    // The item says what choosing it does: switch the check off while it is on.
+    features.add_menu_item({.menu = TXT_TOOLS,
+                            .rank = RANK_UPDATE_CHECK,
+                            .text = TXT_CHECK_UPDATES_AT_STARTUP,
+                            .action = [this] { toggle_update_check(); },
+                            .label =
+                                [this] {
+                                    return settings.update_check ? TXT_NO_CHECK_UPDATES_AT_STARTUP
+                                                                 : TXT_CHECK_UPDATES_AT_STARTUP;
+                                }});
+    features.add_tool_window(
+        {RANK_MESSAGE_WINDOW, "message", [this] { dialogs.destroy_message_window(); }});
+    features.add_dialog_choice({ShellDialog::FirmwareError, RANK_FIRMWARE_ERROR_EXIT,
+                                TXT_EXIT_PROGRAM, 170, [this] { exit_program(); }});
+    features.add_dialog_choice({ShellDialog::FirmwareError, RANK_FIRMWARE_ERROR_TRY_AGAIN,
+                                TXT_TRY_AGAIN, 170, [this] { link.close_link(); }});
+    features.add_dialog_choice({ShellDialog::Bootloader, RANK_BOOTLOADER_EXIT, TXT_EXIT_PROGRAM,
+                                180, [this] { exit_program(); }});
+}
+
+void Application::run_shell_dialog(ShellDialog dialog, const std::string& text, bool bottom_spacer)
+{
+    const std::vector<const DialogChoiceDeclaration*> choices = features.dialog_choices(dialog);
+    std::vector<DialogButton> buttons;
+    for (const DialogChoiceDeclaration* c : choices)
+        buttons.push_back({c->text, c->width});
+    const int chosen = dialogs.run_button_dialog(text, buttons, bottom_spacer);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < choices.size() &&
+        choices[static_cast<std::size_t>(chosen)]->action)
+        choices[static_cast<std::size_t>(chosen)]->action();
+}
+
 void Application::build_window(const std::vector<GtkWidget*>& extra_menus)
 {
-    window.build_menu_bar(features, settings.update_check, extra_menus);
+    window.build_menu_bar(features, extra_menus);
     window.build_status_rows();
     window.show();
 }
@@ -132,7 +141,7 @@ void Application::toggle_update_check()
 {
     settings.update_check = !settings.update_check;
     settings.save_settings();
-    window.set_update_check_label(settings.update_check);
+    window.update_menu();
     if (settings.update_check) {
         std::string text = features.run_update_check();
         if (!text.empty())
@@ -156,7 +165,6 @@ void Application::tear_down()
     // marks a button that is going away; a panel below pages prepared
     // without a unit stays, and keeps its button and mark.
     features.tear_down();
-    window.set_pin_item_visible(false);
     window.set_unit_identified(false);
     close_tool_windows();
 }
@@ -180,12 +188,7 @@ void Application::show_please_wait()
 void Application::bootloader_dialog()
 {
     link.release_handle();
-    switch (run_bootloader_dialog(dialogs)) {
-    case BootloaderChoice::Program: features.run_flow(Flow::ProgramInBootloader); break;
-    case BootloaderChoice::RemoteAccess: features.run_flow(Flow::RemoteAccess); break;
-    case BootloaderChoice::Exit: exit_program();
-    case BootloaderChoice::Closed: break;
-    }
+    run_shell_dialog(ShellDialog::Bootloader, ui_text(TXT_NOT_PROGRAMMED), false);
 }
 
 bool Application::ask_remove_can_analyzer()
@@ -195,7 +198,7 @@ bool Application::ask_remove_can_analyzer()
 
 void Application::firmware_error_dialog(const std::string& text)
 {
-    dialogs.firmware_error_dialog(text);
+    run_shell_dialog(ShellDialog::FirmwareError, text, true);
 }
 
 void Application::unit_accepted()

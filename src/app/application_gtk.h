@@ -4,6 +4,7 @@
 // get the Services and register through the FeatureRegistry
 // (app/features_gtk.cpp lists them).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ namespace qv {
 struct AppOptions {
     bool start_maximized = false;
     bool skip_version_check = false;
+    // Registers the features; empty: the program's own list
+    // (app/features_gtk.cpp).
+    std::function<void(Services&, FeatureRegistry&)> register_features = {};
 };
 
 class Application final : public LoopHost, public IdentificationView, public Shell {
@@ -52,6 +56,10 @@ public:
     void device_reset();
     // Tools menu: check for updates at start-up, or not.
     void toggle_update_check();
+    // The shell dialog `dialog` with `text` and the buttons declared for
+    // it; runs the chosen button's action. Blocks until a button is pressed
+    // or the window is destroyed from elsewhere (nothing runs then).
+    void run_shell_dialog(ShellDialog dialog, const std::string& text, bool bottom_spacer);
 
     // LoopHost
     void pop_down_combo() override;
@@ -72,7 +80,6 @@ public:
 
     // Shell
     void set_mode(const std::string& text) override { window.set_mode(text); }
-    void set_pin_item_visible(bool visible) override { window.set_pin_item_visible(visible); }
     GtkWidget* content_box() override { return window.content_box; }
     void set_content_height(int height) override { window.set_content_height(height); }
     // Closes the message window and every tool window, in the fixed order.
@@ -106,6 +113,9 @@ public:
     FeatureRegistry features;
 
 private:
+    // The shell's own menu, items, dialog buttons and closer.
+    void declare_shell_entries();
+
     // The main loop's CAN-analyzer check over the registered hooks.
     std::unique_ptr<CanAnalyzerCheck> can_analyzer_check_;
 };

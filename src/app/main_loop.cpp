@@ -18,13 +18,23 @@ MainLoop::MainLoop(Link& link, Session& session_in, Clock& clock, EventPump& eve
 {
 }
 
-void MainLoop::add_poll_routine(int order, std::string name, std::function<bool()> window_open,
-                                std::function<void()> poll)
+void MainLoop::add_poll(int rank, std::string name, std::function<bool()> due,
+                        std::function<void()> poll)
 {
-    PollRoutine routine{order, std::move(name), std::move(window_open), std::move(poll)};
-    auto at = std::upper_bound(polls_.begin(), polls_.end(), order,
-                               [](int o, const PollRoutine& r) { return o < r.order; });
+    PollRoutine routine{rank, std::move(name), std::move(due), std::move(poll)};
+    auto at = std::upper_bound(polls_.begin(), polls_.end(), routine,
+                               [](const PollRoutine& a, const PollRoutine& b) {
+                                   return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
+                               });
     polls_.insert(at, std::move(routine));
+}
+
+std::vector<std::string> MainLoop::poll_names() const
+{
+    std::vector<std::string> names;
+    for (const PollRoutine& r : polls_)
+        names.push_back(r.name);
+    return names;
 }
 
 void MainLoop::turn()
@@ -61,12 +71,9 @@ void MainLoop::turn()
         link_.send_command(cmd::IDENTIFY, nullptr, 0);
     } else if (session.session_state == IDENTIFYING_ALT) {
         link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
-    } else if (session.session_state == RUNNING) {
-        running_step();
     }
 
-    if (folder_watched && folder_watched() && link_.is_open() && auto_flash_poll)
-        auto_flash_poll();
+    run_polls();
     clock_.sleep_ms(10);
 }
 
@@ -126,12 +133,13 @@ void MainLoop::searching_step()
     }
 }
 
-void MainLoop::running_step()
+void MainLoop::run_polls()
 {
-    // A poll routine may close the link or its own window; the loop notices a
-    // missing programmer on its next turn, and a closed window is skipped.
+    // A routine may close the link or its own window; the loop notices a
+    // missing programmer on its next turn, and a routine no longer due is
+    // skipped.
     for (const PollRoutine& r : polls_) {
-        if (r.window_open())
+        if (r.due())
             r.poll();
     }
 }

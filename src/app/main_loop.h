@@ -59,14 +59,14 @@ public:
     // The CAN-analyzer check, when the serial services are there.
     void set_can_analyzer(CanAnalyzerCheck* can_analyzer) { can_analyzer_ = can_analyzer; }
 
-    // Poll routines of tool windows, called in RUNNING in ascending order
-    // while their window is open. Windows of later features join here.
-    void add_poll_routine(int order, std::string name, std::function<bool()> window_open,
-                          std::function<void()> poll);
-    // The watched-folder flashing poll, called while a folder is watched and
-    // a programmer is open.
-    std::function<bool()> folder_watched;
-    std::function<void()> auto_flash_poll;
+    // The routines the features declared, called at the end of each turn
+    // that goes on to its end, in ascending rank (equal ranks by name),
+    // each while its `due` says so: a tool window's while a unit runs and
+    // the window is open, the watched folder's while one is watched.
+    void add_poll(int rank, std::string name, std::function<bool()> due,
+                  std::function<void()> poll);
+    // The routines' names in the order they are called.
+    std::vector<std::string> poll_names() const;
 
     // Changed only by the loop.
     Session& session;
@@ -76,16 +76,16 @@ public:
 
 private:
     struct PollRoutine {
-        int order;
+        int rank;
         std::string name;
-        std::function<bool()> window_open;
+        std::function<bool()> due;
         std::function<void()> poll;
     };
 
     // 1 when the turn must end at once (identification finished).
     bool receive_step();
     void searching_step();
-    void running_step();
+    void run_polls();
 
     Link& link_;
     Clock& clock_;

@@ -20,36 +20,6 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;  // the exit handler decides; the window is never just hidden
 }
 
-struct MenuEntryText {
-    MenuItem item;
-    TextId text;
-};
-
-// The item says what choosing it does: switch the check off while it is on.
-TextId update_check_text(bool update_check_on)
-{
-    return update_check_on ? TXT_NO_CHECK_UPDATES_AT_STARTUP : TXT_CHECK_UPDATES_AT_STARTUP;
-}
-
-// The Tools menu in menu order with each item's text (the update check's
-// item is labelled by the setting).
-constexpr MenuEntryText TOOLS_MENU[] = {
-    {MenuItem::ChangeFirmware, TXT_MENU_CHANGE_FIRMWARE},
-    {MenuItem::FirmwareFromFile, TXT_FIRMWARE_UPDATE_FROM_FILE},
-    {MenuItem::DeviceReset, TXT_DEVICE_RESET},
-    {MenuItem::UpdateCheck, TXT_CHECK_UPDATES_AT_STARTUP},
-    {MenuItem::RadioFirmwareUpdate, TXT_RADIO_FIRMWARE_UPDATE},
-    {MenuItem::RadioFirmwareWireless, TXT_RADIO_FIRMWARE_UPDATE_OTA},
-    {MenuItem::PrepareConfiguration, TXT_PREPARE_CONFIGURATION},
-    {MenuItem::LoadConfigurationFile, TXT_LOAD_CONFIG_FROM_FILE},
-    {MenuItem::SaveConfigurationFile, TXT_SAVE_CONFIG_TO_FILE},
-    {MenuItem::CompareConfiguration, TXT_MENU_COMPARE_CONFIG},
-    {MenuItem::ChangePin, TXT_CHANGE_PIN},
-    {MenuItem::RemoteAccess, TXT_ENABLE_REMOTE_ACCESS},
-    {MenuItem::UnitHistory, TXT_MENU_UNIT_HISTORY},
-};
-static_assert(std::size(TOOLS_MENU) == MENU_ITEM_COUNT);
-
 }  // namespace
 
 MainWindow::MainWindow(Fonts& fonts, bool maximized_) : maximized(maximized_), fonts_(fonts)
@@ -81,36 +51,40 @@ MainWindow::~MainWindow()
         gtk_widget_destroy(main_window);
 }
 
-void MainWindow::build_menu_bar(const FeatureRegistry& features, bool update_check_on,
+void MainWindow::build_menu_bar(const FeatureRegistry& features,
                                 const std::vector<GtkWidget*>& extra_menus)
 {
     features_ = &features;
     GtkWidget* bar = gtk_menu_bar_new();
     gtk_box_pack_start(GTK_BOX(content_box), bar, FALSE, FALSE, 0);
 
-    tools_item = new_menu_item(ui_text(TXT_TOOLS));
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), tools_item);
-    GtkWidget* menu = gtk_menu_new();
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(tools_item), menu);
-
-    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i) {
-        const MenuEntryText& entry = TOOLS_MENU[i];
-        TextId text =
-            entry.item == MenuItem::UpdateCheck ? update_check_text(update_check_on) : entry.text;
-        GtkWidget* mi = new_menu_item(ui_text(text));
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
-        bindings_[i] = {&features, entry.item};
-        g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                             auto* b = static_cast<ItemBinding*>(data);
-                             b->features->run_menu_action(b->item);
-                         }),
-                         &bindings_[i]);
-        menu_items[static_cast<std::size_t>(entry.item)] = mi;
+    for (const MenuDeclaration& declared : features.menus()) {
+        GtkWidget* top = new_menu_item(ui_text(declared.title));
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+        menus_.emplace_back(declared.title, top);
+        GtkWidget* menu = gtk_menu_new();
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        for (const MenuItemDeclaration* item : features.menu_items(declared.title)) {
+            GtkWidget* mi = new_menu_item(ui_text(item->label ? item->label() : item->text));
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+            bindings_.push_back({&features, item->text, mi});
+            g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                                 auto* b = static_cast<ItemBinding*>(data);
+                                 b->features->run_menu_action(b->text);
+                             }),
+                             &bindings_.back());
+            if (item->accelerator.key) {
+                if (!accelerators_) {
+                    accelerators_ = gtk_accel_group_new();
+                    gtk_window_add_accel_group(GTK_WINDOW(main_window), accelerators_);
+                    g_object_unref(accelerators_);  // the window holds it
+                }
+                gtk_widget_add_accelerator(mi, "activate", accelerators_, item->accelerator.key,
+                                           GdkModifierType(item->accelerator.modifiers),
+                                           GTK_ACCEL_VISIBLE);
+            }
+        }
     }
-    update_check_label = child_label(menu_items[static_cast<std::size_t>(MenuItem::UpdateCheck)]);
-    pin_item = menu_items[static_cast<std::size_t>(MenuItem::ChangePin)];
-    // Shown by the settings pages for firmware that has a service PIN.
-    gtk_widget_hide(pin_item);
     set_unit_identified(false);
 
     for (GtkWidget* m : extra_menus)
@@ -136,12 +110,39 @@ void MainWindow::update_menu()
 {
     if (!features_)
         return;
-    for (std::size_t i = 0; i < MENU_ITEM_COUNT; ++i) {
-        const auto item = static_cast<MenuItem>(i);
-        if (menu_items[i] && features_->menu_has_sensitivity(item))
-            gtk_widget_set_sensitive(menu_items[i],
-                                     features_->menu_sensitive(item, unit_identified_));
+    for (const ItemBinding& b : bindings_) {
+        const MenuItemDeclaration* item = features_->menu_item(b.text);
+        if (!item)
+            continue;
+        if (item->label)
+            gtk_label_set_text(GTK_LABEL(child_label(b.widget)), ui_text(item->label()));
+        if (item->visible) {
+            if (item->visible(unit_identified_))
+                gtk_widget_show(b.widget);
+            else
+                gtk_widget_hide(b.widget);
+        }
+        if (item->sensitive)
+            gtk_widget_set_sensitive(b.widget, item->sensitive(unit_identified_));
+        else if (item->needs_unit)
+            gtk_widget_set_sensitive(b.widget, unit_identified_);
     }
+}
+
+GtkWidget* MainWindow::menu_item(TextId text) const
+{
+    for (const ItemBinding& b : bindings_)
+        if (b.text == text)
+            return b.widget;
+    return nullptr;
+}
+
+GtkWidget* MainWindow::menu(TextId title) const
+{
+    for (const auto& [text, widget] : menus_)
+        if (text == title)
+            return widget;
+    return nullptr;
 }
 
 void MainWindow::set_title_note(const std::string& note)
@@ -187,8 +188,8 @@ void MainWindow::show()
 {
     gtk_widget_show(content_box);
     gtk_widget_show_all(scrolled);
-    if (pin_item)
-        gtk_widget_hide(pin_item);
+    // Showing everything showed the items a rule of their own hides.
+    update_menu();
     gtk_widget_show(main_window);
 }
 
@@ -207,23 +208,6 @@ void MainWindow::set_hardware(const std::string& text)
 void MainWindow::set_mode(const std::string& text)
 {
     gtk_label_set_text(GTK_LABEL(mode_label), text.c_str());
-}
-
-void MainWindow::set_update_check_label(bool update_check_on)
-{
-    if (update_check_label)
-        gtk_label_set_text(GTK_LABEL(update_check_label),
-                           ui_text(update_check_text(update_check_on)));
-}
-
-void MainWindow::set_pin_item_visible(bool visible)
-{
-    if (!pin_item)
-        return;
-    if (visible)
-        gtk_widget_show(pin_item);
-    else
-        gtk_widget_hide(pin_item);
 }
 
 void MainWindow::set_content_height(int height)

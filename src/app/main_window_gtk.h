@@ -3,7 +3,7 @@
 #pragma once
 #include <gtk/gtk.h>
 
-#include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,10 +22,11 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The menu bar with Tools, then the extra menus (Language, Themes). Each
-    // Tools item runs the action registered for it when it is chosen;
-    // `features` must outlive the window.
-    void build_menu_bar(const FeatureRegistry& features, bool update_check_on,
+    // The menu bar with the menus the features declared, each with its
+    // items in rank order, then the extra menus (Language, Themes). Each
+    // item runs the action declared for it when it is chosen; `features`
+    // must outlive the window.
+    void build_menu_bar(const FeatureRegistry& features,
                         const std::vector<GtkWidget*>& extra_menus);
     // The header row with logo, status, serial, hardware and mode labels.
     void build_status_rows();
@@ -35,13 +36,16 @@ public:
     void set_serial(const std::string& text);
     void set_hardware(const std::string& text);
     void set_mode(const std::string& text);
-    void set_update_check_label(bool update_check_on);
-    void set_pin_item_visible(bool visible);
-    // Items registered as needing an identified unit are insensitive while
-    // there is none; items with a rule of their own follow it.
+    // Items declared as needing an identified unit are insensitive while
+    // there is none; items with rules of their own (sensitivity,
+    // visibility, label) follow them.
     void set_unit_identified(bool identified);
-    // The items' sensitivity again, for the unit as last set.
+    // The items' rules again, for the unit as last set.
     void update_menu();
+    // The menu item declared with `text`, or nullptr.
+    GtkWidget* menu_item(TextId text) const;
+    // The menu bar's item of the declared menu titled `title`, or nullptr.
+    GtkWidget* menu(TextId title) const;
     // "<title> - <note>"; the plain title for "".
     void set_title_note(const std::string& note);
     // The scrolled area's size request (705 high after identification).
@@ -59,24 +63,24 @@ public:
     GtkWidget* serial_label = nullptr;
     GtkWidget* hardware_label = nullptr;
     GtkWidget* mode_label = nullptr;
-    GtkWidget* tools_item = nullptr;
-    GtkWidget* update_check_label = nullptr;
-    GtkWidget* pin_item = nullptr;
-    // The Tools menu's items, by MenuItem.
-    std::array<GtkWidget*, MENU_ITEM_COUNT> menu_items{};
     bool maximized;
 
 private:
+    // A built item and the declaration it stands for.
     struct ItemBinding {
         const FeatureRegistry* features;
-        MenuItem item;
+        TextId text;
+        GtkWidget* widget;
     };
 
     Fonts& fonts_;
     const FeatureRegistry* features_ = nullptr;
     bool unit_identified_ = false;
     std::string title_;
-    std::array<ItemBinding, MENU_ITEM_COUNT> bindings_{};
+    GtkAccelGroup* accelerators_ = nullptr;
+    // A deque: the signal handlers hold pointers to its elements.
+    std::deque<ItemBinding> bindings_;
+    std::vector<std::pair<TextId, GtkWidget*>> menus_;
 };
 
 }  // namespace qv

@@ -111,7 +111,6 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
 {
     SettingsPages& pages = r.keep(
         std::make_unique<SettingsPages>(s.link, s.dialogs, s.settings, s.widget_kit, s.save_mark));
-    pages.set_pin_item_visible = [&s](bool visible) { s.shell.set_pin_item_visible(visible); };
     pages.busy_on = [&s] { s.busy.busy_on(); };
     pages.busy_off = [&s] { s.busy.busy_off(); };
     ConfigFeature& feature = r.keep(std::make_unique<ConfigFeature>(s, r, pages));
@@ -128,33 +127,49 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     };
     pages.update_aux_summary = [&feature] { feature.refresh_aux_summary(); };
 
-    r.set_tool_button(ToolButton::DefaultSettings, [&pages] { pages.restore_defaults(); });
-    r.set_tool_button(ToolButton::Load, [&pages] { pages.load_configuration(LOAD_FROM_UNIT); });
-    r.set_tool_button(ToolButton::Save, [&feature] { feature.save(); });
+    // Only the defaults have something to work on below pages prepared
+    // without a unit.
+    r.add_tool_button({.rank = 20,
+                       .text = TXT_DEFAULT_SETTINGS,
+                       .action = [&pages] { pages.restore_defaults(); },
+                       .works_without_unit = true});
+    r.add_tool_button({.rank = 40, .text = TXT_LOAD, .action = [&pages] {
+                           pages.load_configuration(LOAD_FROM_UNIT);
+                       }});
+    r.add_tool_button({.rank = 60,
+                       .text = TXT_SAVE,
+                       .action = [&feature] { feature.save(); },
+                       .carries_save_mark = true});
     // Both work on the pages: a unit's, or pages prepared without one.
     const auto pages_shown = [&pages](bool unit_identified) {
         return unit_identified || pages.without_unit();
     };
-    r.set_menu_action(MenuItem::LoadConfigurationFile,
-                      [&pages] { pages.load_configuration_file(); });
-    r.set_menu_sensitivity(MenuItem::LoadConfigurationFile, pages_shown);
-    r.set_menu_action(MenuItem::SaveConfigurationFile,
-                      [&pages] { pages.save_configuration_file(); });
-    r.set_menu_sensitivity(MenuItem::SaveConfigurationFile, pages_shown);
-    r.set_menu_action(MenuItem::PrepareConfiguration, [&feature] {
-        feature.prepare_configuration(feature.firmware->firmware_folder());
-    });
-    r.set_menu_sensitivity(MenuItem::PrepareConfiguration,
-                           [](bool unit_identified) { return !unit_identified; });
+    r.add_menu_item(
+        {.menu = TXT_TOOLS,
+         .rank = 70,
+         .text = TXT_PREPARE_CONFIGURATION,
+         .action =
+             [&feature] { feature.prepare_configuration(feature.firmware->firmware_folder()); },
+         .sensitive = [](bool unit_identified) { return !unit_identified; }});
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 80,
+                     .text = TXT_LOAD_CONFIG_FROM_FILE,
+                     .action = [&pages] { pages.load_configuration_file(); },
+                     .sensitive = pages_shown});
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 90,
+                     .text = TXT_SAVE_CONFIG_TO_FILE,
+                     .action = [&pages] { pages.save_configuration_file(); },
+                     .sensitive = pages_shown});
 
-    // The pages show the PIN item for firmware that has a service PIN.
-    r.on_unit_accepted([&feature] { feature.unit_accepted(); });
-    r.on_unit_ready([&pages, &feature] {
+    // The pages first (rank 10); the tools panel joins below them.
+    r.on_unit_accepted(10, [&feature] { feature.unit_accepted(); });
+    r.on_unit_ready(10, [&pages, &feature] {
         pages.load_configuration(LOAD_SILENT);
         for (ConfigLoadedHook* hook : feature.loaded_hooks)
             hook->unit_config_loaded();
     });
-    r.on_tear_down([&feature] { feature.tear_down(); });
+    r.on_tear_down(10, [&feature] { feature.tear_down(); });
 }
 
 }  // namespace qv

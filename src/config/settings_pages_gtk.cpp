@@ -98,9 +98,6 @@ GtkWidget* SettingsPages::build(GtkWidget* box, const UnitFacts& facts, bool wit
     selector_->make_changed(0);
     update_supply_widgets();
 
-    // The PIN is the unit's: not offered for pages without one.
-    if (set_pin_item_visible)
-        set_pin_item_visible(!without_unit_ && firmware_version_ >= FW_PIN);
     return settings_notebook;
 }
 
@@ -225,8 +222,7 @@ GtkWidget* SettingsPages::number_entry(GtkWidget* row, int width)
 void SettingsPages::ignore_code_row(GtkWidget* page, TextId text_id, int& row)
 {
     GtkWidget* box = row_box(page);
-    fields_[index(F::canbusignorecode)].caption =
-        kit_.numbered_caption(box, ui_text(text_id), row);
+    fields_[index(F::canbusignorecode)].caption = kit_.numbered_caption(box, ui_text(text_id), row);
     ignore_code_field = number_entry(box, NUMBER_ENTRY_WIDTH);
     g_signal_connect(ignore_code_field, "changed", G_CALLBACK(on_ignore_changed), this);
 }

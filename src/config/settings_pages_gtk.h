@@ -59,8 +59,7 @@ public:
     // end of `box`, not expanding (the tools panel follows it). Pages built
     // before are destroyed first. `facts` are the identified unit's, or,
     // with `without_unit`, those of prepared pages; they are read until the
-    // pages are built again or destroyed. Shows the PIN menu item from
-    // firmware 0x0412 through set_pin_item_visible for a unit.
+    // pages are built again or destroyed.
     GtkWidget* build(GtkWidget* box, const UnitFacts& facts, bool without_unit = false);
     // Destroy the notebook and forget it and its controls.
     void destroy();
@@ -113,7 +112,6 @@ public:
     SaveMark& save_mark;
 
     // Hooks, set by the application; an empty one does nothing.
-    std::function<void(bool visible)> set_pin_item_visible;
     std::function<void()> busy_on;
     std::function<void()> busy_off;
     // change_firmware with CATALOGUE_MATCH_UNIT for the level just written.

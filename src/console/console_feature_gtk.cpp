@@ -48,8 +48,8 @@ void register_console(Services& s, FeatureRegistry& r)
                                     argument.size());
         return radio->radio_request(code, text, answer);
     };
-    r.set_shortcut(Shortcut::Console, [&f] { f.console.open_console(); });
-    r.add_tool_window_closer(ToolWindow::Console, [&f] { f.console.close_console(); });
+    r.add_key({20, KeyChord{'s', KEY_MASK_CONTROL}, [&f] { f.console.open_console(); }});
+    r.add_tool_window({10, "console", [&f] { f.console.close_console(); }});
 }
 
 }  // namespace qv

@@ -43,13 +43,18 @@ void register_auto_flash(Services& s, FeatureRegistry& r)
     a.flash_given_file = [services, hooks](const std::string& path) {
         return flash_firmware(*services, hooks, FLASH_GIVEN_FILE, path);
     };
-    r.set_shortcut(Shortcut::WatchedFolder, [services, &a] {
-        choose_watched_folder(a, services->settings, [services](const std::string& text) {
-            services->shell.set_mode(text);
-        });
-    });
-    r.add_poll(
-        PollSlot::WatchedFolder, [&a] { return a.watching(); }, [&a] { a.auto_flash_poll(); });
+    // Control with Alt (or another of Mod1 to Mod4) and F: before the
+    // console's Control+S in rank, though the two never share a key.
+    r.add_key({10, KeyChord{'f', KEY_MASK_CONTROL, KEY_MASK_MOD1_TO_MOD4}, [services, &a] {
+                   choose_watched_folder(
+                       a, services->settings,
+                       [services](const std::string& text) { services->shell.set_mode(text); });
+               }});
+    // On every turn with an open programmer while a folder is watched,
+    // whatever the unit does; after the tool windows' routines.
+    r.add_poll({80, "auto_flash_poll",
+                [&a, services] { return a.watching() && services->link.is_open(); },
+                [&a] { a.auto_flash_poll(); }});
 }
 
 }  // namespace qv

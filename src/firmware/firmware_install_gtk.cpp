@@ -100,19 +100,26 @@ void register_firmware(Services& s, FeatureRegistry& r)
     const Required<CanLevelSource> level = r.interfaces.require<CanLevelSource>("firmware");
     fw.can_level = [level] { return level->current_can_level(); };
     fw.flash_hooks = r.interfaces.require_all<FlashHook>("firmware");
-    r.set_flow(Flow::ProgramInBootloader, [&fw] { fw.flash(FLASH_IN_BOOTLOADER); });
-    r.set_flow(Flow::ProgramFromFile, [&fw] { fw.flash(FLASH_CHOOSE_FILE); });
+    r.add_dialog_choice(
+        {ShellDialog::Bootloader, 10, TXT_PROGRAM, 180, [&fw] { fw.flash(FLASH_IN_BOOTLOADER); }});
+    r.add_dialog_choice({ShellDialog::FirmwareError, 20, TXT_CHANGE_FIRMWARE, 190,
+                         [&fw] { fw.flash(FLASH_CHOOSE_FILE); }});
     // Both talk to an identified unit; without one they could only ask a
     // question and then do nothing.
-    r.set_menu_action(
-        MenuItem::ChangeFirmware,
-        [&s, &fw] {
-            const int64_t level = fw.can_level ? fw.can_level() : 1;
-            change_firmware(s, fw.flash_hooks, CATALOGUE_ASK, level, fw.folder);
-        },
-        true);
-    r.set_menu_action(
-        MenuItem::FirmwareFromFile, [&s, &fw] { test_firmware_update(s, fw); }, true);
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 10,
+                     .text = TXT_MENU_CHANGE_FIRMWARE,
+                     .action =
+                         [&s, &fw] {
+                             const int64_t level = fw.can_level ? fw.can_level() : 1;
+                             change_firmware(s, fw.flash_hooks, CATALOGUE_ASK, level, fw.folder);
+                         },
+                     .needs_unit = true});
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 20,
+                     .text = TXT_FIRMWARE_UPDATE_FROM_FILE,
+                     .action = [&s, &fw] { test_firmware_update(s, fw); },
+                     .needs_unit = true});
 }
 
 }  // namespace qv

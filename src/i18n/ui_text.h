@@ -12,7 +12,16 @@
 
 namespace qv {
 
-constexpr int UI_TEXT_COUNT = 428;
+// One more than the highest named text number: a new text named in
+// text_ids.h (and given in texts/) counts without a change here.
+constexpr int highest_text_number()
+{
+    int highest = -1;
+    for (const TextIdName& t : ALL_TEXT_IDS)
+        highest = text_number(t.id) > highest ? text_number(t.id) : highest;
+    return highest;
+}
+constexpr int UI_TEXT_COUNT = highest_text_number() + 1;
 
 // The current language's text `id`; "" for a number outside 0..UI_TEXT_COUNT - 1. The
 // pointer stays valid for the life of the program.

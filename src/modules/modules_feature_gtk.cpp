@@ -87,17 +87,17 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     };
     w.close_test_windows = [&tests] { tests.close_all(); };
 
-    r.set_tool_button(ToolButton::AdditionalModules, [&w] { w.open_modules_window(); });
-    r.add_tool_window_closer(ToolWindow::AdditionalModules, [&w] { w.close(); });
-    r.add_tool_window_closer(ToolWindow::ModuleTests, [&tests] { tests.close_all(); });
-    r.add_tool_window_closer(ToolWindow::VevIvador,
-                             [&vev_ivador] { vev_ivador.close_vev_ivador_window(); });
-    r.add_poll(
-        PollSlot::VevIvador, [&vev_ivador] { return vev_ivador.is_open(); },
-        [&vev_ivador] { vev_ivador.vev_ivador_window_poll(); });
-    r.add_poll(
-        PollSlot::ModuleTests, [&tests] { return tests.any_open(); },
-        [&tests] { tests.test_windows_poll(); });
+    r.add_tool_button(
+        {.rank = 70, .text = TXT_ADDITIONAL_MODULES, .action = [&w] { w.open_modules_window(); }});
+    r.add_tool_window({30, "additional modules", [&w] { w.close(); }});
+    r.add_tool_window({40, "module tests", [&tests] { tests.close_all(); }});
+    r.add_tool_window({70, "VEV-IVADOR", [&vev_ivador] { vev_ivador.close_vev_ivador_window(); }});
+    r.add_poll({60, "vev_ivador_poll",
+                while_running(s.session, [&vev_ivador] { return vev_ivador.is_open(); }),
+                [&vev_ivador] { vev_ivador.vev_ivador_window_poll(); }});
+    r.add_poll({70, "module_tests_poll",
+                while_running(s.session, [&tests] { return tests.any_open(); }),
+                [&tests] { tests.test_windows_poll(); }});
 }
 
 }  // namespace qv

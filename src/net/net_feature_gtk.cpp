@@ -48,8 +48,9 @@ void register_net(Services& s, FeatureRegistry& r)
     s.link.remote_open = [&net] { return net.remote.exists(); };
 
     auto open = [&net] { net.remote.open_remote_access(); };
-    r.set_menu_action(MenuItem::RemoteAccess, open);
-    r.set_flow(Flow::RemoteAccess, open);
+    r.add_menu_item(
+        {.menu = TXT_TOOLS, .rank = 120, .text = TXT_ENABLE_REMOTE_ACCESS, .action = open});
+    r.add_dialog_choice({ShellDialog::Bootloader, 20, TXT_ENABLE_REMOTE_ACCESS, 180, open});
     r.set_remote_access([&net] { return net.remote.exists(); }, [&net] { net.remote.pump(); });
     r.set_update_check([sp] {
         const UpdateResult result = run_update_check(sp->dialogs, sp->events, sp->clock, true);

@@ -29,14 +29,14 @@ void register_radio(Services& s, FeatureRegistry& r)
         GdkWindow* g = main_window ? gtk_widget_get_window(main_window) : nullptr;
         return g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_MAXIMIZED);
     };
-    r.add_tool_window_closer(ToolWindow::RadioMonitor, [&w] { w.monitor_window.close(); });
-    r.add_tool_window_closer(ToolWindow::RadioModule, [&w] { w.module_window.close(); });
-    r.add_poll(
-        PollSlot::RadioMonitor, [&w] { return w.monitor_window.is_open(); },
-        [&w] { w.monitor_window.poll(); });
-    r.add_poll(
-        PollSlot::RadioModule, [&w] { return w.module_window.is_open(); },
-        [&w] { w.module_window.poll(); });
+    r.add_tool_window({80, "radio monitor", [&w] { w.monitor_window.close(); }});
+    r.add_tool_window({90, "radio module", [&w] { w.module_window.close(); }});
+    r.add_poll({20, "radio_monitor_poll",
+                while_running(s.session, [&w] { return w.monitor_window.is_open(); }),
+                [&w] { w.monitor_window.poll(); }});
+    r.add_poll({50, "radio_module_poll",
+                while_running(s.session, [&w] { return w.module_window.is_open(); }),
+                [&w] { w.module_window.poll(); }});
 }
 
 }  // namespace qv

@@ -103,9 +103,14 @@ RadioFirmwareFeature& register_radio_firmware(Services& s, FeatureRegistry& r)
     const Required<RadioWindowControl> radio =
         r.interfaces.require<RadioWindowControl>("radio firmware");
     f.view.radio_window = [radio] { return radio->module_window_open(); };
-    r.set_menu_action(MenuItem::RadioFirmwareUpdate, [&f] { f.update.update_radio_firmware(); });
-    r.set_menu_action(MenuItem::RadioFirmwareWireless,
-                      [&f] { f.update.update_radio_firmware_ota(); });
+    r.add_menu_item(
+        {.menu = TXT_TOOLS, .rank = 50, .text = TXT_RADIO_FIRMWARE_UPDATE, .action = [&f] {
+             f.update.update_radio_firmware();
+         }});
+    r.add_menu_item(
+        {.menu = TXT_TOOLS, .rank = 60, .text = TXT_RADIO_FIRMWARE_UPDATE_OTA, .action = [&f] {
+             f.update.update_radio_firmware_ota();
+         }});
     return f;
 }
 

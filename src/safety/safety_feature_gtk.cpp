@@ -180,16 +180,20 @@ void register_safety(Services& s, FeatureRegistry& r)
     r.interfaces.provide<FlashHook>("safety", f);
 
     HistoryWindow& history = r.keep(std::make_unique<HistoryWindow>(f.store, s.dialogs));
-    r.set_menu_action(MenuItem::UnitHistory, [&s, &history] {
-        history.open(s.session.unit_identified() ? s.facts.serial_number : std::nullopt);
-    });
-    r.add_tool_window_closer(ToolWindow::UnitHistory, [&history] { history.close(); });
+    r.add_menu_item(
+        {.menu = TXT_TOOLS, .rank = 130, .text = TXT_MENU_UNIT_HISTORY, .action = [&s, &history] {
+             history.open(s.session.unit_identified() ? s.facts.serial_number : std::nullopt);
+         }});
+    r.add_tool_window({100, "unit history", [&history] { history.close(); }});
 
     // The comparison reads the unit: it needs an identified one.
     CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, f.config));
-    r.set_menu_action(
-        MenuItem::CompareConfiguration, [&compare] { compare.open(); }, true);
-    r.add_tool_window_closer(ToolWindow::CompareConfiguration, [&compare] { compare.close(); });
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 100,
+                     .text = TXT_MENU_COMPARE_CONFIG,
+                     .action = [&compare] { compare.open(); },
+                     .needs_unit = true});
+    r.add_tool_window({110, "compare configuration", [&compare] { compare.close(); }});
 }
 
 }  // namespace qv

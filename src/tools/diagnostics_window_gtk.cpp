@@ -94,10 +94,10 @@ void DiagnosticsWindow::on_destroyed(GtkWidget* widget, gpointer self)
 void register_diagnostics(Services& s, FeatureRegistry& r)
 {
     DiagnosticsWindow& w = r.keep(std::make_unique<DiagnosticsWindow>(s.link));
-    r.set_tool_button(ToolButton::Diagnostics, [&w] { w.open(); });
-    r.add_tool_window_closer(ToolWindow::Diagnostics, [&w] { w.close(); });
-    r.add_poll(
-        PollSlot::Diagnostics, [&w] { return w.is_open(); }, [&w] { w.diagnostics_poll(); });
+    r.add_tool_button({.rank = 50, .text = TXT_DIAGNOSTICS, .action = [&w] { w.open(); }});
+    r.add_tool_window({60, "diagnostics", [&w] { w.close(); }});
+    r.add_poll({30, "diagnostics_poll", while_running(s.session, [&w] { return w.is_open(); }),
+                [&w] { w.diagnostics_poll(); }});
 }
 
 }  // namespace qv

@@ -123,8 +123,18 @@ void PinDialog::on_destroyed(GtkWidget* widget, gpointer self)
 void register_service_pin(Services& s, FeatureRegistry& r)
 {
     PinDialog& d = r.keep(std::make_unique<PinDialog>(s.link, s.facts, s.dialogs, s.fonts.arial14));
-    r.set_menu_action(
-        MenuItem::ChangePin, [&d] { d.open(); }, true);
+    const UnitFacts& facts = s.facts;
+    // Shown for a unit whose firmware has a service PIN; never for pages
+    // prepared without a unit.
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 110,
+                     .text = TXT_CHANGE_PIN,
+                     .action = [&d] { d.open(); },
+                     .needs_unit = true,
+                     .visible =
+                         [&facts](bool unit_identified) {
+                             return unit_identified && has_service_pin(facts.firmware_version);
+                         }});
 }
 
 }  // namespace qv

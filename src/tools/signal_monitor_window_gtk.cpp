@@ -110,10 +110,10 @@ void SignalMonitorWindow::on_destroyed(GtkWidget* widget, gpointer self)
 void register_signal_monitor(Services& s, FeatureRegistry& r)
 {
     SignalMonitorWindow& w = r.keep(std::make_unique<SignalMonitorWindow>(s.link));
-    r.set_tool_button(ToolButton::SignalMonitor, [&w] { w.open(); });
-    r.add_tool_window_closer(ToolWindow::SignalMonitor, [&w] { w.close(); });
-    r.add_poll(
-        PollSlot::SignalMonitor, [&w] { return w.is_open(); }, [&w] { w.signal_monitor_poll(); });
+    r.add_tool_button({.rank = 10, .text = TXT_SIGNAL_MONITOR, .action = [&w] { w.open(); }});
+    r.add_tool_window({20, "signal monitor", [&w] { w.close(); }});
+    r.add_poll({10, "signal_monitor_poll", while_running(s.session, [&w] { return w.is_open(); }),
+                [&w] { w.signal_monitor_poll(); }});
 }
 
 }  // namespace qv

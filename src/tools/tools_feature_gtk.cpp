@@ -7,21 +7,13 @@ namespace qv {
 
 void register_tools_panel(Services& s, FeatureRegistry& r)
 {
-    ToolsPanel& panel = r.keep(std::make_unique<ToolsPanel>(s.save_mark));
-    const FeatureRegistry* reg = &r;
-    auto button = [reg](ToolButton b) { return [reg, b] { reg->run_tool_button(b); }; };
-    panel.actions.open_signal_monitor = button(ToolButton::SignalMonitor);
-    panel.actions.load_defaults = button(ToolButton::DefaultSettings);
-    panel.actions.open_event_memory = button(ToolButton::EventMemory);
-    panel.actions.load_configuration = button(ToolButton::Load);
-    panel.actions.open_diagnostics = button(ToolButton::Diagnostics);
-    panel.actions.write_configuration = button(ToolButton::Save);
-    panel.actions.open_additional_modules = button(ToolButton::AdditionalModules);
-    r.on_unit_accepted([&s, &panel] { panel.build(s.shell.content_box()); });
-    r.on_pages_prepared([&s, &panel] { panel.build(s.shell.content_box(), true); });
+    ToolsPanel& panel = r.keep(std::make_unique<ToolsPanel>(s.save_mark, r));
+    // After the settings pages (rank 10), below them.
+    r.on_unit_accepted(20, [&s, &panel] { panel.build(s.shell.content_box()); });
+    r.on_pages_prepared(10, [&s, &panel] { panel.build(s.shell.content_box(), true); });
     // A panel below pages prepared without a unit belongs to no unit: a
     // programmer that goes before any unit answered leaves it.
-    r.on_tear_down([&panel] {
+    r.on_tear_down(20, [&panel] {
         if (!panel.without_unit)
             panel.destroy();
     });
@@ -30,10 +22,10 @@ void register_tools_panel(Services& s, FeatureRegistry& r)
 void register_event_memory(Services& s, FeatureRegistry& r)
 {
     EventMemoryWindow& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
-    r.set_tool_button(ToolButton::EventMemory, [&w] { w.open(); });
-    r.add_tool_window_closer(ToolWindow::EventMemory, [&w] { w.close(); });
-    r.add_poll(
-        PollSlot::EventMemory, [&w] { return w.is_open(); }, [&w] { w.event_memory_poll(); });
+    r.add_tool_button({.rank = 30, .text = TXT_EVENT_MEMORY, .action = [&w] { w.open(); }});
+    r.add_tool_window({50, "event memory", [&w] { w.close(); }});
+    r.add_poll({40, "event_memory_poll", while_running(s.session, [&w] { return w.is_open(); }),
+                [&w] { w.event_memory_poll(); }});
 }
 
 }  // namespace qv

@@ -6,9 +6,8 @@
 
 namespace qv {
 
-// Keeps the ToolsPanel; its buttons run the actions other features
-// registered for them. Register after the settings pages (the panel is
-// packed below them).
+// Keeps the ToolsPanel; it shows the buttons the features declared and runs
+// their actions. It builds after the settings pages, below them.
 void register_tools_panel(Services& s, FeatureRegistry& r);
 
 // Keeps the EventMemoryWindow: its button, closer and poll routine.

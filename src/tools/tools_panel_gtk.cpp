@@ -11,13 +11,6 @@ namespace {
 constexpr int BUTTON_PADDING = 3;
 constexpr int PANEL_SPACER = 5;
 
-void run_action(GtkButton*, gpointer action)
-{
-    const auto& f = *static_cast<const std::function<void()>*>(action);
-    if (f)
-        f();
-}
-
 GtkWidget* new_column(GtkWidget* row)
 {
     GtkWidget* column = gtk_vbox_new(FALSE, 0);
@@ -28,14 +21,7 @@ GtkWidget* new_column(GtkWidget* row)
     return column;
 }
 
-GtkWidget* add_button(GtkWidget* column, TextId text, std::function<void()>& action)
-{
-    GtkWidget* button = wide_button(ui_text(text));
-    gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, BUTTON_PADDING);
-    // The action is a member of the panel, which outlives its widgets.
-    g_signal_connect(button, "clicked", G_CALLBACK(run_action), &action);
-    return button;
-}
+constexpr int BUTTONS_PER_COLUMN = 2;
 
 GtkWidget* add_spacer(GtkWidget* panel)
 {
@@ -66,28 +52,30 @@ void ToolsPanel::build(GtkWidget* box, bool without_unit_)
     gtk_widget_show(row);
     add_spacer(tools_panel);
 
-    // Without a unit only "Default settings" has something to work on.
-    const auto needs_unit = [this](GtkWidget* button) {
-        if (without_unit)
+    bindings_.clear();
+    const std::vector<const ToolButtonDeclaration*> buttons = features_.tool_buttons();
+    GtkWidget* column = nullptr;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const ToolButtonDeclaration& declared = *buttons[i];
+        if (i % BUTTONS_PER_COLUMN == 0)
+            column = new_column(row);
+        GtkWidget* button = wide_button(ui_text(declared.text));
+        gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, BUTTON_PADDING);
+        bindings_.push_back({&features_, declared.text});
+        // The binding lives in the panel, which outlives its widgets.
+        g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                             auto* b = static_cast<Binding*>(data);
+                             b->features->run_tool_button(b->text);
+                         }),
+                         &bindings_.back());
+        if (without_unit && !declared.works_without_unit)
             gtk_widget_set_sensitive(button, FALSE);
-        return button;
-    };
-    GtkWidget* column = new_column(row);
-    needs_unit(add_button(column, TXT_SIGNAL_MONITOR, actions.open_signal_monitor));
-    add_button(column, TXT_DEFAULT_SETTINGS, actions.load_defaults);
-
-    column = new_column(row);
-    needs_unit(add_button(column, TXT_EVENT_MEMORY, actions.open_event_memory));
-    needs_unit(add_button(column, TXT_LOAD, actions.load_configuration));
-
-    column = new_column(row);
-    needs_unit(add_button(column, TXT_DIAGNOSTICS, actions.open_diagnostics));
-    save_button = needs_unit(add_button(column, TXT_SAVE, actions.write_configuration));
-
-    column = new_column(row);
-    needs_unit(add_button(column, TXT_ADDITIONAL_MODULES, actions.open_additional_modules));
-    gtk_box_pack_start(GTK_BOX(column), sized_label("", WIDE_BUTTON_WIDTH, WIDE_BUTTON_HEIGHT),
-                       FALSE, FALSE, BUTTON_PADDING);
+        if (declared.carries_save_mark)
+            save_button = button;
+    }
+    if (buttons.size() % BUTTONS_PER_COLUMN != 0)
+        gtk_box_pack_start(GTK_BOX(column), sized_label("", WIDE_BUTTON_WIDTH, WIDE_BUTTON_HEIGHT),
+                           FALSE, FALSE, BUTTON_PADDING);
 
     gtk_box_pack_start(GTK_BOX(box), tools_panel, TRUE, TRUE, 0);
     gtk_widget_show(tools_panel);

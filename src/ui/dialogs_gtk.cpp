@@ -142,25 +142,4 @@ int Dialogs::run_button_dialog(const std::string& text, std::span<const DialogBu
     return choice;
 }
 
-void Dialogs::firmware_error_dialog(const std::string& text)
-{
-    constexpr DialogButton buttons[] = {
-        {TXT_EXIT_PROGRAM, 170}, {TXT_CHANGE_FIRMWARE, 190}, {TXT_TRY_AGAIN, 170}};
-    switch (run_button_dialog(text, buttons, true)) {
-    case 0:
-        if (exit_program)
-            exit_program();
-        break;
-    case 1:
-        if (change_firmware)
-            change_firmware();
-        break;
-    case 2:
-        if (try_again)
-            try_again();
-        break;
-    default: break;
-    }
-}
-
 }  // namespace qv

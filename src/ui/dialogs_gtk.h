@@ -1,5 +1,5 @@
 // The standard dialogs: the one non-blocking message window, the blocking
-// Yes/No question and the blocking firmware dialog.
+// Yes/No question and the blocking message with a row of buttons.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -30,9 +30,6 @@ public:
     void show_message(const std::string& text);
     // Blocking; true for Yes.
     bool ask_question(GtkWindow* parent, const std::string& text);
-    // Blocking until one of its buttons is pressed or the window is destroyed
-    // from elsewhere; then runs the chosen action below.
-    void firmware_error_dialog(const std::string& text);
     // A message-type window with `text` and a row of buttons; blocks until
     // one is pressed (its index is returned) or the window is destroyed
     // from elsewhere (-1). `bottom_spacer`: 10 pixels below the row.
@@ -48,11 +45,6 @@ public:
     GtkWidget* new_message_window();
 
     GtkWidget* message_window = nullptr;
-
-    // Actions of the firmware dialog's buttons.
-    std::function<void()> exit_program;
-    std::function<void()> change_firmware;
-    std::function<void()> try_again;
 
     // The question dialog while it runs (so it can be answered from a
     // scripted event in tests).

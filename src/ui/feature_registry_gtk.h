@@ -1,19 +1,20 @@
 // How a feature joins the running program. Each feature has one
 // `void register_<feature>(Services&, FeatureRegistry&)` in its own folder;
 // app/features_gtk.cpp calls them all, once, when the program starts. A
-// feature registers what it adds to the shared places (menu items, tools
-// panel buttons, its tool window's closer, its poll routine, main window
-// keys, what it does when a unit is accepted or the connection goes) and
-// keeps its own objects in the registry, which destroys them, newest first,
-// before the services they use.
+// feature declares what it adds to the shared places: its menu items, its
+// tools panel buttons, its tool windows' closers, its poll routines, its
+// main window keys and its buttons in the shell's dialogs, and what it does
+// when a unit is accepted or the connection goes. It keeps its own objects
+// in the registry, which destroys them, newest first, before the services
+// they use.
 //
-// Shared places have a fixed order that does not depend on the order of
-// registration: the Tools menu items, the closers of close_tool_windows and
-// the poll routines each run in the order of their enum below. Several
-// entries in one place run in the order they were registered.
+// The shell builds the menus, the tools panel, close_tool_windows and the
+// main loop's poll list from these declarations. Every entry carries a
+// rank: its place among the others of its kind, ascending, whatever the
+// order of registration. Two entries of one kind with the same rank keep
+// the order of their names (text numbers for menu items and buttons).
 #pragma once
-#include <array>
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,87 +23,104 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/text_ids.h"
+#include "link/session.h"
 #include "ui/can_analyzer_state.h"
 #include "ui/feature_interfaces.h"
+#include "ui/key_chord.h"
 
 namespace qv {
 
-// The items of the Tools menu, in menu order.
-enum class MenuItem {
-    ChangeFirmware,         // "Change firmware"
-    FirmwareFromFile,       // "Firmware update from file"
-    DeviceReset,            // "Device reset"
-    UpdateCheck,            // "Check for updates at start-up" / "... off"
-    RadioFirmwareUpdate,    // radio module firmware update
-    RadioFirmwareWireless,  // radio module firmware update over the air
-    PrepareConfiguration,   // "Prepare configuration..." (settings pages without a unit)
-    LoadConfigurationFile,  // "Load configuration from file"
-    SaveConfigurationFile,  // "Save configuration to file"
-    CompareConfiguration,   // "Compare configuration..."
-    ChangePin,              // "Change PIN" (shown for firmware with a service PIN)
-    RemoteAccess,           // "Enable remote access"
-    UnitHistory,            // "Unit history"
+// A menu of the menu bar that items join; menus stand in rank order, before
+// the shell's own (Language, Themes).
+struct MenuDeclaration {
+    TextId title;
+    int rank = 0;
 };
-inline constexpr std::size_t MENU_ITEM_COUNT = 13;
 
-// The buttons of the tools panel.
-enum class ToolButton {
-    SignalMonitor,
-    DefaultSettings,
-    EventMemory,
-    Load,
-    Diagnostics,
-    Save,
-    AdditionalModules,
+// A key that chooses a menu item: a GDK key value and modifier mask (0: none).
+struct Accelerator {
+    uint32_t key = 0;
+    uint32_t modifiers = 0;
 };
-inline constexpr std::size_t TOOL_BUTTON_COUNT = 7;
 
-// close_tool_windows closes in this order.
-enum class ToolWindow {
-    Message,
-    Console,
-    SignalMonitor,
-    AdditionalModules,
-    ModuleTests,
-    EventMemory,
-    Diagnostics,
-    VevIvador,
-    RadioMonitor,
-    RadioModule,
-    UnitHistory,
-    CompareConfiguration,
+struct MenuItemDeclaration {
+    TextId menu;  // the title of the menu it joins
+    int rank = 0;
+    // Its label, and the item's name for the shell and for tests.
+    TextId text;
+    std::function<void()> action;
+    // Insensitive while no unit is identified.
+    bool needs_unit = false;
+    // A rule of the item's own for when it may be chosen, in place of
+    // `needs_unit`. The shell asks it again when a unit comes or goes and
+    // when a feature calls Shell::update_menu.
+    std::function<bool(bool unit_identified)> sensitive = {};
+    // When the item is shown at all (always when empty); asked when the
+    // sensitivity is.
+    std::function<bool(bool unit_identified)> visible = {};
+    // A label that follows a setting, in place of `text`; asked when the
+    // sensitivity is.
+    std::function<TextId()> label = {};
+    Accelerator accelerator = {};
 };
-inline constexpr std::size_t TOOL_WINDOW_COUNT = 12;
 
-// The main loop calls the poll routines in this order. All but the last
-// run in RUNNING while their window is open; the watched-folder flashing
-// runs on every turn with an open programmer while a folder is watched.
-enum class PollSlot {
-    SignalMonitor,
-    RadioMonitor,
-    Diagnostics,
-    EventMemory,
-    RadioModule,
-    VevIvador,
-    ModuleTests,
-    WatchedFolder,
+// A button of the tools panel below the settings pages. The panel fills its
+// columns top to bottom, two buttons each, in rank order.
+struct ToolButtonDeclaration {
+    int rank = 0;
+    TextId text;
+    std::function<void()> action;
+    // Sensitive below settings pages prepared without a unit.
+    bool works_without_unit = false;
+    // The button whose label the change marks paint while edits are unsaved.
+    bool carries_save_mark = false;
 };
-inline constexpr std::size_t POLL_SLOT_COUNT = 8;
 
-// Keys of the main window.
-enum class Shortcut {
-    Console,        // Control+S
-    WatchedFolder,  // Control+Alt+F
+// A tool window: close_tool_windows closes them in rank order.
+struct ToolWindowDeclaration {
+    int rank = 0;
+    std::string name;
+    std::function<void()> close;
 };
-inline constexpr std::size_t SHORTCUT_COUNT = 2;
 
-// Flows started by the shell's own dialogs.
-enum class Flow {
-    ProgramInBootloader,  // bootloader dialog: "Program"
-    ProgramFromFile,      // firmware dialog: "Change firmware"
-    RemoteAccess,         // bootloader dialog: "Enable remote access"
+// A routine the main loop calls at the end of a turn, in rank order, while
+// `due` says so (its window is open while a unit runs, a folder is
+// watched...).
+struct PollDeclaration {
+    int rank = 0;
+    std::string name;
+    std::function<bool()> due;
+    std::function<void()> poll;
 };
-inline constexpr std::size_t FLOW_COUNT = 3;
+
+// The `due` of a tool window's routine: while a unit runs and `open` says so.
+std::function<bool()> while_running(const Session& session, std::function<bool()> open);
+
+// A key of the main window; the first in rank order that matches takes it.
+struct KeyDeclaration {
+    int rank = 0;
+    KeyChord chord;
+    std::function<void()> action;
+};
+
+// The shell's dialogs that offer a feature's way out.
+enum class ShellDialog {
+    // The programmer is in its bootloader: "Device is not programmed
+    // properly\nSelect firmware file."
+    Bootloader,
+    // The unit's firmware is not supported.
+    FirmwareError,
+};
+
+// A button of a shell dialog, in rank order from the left.
+struct DialogChoiceDeclaration {
+    ShellDialog dialog;
+    int rank = 0;
+    TextId text;
+    int width = 0;
+    std::function<void()> action;
+};
 
 // The unit's CAN-analyzer firmware, which the main loop checks at start-up
 // (serial/ supplies it): detect, the state, setting the state, sending
@@ -115,9 +133,8 @@ struct CanAnalyzerHooks {
     std::function<void()> close;
 };
 
-// Receives each poll routine as it is registered: the main loop's list.
-using PollSink =
-    std::function<void(PollSlot slot, std::function<bool()> active, std::function<void()> poll)>;
+// Receives each poll routine as it is declared: the main loop's list.
+using PollSink = std::function<void(const PollDeclaration&)>;
 
 class FeatureRegistry {
 public:
@@ -128,37 +145,36 @@ public:
 
     // --- Registration (by the register_<feature> functions).
 
-    // The action of a Tools menu item. `needs_unit`: the item is
-    // insensitive while no unit is identified.
-    void set_menu_action(MenuItem item, std::function<void()> action, bool needs_unit = false);
-    // A rule of the item's own for when it may be chosen, in place of
-    // `needs_unit`: `sensitive(unit_identified)`. The shell asks it again
-    // when a unit comes or goes and when a feature calls Shell::update_menu.
-    void set_menu_sensitivity(MenuItem item, std::function<bool(bool unit_identified)> sensitive);
-    void set_tool_button(ToolButton button, std::function<void()> action);
-    void add_tool_window_closer(ToolWindow window, std::function<void()> close);
-    // `active`: whether the routine is due this turn (its window is open,
-    // a folder is watched).
-    void add_poll(PollSlot slot, std::function<bool()> active, std::function<void()> poll);
-    void set_shortcut(Shortcut key, std::function<void()> action);
-    void set_flow(Flow flow, std::function<void()> action);
+    void add_menu(MenuDeclaration menu);
+    // An item with the text of one already in its menu replaces it.
+    void add_menu_item(MenuItemDeclaration item);
+    // A button with the text of one already there replaces it.
+    void add_tool_button(ToolButtonDeclaration button);
+    void add_tool_window(ToolWindowDeclaration window);
+    void add_poll(PollDeclaration poll);
+    // A key with the chord of one already there replaces it.
+    void add_key(KeyDeclaration key);
+    // A choice with the text of one already in its dialog replaces it.
+    void add_dialog_choice(DialogChoiceDeclaration choice);
     // The update check: nothing, or a message text to show.
     void set_update_check(std::function<std::string()> check);
     // Remote access: while its window exists the main loop does nothing
     // but call `pump` once per turn.
     void set_remote_access(std::function<bool()> window_open, std::function<void()> pump);
     void set_can_analyzer(CanAnalyzerHooks hooks);
-    // A unit was accepted: build what belongs to it (pages, panel). Then,
-    // once every feature has built and the shell has sized the window,
-    // the "unit ready" actions run (the silent configuration load).
-    void on_unit_accepted(std::function<void()> action);
-    void on_unit_ready(std::function<void()> action);
+    // A unit was accepted: build what belongs to it (pages, then the panel
+    // below them). Then, once every feature has built and the shell has
+    // sized the window, the "unit ready" actions run (the silent
+    // configuration load, then what reads it). The actions of each of
+    // these four run in rank order; give them distinct ranks.
+    void on_unit_accepted(int rank, std::function<void()> action);
+    void on_unit_ready(int rank, std::function<void()> action);
     // The connection is gone: destroy what belongs to the unit.
-    void on_tear_down(std::function<void()> action);
+    void on_tear_down(int rank, std::function<void()> action);
     // Settings pages were prepared without a unit (the configuration
     // feature runs these after building them): build what works without
     // one, below the pages. Identifying a unit replaces it (unit accepted).
-    void on_pages_prepared(std::function<void()> action);
+    void on_pages_prepared(int rank, std::function<void()> action);
 
     // The registry owns a feature's objects for the life of the program.
     template <class T>
@@ -183,23 +199,26 @@ public:
     // registered.
     FeatureInterfaces interfaces;
 
-    // --- Use (by the shell).
+    // --- Use (by the shell), each list in rank order.
 
-    // Runs the item's action; false when none is registered.
-    bool run_menu_action(MenuItem item) const;
-    bool menu_needs_unit(MenuItem item) const;
-    // Whether the item may be chosen now: its own rule, else not while it
-    // needs a unit and none is identified.
-    bool menu_sensitive(MenuItem item, bool unit_identified) const;
-    // Whether the shell sets the item's sensitivity at all (it needs a
-    // unit or has a rule).
-    bool menu_has_sensitivity(MenuItem item) const;
-    bool run_tool_button(ToolButton button) const;
-    bool has_tool_button(ToolButton button) const;
-    // Every closer, in the order of ToolWindow.
+    std::vector<MenuDeclaration> menus() const;
+    // The items of the menu titled `menu`.
+    std::vector<const MenuItemDeclaration*> menu_items(TextId menu) const;
+    // The item named `text` in any menu, or nullptr.
+    const MenuItemDeclaration* menu_item(TextId text) const;
+    // Runs the item's action; false when there is none.
+    bool run_menu_action(TextId text) const;
+    std::vector<const ToolButtonDeclaration*> tool_buttons() const;
+    // Runs the action of the button named `text`; false when there is none.
+    bool run_tool_button(TextId text) const;
+    // Every closer.
     void close_tool_windows() const;
-    bool run_shortcut(Shortcut key) const;
-    bool run_flow(Flow flow) const;
+    std::vector<std::string> tool_window_names() const;
+    std::vector<const DialogChoiceDeclaration*> dialog_choices(ShellDialog dialog) const;
+    // The first key in rank order whose chord matches, or nullptr.
+    const KeyDeclaration* key_for(uint32_t keyval, uint32_t state) const;
+    // Runs that key's action; false when no key matches.
+    bool run_key(uint32_t keyval, uint32_t state) const;
     // "" without an update check.
     std::string run_update_check() const;
     bool remote_window_open() const { return remote_open_ && remote_open_(); }
@@ -216,30 +235,33 @@ public:
     void pages_prepared() const;
 
 private:
-    struct MenuEntry {
-        std::function<void()> action;
-        bool needs_unit = false;
-        std::function<bool(bool)> sensitive;
-    };
     struct Kept {
         std::type_index type;
         std::shared_ptr<void> object;
     };
 
     PollSink poll_sink_;
-    std::array<MenuEntry, MENU_ITEM_COUNT> menu_{};
-    std::array<std::function<void()>, TOOL_BUTTON_COUNT> buttons_{};
-    std::array<std::vector<std::function<void()>>, TOOL_WINDOW_COUNT> closers_{};
-    std::array<std::function<void()>, SHORTCUT_COUNT> shortcuts_{};
-    std::array<std::function<void()>, FLOW_COUNT> flows_{};
+    std::vector<MenuDeclaration> menus_;
+    std::vector<MenuItemDeclaration> menu_items_;
+    std::vector<ToolButtonDeclaration> buttons_;
+    std::vector<ToolWindowDeclaration> windows_;
+    std::vector<KeyDeclaration> keys_;
+    std::vector<DialogChoiceDeclaration> choices_;
     std::function<std::string()> update_check_;
     std::function<bool()> remote_open_;
     std::function<void()> remote_pump_;
     CanAnalyzerHooks can_analyzer_;
-    std::vector<std::function<void()>> unit_accepted_;
-    std::vector<std::function<void()>> unit_ready_;
-    std::vector<std::function<void()>> tear_down_;
-    std::vector<std::function<void()>> pages_prepared_;
+    struct Ranked {
+        int rank;
+        std::function<void()> action;
+    };
+    static void add_ranked(std::vector<Ranked>& list, int rank, std::function<void()> action);
+    static void run_all(const std::vector<Ranked>& list);
+
+    std::vector<Ranked> unit_accepted_;
+    std::vector<Ranked> unit_ready_;
+    std::vector<Ranked> tear_down_;
+    std::vector<Ranked> pages_prepared_;
     std::vector<Kept> kept_;
 };
 

@@ -4,10 +4,12 @@
 //   void register_event_memory(Services& s, FeatureRegistry& r)
 //   {
 //       auto& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
-//       r.set_tool_button(ToolButton::EventMemory, [&w] { w.open(); });
-//       r.add_tool_window_closer(ToolWindow::EventMemory, [&w] { w.close(); });
-//       r.add_poll(PollSlot::EventMemory, [&w] { return w.is_open(); },
-//                  [&w] { w.event_memory_poll(); });
+//       r.add_tool_button({.rank = 30, .text = TXT_EVENT_MEMORY,
+//                          .action = [&w] { w.open(); }});
+//       r.add_tool_window({60, "event memory", [&w] { w.close(); }});
+//       r.add_poll({40, "event_memory_poll", while_running(s.session, [&w] { return w.is_open();
+//       }),
+//                   [&w] { w.event_memory_poll(); }});
 //   }
 #pragma once
 #include <gtk/gtk.h>
@@ -42,8 +44,6 @@ public:
     virtual void set_serial(const std::string& text) = 0;
     virtual void set_hardware(const std::string& text) = 0;
     virtual void set_mode(const std::string& text) = 0;
-    // "Change PIN" is shown only for firmware that has a service PIN.
-    virtual void set_pin_item_visible(bool visible) = 0;
     // The box below the status rows that the settings pages and the tools
     // panel join after identification.
     virtual GtkWidget* content_box() = 0;
@@ -52,8 +52,8 @@ public:
     virtual void set_content_height(int height) = 0;
     // The message window and every tool window, in their fixed order.
     virtual void close_tool_windows() = 0;
-    // The Tools menu's items sensitive again by their rules, after a
-    // feature changed what they depend on.
+    // The menu items' rules (sensitivity, visibility, label) asked again,
+    // after a feature changed what they depend on.
     virtual void update_menu() = 0;
     // A note after the program's name in the window title; "" for none.
     virtual void set_title_note(const std::string& note) = 0;

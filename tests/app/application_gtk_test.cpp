@@ -61,7 +61,7 @@ TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
 // The Tools menu item whose label reads `text`.
 GtkWidget* tools_menu_item(Application& app, const std::string& text)
 {
-    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app.window.tools_item));
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app.window.menu(TXT_TOOLS)));
     for (GtkWidget* w : test::all_widgets(menu))
         if (GTK_IS_MENU_ITEM(w) && gtk_bin_get_child(GTK_BIN(w)) &&
             GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))) &&
@@ -229,14 +229,15 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         bus.unit().set_firmware_version(c.firmware);
         bus.plug_kind(SimKind::Wide);
         start_program();
-        EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item)) << "hidden at start";
+        EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)))
+            << "hidden at start";
         ASSERT_TRUE(run_until(RUNNING));
-        EXPECT_EQ(gtk_widget_get_visible(app->window.pin_item), c.visible)
+        EXPECT_EQ(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)), c.visible)
             << std::hex << c.firmware;
         bus.unplug();
         ASSERT_TRUE(run_until(SEARCHING));
         app->turn();
-        EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
+        EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
         EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
         EXPECT_EQ(label(app->window.serial_label), "");
         EXPECT_EQ(label(app->window.hardware_label), "");
@@ -312,7 +313,7 @@ namespace {
 TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
 {
     start_program();
-    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app->window.tools_item));
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(app->window.menu(TXT_TOOLS)));
     std::vector<std::string> items;
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
     for (GList* c = children; c; c = c->next)
@@ -345,14 +346,17 @@ TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
     ASSERT_TRUE(mkdtemp(dir));
     std::string path = std::string(dir) + "/.quorvelix";
     start_program(Settings(path));
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
+    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
+              ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
+    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
+              ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
     Settings saved(path);
     ASSERT_TRUE(saved.load_settings());
     EXPECT_FALSE(saved.update_check);
     app->toggle_update_check();
-    EXPECT_EQ(label(app->window.update_check_label), ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
+    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
+              ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
     ASSERT_TRUE(saved.load_settings());
     EXPECT_TRUE(saved.update_check);
     std::remove(path.c_str());
@@ -363,8 +367,10 @@ TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
 {
     start_program();
     int consoles = 0, folders = 0;
-    app->features.set_shortcut(Shortcut::Console, [&] { ++consoles; });
-    app->features.set_shortcut(Shortcut::WatchedFolder, [&] { ++folders; });
+    // In place of the console's and the watched folder's own actions.
+    app->features.add_key({20, KeyChord{'s', KEY_MASK_CONTROL}, [&] { ++consoles; }});
+    app->features.add_key(
+        {10, KeyChord{'f', KEY_MASK_CONTROL, KEY_MASK_MOD1_TO_MOD4}, [&] { ++folders; }});
     auto press = [&](guint key, guint state) {
         GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
         ev->key.window = GDK_WINDOW(g_object_ref(app->window.main_window->window));
@@ -439,7 +445,9 @@ TEST_F(ApplicationTest, BootloaderDialogOffersItsThreeButtonsAndProgramLeadsToFl
     bus.plug_kind(SimKind::Bootloader);
     start_program();
     int flashes = 0;
-    app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
+    // In place of the firmware feature's own "Program".
+    app->features.add_dialog_choice(
+        {ShellDialog::Bootloader, 10, TXT_PROGRAM, 180, [&] { ++flashes; }});
     std::vector<std::string> texts;
     std::vector<std::string> buttons;
     test::click_later(ui_text(TXT_PROGRAM), [&](GtkWidget* window) {  // "Program"

@@ -257,12 +257,17 @@ TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
 {
     std::vector<std::string> calls;
     bool second_open = false;
-    loop.add_poll_routine(
-        3, "diagnostics", [] { return true; }, [&] { calls.push_back("diagnostics"); });
-    loop.add_poll_routine(
-        1, "signals", [] { return true; }, [&] { calls.push_back("signals"); });
-    loop.add_poll_routine(
-        2, "radio", [&] { return second_open; }, [&] { calls.push_back("radio"); });
+    // Each due, as a tool window's routine is, while a unit runs and its
+    // window is open.
+    auto running = [this](std::function<bool()> open) {
+        return [this, open] { return session.unit_identified() && open(); };
+    };
+    loop.add_poll(3, "diagnostics", running([] { return true; }),
+                  [&] { calls.push_back("diagnostics"); });
+    loop.add_poll(1, "signals", running([] { return true; }), [&] { calls.push_back("signals"); });
+    loop.add_poll(2, "radio", running([&] { return second_open; }),
+                  [&] { calls.push_back("radio"); });
+    EXPECT_EQ(loop.poll_names(), (std::vector<std::string>{"signals", "radio", "diagnostics"}));
     bus.plug_kind(SimKind::Wide);
     loop.turn();
     loop.turn();
@@ -280,8 +285,9 @@ TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
 TEST_F(MainLoopTest, PollRoutineSeesCommandZeroWhenNothingArrived)
 {
     std::vector<int> seen;
-    loop.add_poll_routine(
-        4, "events", [] { return true; }, [&] { seen.push_back(link.rx_frame.command()); });
+    loop.add_poll(
+        4, "events", [this] { return session.unit_identified(); },
+        [&] { seen.push_back(link.rx_frame.command()); });
     bus.plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(RUNNING));
     loop.turn();
@@ -295,8 +301,9 @@ TEST_F(MainLoopTest, AFrameOfATurnReachesItsSubscribersAndStaysInRxFrame)
 {
     std::vector<int> polled;
     std::vector<int> routed;
-    loop.add_poll_routine(
-        4, "events", [] { return true; }, [&] { polled.push_back(link.rx_frame.command()); });
+    loop.add_poll(
+        4, "events", [this] { return session.unit_identified(); },
+        [&] { polled.push_back(link.rx_frame.command()); });
     Subscription token = link.subscribe(
         cmd::DIAGNOSTIC, [&](const RxFrame& f) { routed.push_back(f.payload()[0]); });
     bus.plug_kind(SimKind::Wide);
@@ -354,16 +361,28 @@ TEST_F(MainLoopTest, CanAnalyzerQuestion)
     }
 }
 
-TEST_F(MainLoopTest, WatchedFolderPollRunsOnlyWithAnOpenProgrammer)
+// A routine due whatever the session state (the watched folder's, while a
+// programmer is open) runs in every turn that reaches its end, after the
+// state's own step, and after the routines of lower rank.
+TEST_F(MainLoopTest, ARoutineDueOutsideRunningRunsAtTheEndOfTheTurn)
 {
-    int polls = 0;
-    loop.folder_watched = [] { return true; };
-    loop.auto_flash_poll = [&] { ++polls; };
+    std::vector<std::string> calls;
+    loop.add_poll(
+        80, "folder", [this] { return link.is_open(); },
+        [&] { calls.push_back("folder " + std::to_string(session.session_state)); });
+    loop.add_poll(
+        10, "window", [this] { return session.unit_identified(); },
+        [&] { calls.push_back("window"); });
     loop.turn();
-    EXPECT_EQ(polls, 0);
+    EXPECT_TRUE(calls.empty()) << "no programmer";
     bus.plug_kind(SimKind::Wide);
     loop.turn();
-    EXPECT_EQ(polls, 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "folder " + std::to_string(IDENTIFYING)) << "after the searching step";
+    ASSERT_TRUE(run_until(RUNNING));
+    calls.clear();
+    loop.turn();
+    EXPECT_EQ(calls, (std::vector<std::string>{"window", "folder " + std::to_string(RUNNING)}));
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ protected:
             app->turn();
         return app->loop.session.session_state == state;
     }
-    GtkWidget* item(MenuItem m) { return app->window.menu_items[static_cast<std::size_t>(m)]; }
-    bool sensitive(MenuItem m) { return gtk_widget_is_sensitive(item(m)); }
+    GtkWidget* item(TextId m) { return app->window.menu_item(m); }
+    bool sensitive(TextId m) { return gtk_widget_is_sensitive(item(m)); }
     GtkWidget* panel_button(TextId text)
     {
         return panel->tools_panel ? test::find_button(panel->tools_panel, ui_text(text)) : nullptr;
@@ -203,7 +203,7 @@ protected:
             gtk_button_clicked(GTK_BUTTON(test::find_button(dialog, "OK")));
             return true;
         });
-        gtk_menu_item_activate(GTK_MENU_ITEM(item(MenuItem::PrepareConfiguration)));
+        gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_PREPARE_CONFIGURATION)));
         test::pump_events();
     }
     std::string title() { return gtk_window_get_title(GTK_WINDOW(app->window.main_window)); }
@@ -227,9 +227,9 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
     new_unit();
     start();
     ASSERT_EQ(app->loop.session.session_state, SEARCHING);
-    EXPECT_TRUE(sensitive(MenuItem::PrepareConfiguration));
-    EXPECT_FALSE(sensitive(MenuItem::LoadConfigurationFile));
-    EXPECT_FALSE(sensitive(MenuItem::SaveConfigurationFile));
+    EXPECT_TRUE(sensitive(TXT_PREPARE_CONFIGURATION));
+    EXPECT_FALSE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
+    EXPECT_FALSE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
     EXPECT_EQ(title(), plain_title());
 
     prepare("4.30", 'B');
@@ -242,13 +242,13 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
     EXPECT_EQ(app->dialogs.message_window, nullptr) << "the defaults came in silently";
 
     // The file items work on the prepared pages; what needs the unit does not.
-    EXPECT_TRUE(sensitive(MenuItem::LoadConfigurationFile));
-    EXPECT_TRUE(sensitive(MenuItem::SaveConfigurationFile));
-    EXPECT_TRUE(sensitive(MenuItem::PrepareConfiguration));
-    for (MenuItem m : {MenuItem::ChangeFirmware, MenuItem::FirmwareFromFile, MenuItem::DeviceReset,
-                       MenuItem::ChangePin})
-        EXPECT_FALSE(sensitive(m)) << static_cast<int>(m);
-    EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
+    EXPECT_TRUE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
+    EXPECT_TRUE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
+    EXPECT_TRUE(sensitive(TXT_PREPARE_CONFIGURATION));
+    for (TextId m : {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE, TXT_DEVICE_RESET,
+                     TXT_CHANGE_PIN})
+        EXPECT_FALSE(sensitive(m)) << ui_text(m);
+    EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
 
     ASSERT_TRUE(panel->without_unit);
     for (TextId t : {TXT_SIGNAL_MONITOR, TXT_EVENT_MEMORY, TXT_LOAD, TXT_DIAGNOSTICS, TXT_SAVE,
@@ -270,10 +270,10 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
 
     bus->plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(RUNNING));
-    EXPECT_FALSE(sensitive(MenuItem::PrepareConfiguration));
-    EXPECT_TRUE(sensitive(MenuItem::LoadConfigurationFile));
-    EXPECT_TRUE(sensitive(MenuItem::SaveConfigurationFile));
-    EXPECT_TRUE(sensitive(MenuItem::DeviceReset));
+    EXPECT_FALSE(sensitive(TXT_PREPARE_CONFIGURATION));
+    EXPECT_TRUE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
+    EXPECT_TRUE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
+    EXPECT_TRUE(sensitive(TXT_DEVICE_RESET));
     EXPECT_FALSE(pages->without_unit());
     EXPECT_FALSE(panel->without_unit);
     ASSERT_NE(panel_button(TXT_SAVE), nullptr);
@@ -283,9 +283,9 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
 
     bus->unplug();
     ASSERT_TRUE(run_until(SEARCHING));
-    EXPECT_TRUE(sensitive(MenuItem::PrepareConfiguration));
-    EXPECT_FALSE(sensitive(MenuItem::LoadConfigurationFile));
-    EXPECT_FALSE(sensitive(MenuItem::SaveConfigurationFile));
+    EXPECT_TRUE(sensitive(TXT_PREPARE_CONFIGURATION));
+    EXPECT_FALSE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
+    EXPECT_FALSE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
     EXPECT_EQ(pages->settings_notebook, nullptr);
     EXPECT_EQ(panel->tools_panel, nullptr);
 }
@@ -322,7 +322,7 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     edit(*pages);
     EXPECT_TRUE(app->save_mark.marked());
     choose_file_later(file, true);
-    gtk_menu_item_activate(GTK_MENU_ITEM(item(MenuItem::SaveConfigurationFile)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_SAVE_CONFIG_TO_FILE)));
     EXPECT_TRUE(shows(message_texts(*app), ui_text(TXT_CONFIG_SAVED)));
     app->dialogs.destroy_message_window();
     ASSERT_TRUE(test::file_exists(file));
@@ -337,7 +337,7 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::operatingmode))), 3);
 
     choose_file_later(file, false);
-    gtk_menu_item_activate(GTK_MENU_ITEM(item(MenuItem::LoadConfigurationFile)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_LOAD_CONFIG_FROM_FILE)));
     EXPECT_TRUE(shows(message_texts(*app), ui_text(TXT_CONFIG_LOADED)));
     app->dialogs.destroy_message_window();
     click_save();
@@ -401,7 +401,7 @@ TEST_F(PrepareTest, RefusedVersionsKeepTheDialogOpen)
         }
         return true;
     });
-    gtk_menu_item_activate(GTK_MENU_ITEM(item(MenuItem::PrepareConfiguration)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_PREPARE_CONFIGURATION)));
     test::pump_events();
 
     ASSERT_EQ(progress.seen.size(), cases.size());
@@ -417,11 +417,11 @@ TEST_F(PrepareTest, CancelPreparesNothing)
 {
     start();
     test::click_later(ui_text(TXT_CANCEL));
-    gtk_menu_item_activate(GTK_MENU_ITEM(item(MenuItem::PrepareConfiguration)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_PREPARE_CONFIGURATION)));
     test::pump_events();
     EXPECT_EQ(pages->settings_notebook, nullptr);
     EXPECT_EQ(panel->tools_panel, nullptr);
-    EXPECT_FALSE(sensitive(MenuItem::SaveConfigurationFile));
+    EXPECT_FALSE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
     EXPECT_EQ(title(), plain_title());
 }
 
@@ -477,7 +477,7 @@ TEST_F(PrepareTest, AProgrammerWhoseUnitNeverAnsweredLeavesThePreparedPages)
     // Save is insensitive and, pressed anyway, writes nothing.
     const size_t frames = bus->unit().received.size();
     EXPECT_EQ(pages->write_configuration(), WriteResult::write_error);
-    EXPECT_TRUE(app->features.run_tool_button(ToolButton::Save));
+    EXPECT_TRUE(app->features.run_tool_button(TXT_SAVE));
     for (const SimFrame& f : bus->unit().received)
         EXPECT_NE(f.command, cmd::MEMORY_WRITE_EXT);
     EXPECT_EQ(bus->unit().received.size(), frames);
@@ -491,7 +491,7 @@ TEST_F(PrepareTest, AProgrammerWhoseUnitNeverAnsweredLeavesThePreparedPages)
     EXPECT_NE(panel->tools_panel, nullptr);
     EXPECT_EQ(app->save_mark.save_button(), panel->save_button);
     EXPECT_TRUE(app->save_mark.marked());
-    EXPECT_TRUE(sensitive(MenuItem::SaveConfigurationFile));
+    EXPECT_TRUE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
     EXPECT_NE(title(), plain_title());
 }
 

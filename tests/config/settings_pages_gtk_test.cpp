@@ -17,6 +17,7 @@
 #include "settings/temp_dir.h"
 #include "sim/sim_bus.h"
 #include "support/gtk_helpers.h"
+#include "tools/service_pin.h"
 #include "ui/gtk_event_pump_gtk.h"
 
 namespace qv {
@@ -53,7 +54,6 @@ struct Rig {
     GtkWidget* box = nullptr;
     GtkWidget* save_button = nullptr;
     std::unique_ptr<SettingsPages> pages;
-    int pin_visible = -1;
     std::vector<int64_t> firmware_changes;
     bool flash_starts = true;  // what the firmware change answers
 
@@ -92,7 +92,6 @@ struct Rig {
         box = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(window), box);
         pages = std::make_unique<SettingsPages>(link, dialogs, settings, kit, save_mark);
-        pages->set_pin_item_visible = [this](bool v) { pin_visible = v; };
         pages->on_change_firmware = [this](int64_t level) {
             firmware_changes.push_back(level);
             return flash_starts;
@@ -325,7 +324,9 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
             EXPECT_EQ(shown(p.radios(field)[0]), row);
             EXPECT_EQ(p.radios(field)[1] != nullptr, row);
         }
-        EXPECT_EQ(rig.pin_visible, c.pin ? 1 : 0);
+        // The PIN menu item is the service PIN's own; it shows from the same
+        // version on.
+        EXPECT_EQ(has_service_pin(c.firmware), c.pin);
 
         auto options = [&](F field) {
             return static_cast<size_t>(gtk_tree_model_iter_n_children(

@@ -34,8 +34,10 @@ protected:
             results.push_back(r);
             return r;
         };
-        loop.folder_watched = [this] { return watch.watching(); };
-        loop.auto_flash_poll = [this] { watch.auto_flash_poll(); };
+        // As the watched-folder feature declares it.
+        loop.add_poll(
+            80, "auto_flash_poll", [this] { return watch.watching() && link.is_open(); },
+            [this] { watch.auto_flash_poll(); });
     }
     void set_age(const std::string& path, int64_t age_s)
     {

@@ -204,7 +204,7 @@ TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)
     std::vector<std::string> message;
     test::click_later("OK", [&](GtkWidget* top) { message = test::label_texts(top); });
 
-    app->features.run_menu_action(MenuItem::ChangeFirmware);
+    app->features.run_menu_action(TXT_MENU_CHANGE_FIRMWARE);
 
     EXPECT_EQ(rows, (std::vector<std::string>{"RU612 version 0105", "RU612 version 0210"}));
     EXPECT_EQ(active, 1);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/application_gtk.h"
-#include "app/bootloader_dialog_gtk.h"
 #include "config/config_feature_gtk.h"
 #include "config/firmware_versions.h"
 #include "config/prepared_firmware.h"
@@ -377,7 +376,7 @@ TEST_P(TextFit, PrepareDialogRefusalsAndPreparedPages)
         expect_fits(window, "prepare dialog");
         ++checked;
     });
-    app->features.run_menu_action(MenuItem::PrepareConfiguration);
+    app->features.run_menu_action(TXT_PREPARE_CONFIGURATION);
     EXPECT_EQ(checked, 1);
     SettingsPages* pages = app->features.find<SettingsPages>();
     ASSERT_NE(pages, nullptr);
@@ -400,7 +399,8 @@ TEST_P(TextFit, BootloaderDialog)
     start_program();
     int checked = 0;
     int flashes = 0;
-    app->features.set_flow(Flow::ProgramInBootloader, [&] { ++flashes; });
+    app->features.add_dialog_choice(
+        {ShellDialog::Bootloader, 10, TXT_PROGRAM, 180, [&] { ++flashes; }});
     check_then_click(ui_text(TXT_PROGRAM), [&](GtkWidget* window) {
         expect_fits(window, "bootloader dialog");
         ++checked;
@@ -482,7 +482,7 @@ TEST_P(TextFit, AdditionalModulesWindow)
     ASSERT_TRUE(run_until(RUNNING));
     AdditionalModulesWindow* w = app->features.find<AdditionalModulesWindow>();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
+    ASSERT_TRUE(app->features.run_tool_button(TXT_ADDITIONAL_MODULES));
     ASSERT_TRUE(w->is_open());
     expect_fits(w->modules_window, "additional modules window");
     GtkAllocation a;
@@ -582,7 +582,7 @@ TEST_P(TextFit, CompareWindow)
     ASSERT_TRUE(run_until(RUNNING));
     CompareWindow* w = app->features.find<CompareWindow>();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::CompareConfiguration));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_COMPARE_CONFIG));
     ASSERT_TRUE(w->is_open());
     expect_fits(w->compare_window, "compare window, empty");
     // A differing row, so the count shows a number.

@@ -63,7 +63,7 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
     auto* tests = app->features.find<TestWindows>();
     auto* pages = app->features.find<SettingsPages>();
     ASSERT_TRUE(modules && vev_ivador && tests && pages);
-    ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
+    ASSERT_TRUE(app->features.run_tool_button(TXT_ADDITIONAL_MODULES));
     ASSERT_TRUE(modules->is_open());
 
     // The KQ001 row's Test opens its test window, which the poll refreshes.
@@ -119,7 +119,7 @@ TEST_F(ModulesFeatureTest, RadioRowsOpenTheRadioWindowsWhichKeepTheVevIvadorWind
     auto* radio = app->features.find<RadioWindows>();
     ASSERT_TRUE(modules && vev_ivador && radio);
     radio->module_window.screen = [] { return ScreenMinima{1280, 944}; };
-    ASSERT_TRUE(app->features.run_tool_button(ToolButton::AdditionalModules));
+    ASSERT_TRUE(app->features.run_tool_button(TXT_ADDITIONAL_MODULES));
     ASSERT_TRUE(modules->is_open());
     // The radio windows keep the ID the modules window read.
     EXPECT_EQ(radio->shared.radio_onewire_id, dizerod);

@@ -76,7 +76,7 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
 
     app->console_log.append_log(LOG_RECEIVED, "a line before\n");
     ASSERT_TRUE(app->console_log.open_log_file(home.file("console.log")));
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::RemoteAccess));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_ENABLE_REMOTE_ACCESS));
     // The console's log is emptied and its file closed.
     EXPECT_TRUE(app->console_log.text().empty());
     EXPECT_FALSE(app->console_log.log_file_open());

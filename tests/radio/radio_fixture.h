@@ -87,11 +87,13 @@ protected:
         };
         monitor.radio_window_open = [this] { return module.present(); };
         monitor.close_radio_window = [this] { module.close_radio_window(); };
-        loop.add_poll_routine(
-            2, "radio_monitor_poll", [this] { return monitor.is_open(); },
+        loop.add_poll(
+            2, "radio_monitor_poll",
+            [this] { return loop.session.unit_identified() && monitor.is_open(); },
             [this] { monitor.radio_monitor_poll(); });
-        loop.add_poll_routine(
-            5, "radio_window_poll", [this] { return module.is_open(); },
+        loop.add_poll(
+            5, "radio_window_poll",
+            [this] { return loop.session.unit_identified() && module.is_open(); },
             [this] { module.radio_window_poll(); });
         ASSERT_TRUE(plug_and_identify());
     }

@@ -81,10 +81,12 @@ protected:
             m.close();
             w.close();
         };
-        loop.add_poll_routine(
-            2, "radio_monitor_poll", [this] { return m.is_open(); }, [this] { m.poll(); });
-        loop.add_poll_routine(
-            5, "radio_window_poll", [this] { return w.is_open(); }, [this] { w.poll(); });
+        loop.add_poll(
+            2, "radio_monitor_poll",
+            [this] { return loop.session.unit_identified() && m.is_open(); }, [this] { m.poll(); });
+        loop.add_poll(
+            5, "radio_window_poll",
+            [this] { return loop.session.unit_identified() && w.is_open(); }, [this] { w.poll(); });
         ASSERT_TRUE(plug_and_identify());
     }
     void TearDown() override

@@ -73,7 +73,7 @@ TEST_F(RadioFirmwareGtkTest, BleImageFromTheMenu)
     const std::string path = home.file("radio.ble");
     test::write_bytes(path, "BLERADIo" + data);
     choose_later(path);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::RadioFirmwareUpdate));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_RADIO_FIRMWARE_UPDATE));
     ASSERT_GE(target.ble_image.size(), 200u);
     EXPECT_EQ(std::string(target.ble_image.begin(), target.ble_image.begin() + 200), data);
     EXPECT_TRUE(target.stored);
@@ -88,7 +88,7 @@ TEST_F(RadioFirmwareGtkTest, PackageFromTheMenu)
     const std::string path = home.file("radio.zip");
     test::write_bytes(path, test::build_package(dat, bin));
     choose_later(path);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::RadioFirmwareUpdate));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_RADIO_FIRMWARE_UPDATE));
     EXPECT_EQ(std::string(target.image.begin(), target.image.end()), bin);
     EXPECT_TRUE(has(message(), ui_text(TXT_PROGRAMMED_OK)));
 }
@@ -98,7 +98,7 @@ TEST_F(RadioFirmwareGtkTest, CorruptedFileFromTheMenu)
     const std::string path = home.file("radio.ble");
     test::write_bytes(path, "NOTMAGIC" + test::pattern_bytes(64, 1));
     choose_later(path);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::RadioFirmwareUpdate));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_RADIO_FIRMWARE_UPDATE));
     EXPECT_TRUE(target.block_offsets.empty());
     EXPECT_EQ(target.flash_requests, 0u);
     EXPECT_TRUE(has(message(), ui_text(TXT_FILE_CORRUPTED)));

@@ -97,10 +97,7 @@ protected:
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
     }
-    GtkWidget* menu_item()
-    {
-        return app->window.menu_items[static_cast<size_t>(MenuItem::CompareConfiguration)];
-    }
+    GtkWidget* menu_item() { return app->window.menu_item(TXT_MENU_COMPARE_CONFIG); }
     // The Tools menu's item, as the user chooses it.
     void open_from_menu()
     {
@@ -277,7 +274,7 @@ TEST_F(CompareWindowTest, ToolWindowsCloseWithTheConnection)
     open_from_menu();
     HistoryWindow* history = app->features.find<HistoryWindow>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::UnitHistory));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_UNIT_HISTORY));
     ASSERT_TRUE(history->is_open());
 
     app->features.close_tool_windows();
@@ -286,7 +283,7 @@ TEST_F(CompareWindowTest, ToolWindowsCloseWithTheConnection)
 
     // Unplugged: the loop tears down and closes both.
     open_from_menu();
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::UnitHistory));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_UNIT_HISTORY));
     bus.unplug();
     ASSERT_TRUE(run_until(SEARCHING));
     EXPECT_FALSE(compare->is_open());

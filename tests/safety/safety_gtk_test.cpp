@@ -90,7 +90,7 @@ protected:
     void save(int level)
     {
         apply_config_file(parse_config_file(edits(level)), *pages, app->facts.firmware_version);
-        ASSERT_TRUE(app->features.run_tool_button(ToolButton::Save));
+        ASSERT_TRUE(app->features.run_tool_button(TXT_SAVE));
         app->dialogs.destroy_message_window();
     }
     std::string fw_file()
@@ -198,7 +198,7 @@ TEST_F(SafetyWindowTest, ASaveCutShortIsOfferedAgainAndYesWritesTheIntendedBytes
     bus.unit().memory = start;
     apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
     bus.unplug_after_reports(12);
-    app->features.run_tool_button(ToolButton::Save);
+    app->features.run_tool_button(TXT_SAVE);
     app->dialogs.destroy_message_window();
     bus.unplug_after_reports(std::nullopt);
     ASSERT_FALSE(bus.unit().memory == intended);
@@ -222,14 +222,14 @@ TEST_F(SafetyWindowTest, AnUnwritableFolderGivesOneMessageAndTheSavesGoOn)
     std::vector<std::string> shown;
     test::click_later("OK", [&](GtkWidget* w) { shown = test::label_texts(w); });
     apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
-    app->features.run_tool_button(ToolButton::Save);
+    app->features.run_tool_button(TXT_SAVE);
     EXPECT_TRUE(shows(
         shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE, {safety->store.unit_folder(serial())})));
     app->dialogs.destroy_message_window();
     // Saved all the same, and the second save shows no second warning.
     const Memory first = bus.unit().memory;
     apply_config_file(parse_config_file(edits(287)), *pages, app->facts.firmware_version);
-    app->features.run_tool_button(ToolButton::Save);
+    app->features.run_tool_button(TXT_SAVE);
     EXPECT_FALSE(bus.unit().memory == first);
     ASSERT_NE(app->dialogs.message_window, nullptr);
     EXPECT_TRUE(shows(test::label_texts(app->dialogs.message_window), ui_text(TXT_CONFIG_SAVED)));
@@ -248,7 +248,7 @@ TEST_F(SafetyWindowTest, HistoryWindowListsNewestFirstAndExportsCsv)
     save(304);
     HistoryWindow* history = app->features.find<HistoryWindow>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(app->features.run_menu_action(MenuItem::UnitHistory));
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_UNIT_HISTORY));
     ASSERT_TRUE(history->is_open());
     test::pump_events();
     EXPECT_EQ(history->serials, std::vector<uint32_t>{1234});

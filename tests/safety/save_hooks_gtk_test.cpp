@@ -171,7 +171,7 @@ TEST_F(SaveHooksTest, SaveRunsConfigsWriteAndEveryHookInEitherOrderOfRegistratio
         // Another level each time, so that each save changes the unit.
         apply_config_file(parse_config_file(edits(config_first ? 600 : 304)), *set.pages,
                           app->facts.firmware_version);
-        ASSERT_TRUE(set.r.run_tool_button(ToolButton::Save));
+        ASSERT_TRUE(set.r.run_tool_button(TXT_SAVE));
         app->dialogs.destroy_message_window();
 
         // Config wrote; the test's hook saw the unit before and after.
@@ -209,7 +209,7 @@ TEST_F(SaveHooksTest, ASaveHandingOverToAFirmwareChangeEndsForItsHooksFirst)
         };
         apply_config_file(parse_config_file(edits(136)), *set.pages, app->facts.firmware_version);
         test::click_later(ui_text(TXT_YES), {}, test::WindowKind::Dialog);
-        ASSERT_TRUE(set.r.run_tool_button(ToolButton::Save));
+        ASSERT_TRUE(set.r.run_tool_button(TXT_SAVE));
         app->dialogs.destroy_message_window();
 
         EXPECT_EQ(set.firmware.levels, std::vector<int64_t>{136});

@@ -145,8 +145,8 @@ protected:
     void SetUp() override
     {
         EnglishTexts::SetUp();
-        loop.add_poll_routine(
-            4, "event memory", [this] { return window_open; },
+        loop.add_poll(
+            4, "event memory", [this] { return loop.session.unit_identified() && window_open; },
             [this] { polls.push_back(memory.event_memory_poll()); });
         bus.plug_kind(SimKind::Wide);
         for (int i = 0; i < 50 && loop.session.session_state != RUNNING; ++i)

@@ -466,13 +466,14 @@ protected:
 
     bool pin_item_visible()
     {
-        return app->window.pin_item && gtk_widget_get_visible(app->window.pin_item);
+        return app->window.menu_item(TXT_CHANGE_PIN) &&
+               gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN));
     }
 
     void open_from_menu()
     {
         ASSERT_TRUE(pin_item_visible());
-        gtk_menu_item_activate(GTK_MENU_ITEM(app->window.pin_item));
+        gtk_menu_item_activate(GTK_MENU_ITEM(app->window.menu_item(TXT_CHANGE_PIN)));
     }
 
     std::string entry_text() { return gtk_entry_get_text(GTK_ENTRY(dialog->entry)); }
@@ -588,16 +589,16 @@ TEST_F(PinDialogTest, MenuItemGoesWithTheProgrammer)
 TEST_F(ServiceToolsTest, Firmware417NeverShowsThePinItem)
 {
     start(0x0411);
-    ASSERT_NE(app->window.pin_item, nullptr);
-    EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
+    ASSERT_NE(app->window.menu_item(TXT_CHANGE_PIN), nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
     turns(20);
-    EXPECT_FALSE(gtk_widget_get_visible(app->window.pin_item));
+    EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
 }
 
 TEST_F(ServiceToolsTest, Firmware418ShowsThePinItem)
 {
     start(0x0412);
-    EXPECT_TRUE(gtk_widget_get_visible(app->window.pin_item));
+    EXPECT_TRUE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
 }
 
 }  // namespace

@@ -73,17 +73,33 @@ protected:
         event_memory = app->features.find<EventMemoryWindow>();
         ASSERT_NE(tools, nullptr);
         ASSERT_NE(event_memory, nullptr);
-        ToolsActions& a = tools->actions;
-        a.open_signal_monitor = [this] { actions_run.push_back("signal monitor"); };
-        a.load_defaults = [this] { actions_run.push_back("defaults"); };
-        a.open_event_memory = [this] {
-            actions_run.push_back("event memory");
-            event_memory->open();
+        // Each declared button again, with an action that records its click.
+        const std::pair<TextId, const char*> recorded[] = {
+            {TXT_SIGNAL_MONITOR, "signal monitor"},
+            {TXT_DEFAULT_SETTINGS, "defaults"},
+            {TXT_LOAD, "load"},
+            {TXT_DIAGNOSTICS, "diagnostics"},
+            {TXT_SAVE, "save"},
+            {TXT_ADDITIONAL_MODULES, "additional modules"},
         };
-        a.load_configuration = [this] { actions_run.push_back("load"); };
-        a.open_diagnostics = [this] { actions_run.push_back("diagnostics"); };
-        a.write_configuration = [this] { actions_run.push_back("save"); };
-        a.open_additional_modules = [this] { actions_run.push_back("additional modules"); };
+        std::vector<ToolButtonDeclaration> declared;
+        for (const ToolButtonDeclaration* b : app->features.tool_buttons())
+            declared.push_back(*b);
+        for (ToolButtonDeclaration b : declared) {
+            if (b.text == TXT_EVENT_MEMORY) {
+                b.action = [this] {
+                    actions_run.push_back("event memory");
+                    event_memory->open();
+                };
+            } else {
+                for (const auto& [text, name] : recorded)
+                    if (b.text == text)
+                        b.action = [this, name = std::string(name)] {
+                            actions_run.push_back(name);
+                        };
+            }
+            app->features.add_tool_button(b);
+        }
 
         ASSERT_TRUE(run_until(RUNNING));
         ASSERT_NE(tools->tools_panel, nullptr) << "built when the unit was accepted";
