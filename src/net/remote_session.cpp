@@ -26,6 +26,8 @@ constexpr uint32_t RELAYED_REPLY_PAUSE_MS = 50;
 constexpr uint32_t STATUS_PAUSE_MS = 3;
 constexpr uint32_t SERIAL_SEND_WAIT_MS = 1;
 constexpr uint8_t ERASED = 0xFF;
+// The most a record's count byte holds: a frame of 253 payload bytes.
+constexpr size_t RECORD_COUNT_MAX = 0xFF;
 
 }  // namespace
 
@@ -231,6 +233,13 @@ bool RemoteSession::append_record()
 {
     const RxFrame& f = link_.rx_frame;
     const size_t n = static_cast<size_t>(f.count - 1);  // command, payload, checksum
+    if (n > RECORD_COUNT_MAX) {
+        // The count byte cannot hold it (a 254-byte payload gives 256): the
+        // frame is left out, since a wrong count would make the relay lose
+        // step with every record after it.
+        ++records_left_out;
+        return true;
+    }
     if (relay_buffer.size() + 3 + n > RELAY_BUFFER_MAX) {
         // More than the relay can be sent in one go: the session is lost
         // rather than a record cut or written past the buffer.

@@ -12,6 +12,7 @@
 //
 // Unit frame record, appended to relay_buffer per received link frame:
 //   "@" "R" / 1 count byte n = payload length + 2 / command, payload, checksum
+// A frame whose n does not fit in the count byte is left out and counted.
 //
 // Free of GTK: the window is behind RemoteView; one pump call is one turn
 // of the main loop while the window is open.
@@ -105,6 +106,9 @@ public:
     int activity_turns = 0;
     bool escape_pending = false;
     std::vector<uint8_t> relay_buffer;
+    // Frames left out of relay_buffer because their record's count byte
+    // cannot hold them (a payload of 254 bytes gives a count of 256).
+    uint32_t records_left_out = 0;
     uint8_t no_reply_flag = 0;
     std::vector<uint8_t> staged_firmware;
 

@@ -411,6 +411,44 @@ TEST_F(RemoteSessionTest, UnitFramesAsRecords)
     EXPECT_EQ(test::read_exactly(fd, 7), bytes({'@', 'R', 4, 0x01, 0x42, 0x07, chk}));
 }
 
+// A record's count byte is payload length + 2: the longest payloads the link
+// accepts do not fit in it, and such a frame is left out and counted rather
+// than written with a wrong count.
+TEST_F(RemoteSessionTest, FrameTooLongForItsRecordIsLeftOutAndCounted)
+{
+    struct Case {
+        size_t payload;
+        bool kept;
+    };
+    const Case cases[] = {{253, true}, {254, false}, {200, true}};
+    Relay relay;
+    const int fd = login(relay);
+    ASSERT_GE(fd, 0);
+    plug_programmer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const uint32_t left_out_before = session->records_left_out;
+        bus.unit().emit(0x06, std::vector<uint8_t>(c.payload, 0x5A));
+        bus.unit().emit(0x01, {0x42});
+        relay_sends(fd, "@R");
+        const uint8_t small_chk = static_cast<uint8_t>((2 + 0x55) + (0x01 + 0x55) + (0x42 + 0x55));
+        const std::string small = bytes({'@', 'R', 3, 0x01, 0x42, small_chk});
+        if (c.kept) {
+            const std::string got = test::read_exactly(fd, 3 + c.payload + 2 + small.size());
+            ASSERT_EQ(got.size(), 3 + c.payload + 2 + small.size());
+            EXPECT_EQ(static_cast<uint8_t>(got[2]), c.payload + 2);
+            EXPECT_EQ(static_cast<uint8_t>(got[3]), 0x06);
+            EXPECT_EQ(got.substr(got.size() - small.size()), small);
+            EXPECT_EQ(session->records_left_out, left_out_before);
+        } else {
+            EXPECT_EQ(test::read_exactly(fd, small.size()), small);
+            EXPECT_EQ(session->records_left_out, left_out_before + 1);
+        }
+        ASSERT_TRUE(session->connected());
+        EXPECT_TRUE(session->relay_buffer.empty());
+    }
+}
+
 TEST_F(RemoteSessionTest, StagedFirmwareChecksumAndContinuation)
 {
     Relay relay;
