@@ -9,6 +9,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/utf8.h"
 
 namespace qv {
 
@@ -112,8 +113,9 @@ void RemoteSession::remote_connect(bool automatic)
         fail(TXT_CANNOT_CONNECT, false);
         return;
     }
-    // The login line: the password (at most 38 characters) and a line feed.
-    std::string line = view_.password().substr(0, RELAY_PASSWORD_MAX);
+    // The login line: the password (at most 38 bytes, cut between
+    // characters) and a line feed.
+    std::string line = cut_utf8(view_.password(), RELAY_PASSWORD_MAX);
     line.push_back('\n');
     const bool sent = stream_->send_all(line, RELAY_TIMEOUT_MS);
     std::fill(line.begin(), line.end(), '\0');

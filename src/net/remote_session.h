@@ -35,6 +35,8 @@ namespace qv {
 
 constexpr uint16_t RELAY_DEFAULT_PORT = 55555;
 constexpr uint32_t RELAY_TIMEOUT_MS = 10000;
+// Bytes of password in the login line (its buffer holds 40 with the line
+// feed).
 constexpr size_t RELAY_PASSWORD_MAX = 38;
 constexpr uint16_t RECONNECT_OFF = 0xFFFF;
 constexpr uint16_t RECONNECT_TURNS = 300;

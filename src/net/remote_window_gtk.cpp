@@ -1,7 +1,12 @@
 #include "net/remote_window_gtk.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/utf8.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -13,6 +18,29 @@ GtkWidget* spacer(int w, int h)
     GtkWidget* s = gtk_label_new("");
     gtk_widget_set_size_request(s, w, h);
     return s;
+}
+
+// The login line holds RELAY_PASSWORD_MAX bytes of password: text typed or
+// pasted into the entry is cut to what still fits, between characters.
+void keep_password_in_login_line(GtkEditable* editable, gchar* text, gint length, gint* position,
+                                 gpointer)
+{
+    const std::string_view incoming(text,
+                                    length < 0 ? std::strlen(text) : static_cast<size_t>(length));
+    const size_t held = std::strlen(gtk_entry_get_text(GTK_ENTRY(editable)));
+    const size_t room = held < RELAY_PASSWORD_MAX ? RELAY_PASSWORD_MAX - held : 0;
+    const std::string fitting = cut_utf8(incoming, room);
+    if (fitting.size() == incoming.size())
+        return;
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    if (fitting.empty())
+        return;
+    g_signal_handlers_block_by_func(
+        editable, reinterpret_cast<gpointer>(keep_password_in_login_line), nullptr);
+    gtk_editable_insert_text(editable, fitting.c_str(), static_cast<gint>(fitting.size()),
+                             position);
+    g_signal_handlers_unblock_by_func(
+        editable, reinterpret_cast<gpointer>(keep_password_in_login_line), nullptr);
 }
 
 }  // namespace
@@ -65,6 +93,8 @@ void RemoteWindow::open_remote_access()
     password_entry = gtk_entry_new();
     gtk_widget_set_size_request(password_entry, 300, 30);
     gtk_entry_set_max_length(GTK_ENTRY(password_entry), static_cast<gint>(RELAY_PASSWORD_MAX));
+    g_signal_connect(password_entry, "insert-text", G_CALLBACK(keep_password_in_login_line),
+                     nullptr);
     // The password is never shown.
     gtk_entry_set_visibility(GTK_ENTRY(password_entry), FALSE);
     gtk_box_pack_start(GTK_BOX(row), password_entry, FALSE, FALSE, 0);

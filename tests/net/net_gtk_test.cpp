@@ -147,6 +147,55 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     done = true;
 }
 
+std::string repeat(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// The password entry takes what fits in the login line's 38 bytes, whole
+// characters only, however the text comes in.
+TEST_F(NetWindowTest, PasswordEntryHoldsAtMost38BytesOfWholeCharacters)
+{
+    start();
+    ASSERT_TRUE(app->features.run_menu_action(TXT_ENABLE_REMOTE_ACCESS));
+    RemoteWindow& w = net->remote;
+    ASSERT_TRUE(w.exists());
+    GtkEntry* entry = GTK_ENTRY(w.password_entry);
+    GtkEditable* editable = GTK_EDITABLE(w.password_entry);
+
+    struct Case {
+        std::string before;  // already in the entry
+        std::string typed;   // inserted at the end
+        std::string after;
+    };
+    const Case cases[] = {
+        {"", std::string(50, 'p'), std::string(38, 'p')},
+        {"", repeat("\xC5\x82", 25), repeat("\xC5\x82", 19)},
+        {"a", repeat("\xC5\x82", 20), "a" + repeat("\xC5\x82", 18)},
+        {"", repeat("\xE2\x82\xAC", 13), repeat("\xE2\x82\xAC", 12)},
+        {std::string(37, 'p'), "\xC5\x82", std::string(37, 'p')},
+        {std::string(36, 'p'), "\xC5\x82x", std::string(36, 'p') + "\xC5\x82"},
+        {repeat("\xC5\x82", 19), "q", repeat("\xC5\x82", 19)},
+        {"pw", "-123", "pw-123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before + " + " + c.typed);
+        gtk_entry_set_text(entry, c.before.c_str());
+        ASSERT_EQ(std::string(gtk_entry_get_text(entry)), c.before);
+        gint at = static_cast<gint>(g_utf8_strlen(c.before.c_str(), -1));
+        gtk_editable_insert_text(editable, c.typed.c_str(), static_cast<gint>(c.typed.size()), &at);
+        EXPECT_EQ(std::string(gtk_entry_get_text(entry)), c.after);
+        EXPECT_EQ(at, static_cast<gint>(g_utf8_strlen(c.after.c_str(), -1)));
+        EXPECT_EQ(w.password(), c.after);
+    }
+    // Text set as a whole is held to the same limit.
+    gtk_entry_set_text(entry, repeat("\xC5\x82", 30).c_str());
+    EXPECT_EQ(std::string(gtk_entry_get_text(entry)), repeat("\xC5\x82", 19));
+}
+
 TEST_F(NetWindowTest, MenuToggleRunsTheCheckAndSaysTheVersionIsCurrent)
 {
     test::LoopbackServer server([](int fd, int) {

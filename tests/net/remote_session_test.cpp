@@ -206,12 +206,38 @@ TEST_F(RemoteSessionTest, LoginSendsThePasswordLineAndShowsTheConnection)
     EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(RemoteSessionTest, LongPasswordIsCutTo38Characters)
+std::string repeat(std::string_view piece, int times)
 {
-    Relay relay;
-    view.pass = std::string(50, 'p');
-    ASSERT_GE(login(relay), 0);
-    EXPECT_EQ(relay.logins()[0], std::string(38, 'p') + "\n");
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// The login line holds at most 38 bytes of password, cut between characters.
+TEST_F(RemoteSessionTest, LongPasswordIsCutTo38BytesBetweenCharacters)
+{
+    struct Case {
+        std::string entered;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {std::string(50, 'p'), std::string(38, 'p')},
+        {std::string(38, 'p'), std::string(38, 'p')},
+        {repeat("\xC5\x82", 25), repeat("\xC5\x82", 19)},
+        {"a" + repeat("\xC5\x82", 20), "a" + repeat("\xC5\x82", 18)},
+        {repeat("\xE2\x82\xAC", 13), repeat("\xE2\x82\xAC", 12)},
+        {"pp" + repeat("\xF0\x9F\x94\x91", 10), "pp" + repeat("\xF0\x9F\x94\x91", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered);
+        Relay relay;
+        view.pass = c.entered;
+        ASSERT_GE(login(relay), 0);
+        ASSERT_EQ(relay.logins().size(), 1u);
+        EXPECT_EQ(relay.logins()[0], c.sent + "\n");
+        session.reset();
+    }
 }
 
 TEST_F(RemoteSessionTest, RefusedLoginUnticksReconnectAndArmsTheCountdown)
