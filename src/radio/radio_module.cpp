@@ -21,7 +21,7 @@ constexpr int ROW_LOAD_ATTEMPTS = 3;
 
 }  // namespace
 
-uint32_t secure_random32()
+std::optional<uint32_t> secure_random32()
 {
     uint32_t value = 0;
     uint8_t* at = reinterpret_cast<uint8_t*>(&value);
@@ -36,6 +36,8 @@ uint32_t secure_random32()
             break;
         }
     }
+    if (left > 0)
+        return std::nullopt;
     return value;
 }
 
@@ -447,7 +449,13 @@ void RadioModule::default_name()
 
 void RadioModule::set_password()
 {
-    const uint32_t value = random32() & 0xFFFFFF;
+    // Without a random value there is no new password to send.
+    const std::optional<uint32_t> random = random32();
+    if (!random) {
+        view_.show_message(ui_text(TXT_REQUEST_FAILED));
+        return;
+    }
+    const uint32_t value = *random & 0xFFFFFF;
     const std::string digits = format_text("%06X", {value});
     std::string answer;
     if (request_or_fail(radio_cmd::SET_PASSWORD, digits, answer))

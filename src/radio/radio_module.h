@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,9 @@ public:
     bool zelto_warning = false;
     unsigned poll_counter = 0;
 
-    // The secure random source for the password (getrandom by default).
-    std::function<uint32_t()> random32;
+    // The secure random source for the password (getrandom by default);
+    // nothing when the source fails.
+    std::function<std::optional<uint32_t>()> random32;
     // Run just before the window is built (closes the VEV-IVADOR window).
     std::function<void()> before_build;
     // True while another feature uses the tunnel (remote access): its
@@ -143,7 +145,8 @@ private:
     RadioModuleView& view_;
 };
 
-// 32 bits from the system's secure random source (getrandom).
-uint32_t secure_random32();
+// 32 bits from the system's secure random source (getrandom); nothing when
+// the source cannot give all 32.
+std::optional<uint32_t> secure_random32();
 
 }  // namespace qv

@@ -202,19 +202,41 @@ TEST_F(RadioModuleTest, NameChanges)
 
 TEST_F(RadioModuleTest, PasswordFromTheRandomSource)
 {
-    module.random32 = [] { return 0x12ABCDEFu; };
+    module.random32 = [] { return std::optional<uint32_t>(0x12ABCDEFu); };
     module.open_radio_window();
     ASSERT_TRUE(module.is_open());
     module.set_password();
     EXPECT_EQ(radio.password, "ABCDEF");
     EXPECT_EQ(view.messages, std::vector<std::string>{"New password set to ABCDEF."});
-    module.random32 = [] { return 0x00000A0Bu; };
+    module.random32 = [] { return std::optional<uint32_t>(0x00000A0Bu); };
     module.set_password();
     EXPECT_EQ(radio.password, "000A0B");
 
-    // The real source gives 24-bit values that differ from call to call.
-    const uint32_t a = secure_random32(), b = secure_random32(), c = secure_random32();
-    EXPECT_FALSE(a == b && b == c);
+    // The real source gives values that differ from call to call.
+    const std::optional<uint32_t> a = secure_random32(), b = secure_random32(),
+                                  c = secure_random32();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FALSE(*a == *b && *b == *c);
+}
+
+// A random source that fails sets no password: nothing goes to the module
+// and the window says the request failed instead of naming a password.
+TEST_F(RadioModuleTest, FailedRandomSourceSendsNothing)
+{
+    module.open_radio_window();
+    ASSERT_TRUE(module.is_open());
+    module.random32 = [] { return std::optional<uint32_t>(0x00ABCDEFu); };
+    module.set_password();
+    ASSERT_EQ(radio.password, "ABCDEF");
+    view.messages.clear();
+    const size_t requests_before = radio.texts.size();
+
+    module.random32 = [] { return std::optional<uint32_t>(); };
+    module.set_password();
+    EXPECT_EQ(radio.password, "ABCDEF");
+    EXPECT_EQ(radio.texts.size(), requests_before);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Request failed."});
+    EXPECT_TRUE(module.is_open());
 }
 
 TEST_F(RadioModuleTest, FailedExchangeLaterClosesWithMessage)
