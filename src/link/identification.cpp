@@ -93,9 +93,13 @@ IdentifyResult UnitIdentification::identify_unit()
     int major = p[2];
     int minor = p[3];
     facts_.firmware_version = (major << 8) | minor;
-    bool refused = facts_.device_type != DEVICE_TYPE_612;
+    const int reported_type = facts_.device_type;
+    bool refused = reported_type != DEVICE_TYPE_612;
 
     CompatibilityResult verdict = check_compatibility();
+    // The check marks a supported unit as type 612; a unit refused for its
+    // type is named, and kept, with the type it reported.
+    facts_.device_type = reported_type;
     if (skip_version_check_)
         verdict = CompatibilityResult::Supported;
     if (verdict == CompatibilityResult::NotSupported)

@@ -54,6 +54,20 @@ TEST_F(CliTest, IdentifyWithoutSerialOrVariant)
     EXPECT_EQ(j.member("variant"), "null");
 }
 
+// A refused unit is reported with the type it gave, not the one accepted.
+TEST_F(CliTest, RefusedUnitKeepsItsOwnDeviceType)
+{
+    for (const int type : {611, 511}) {
+        SCOPED_TRACE(type);
+        bus.unit().device_type = static_cast<uint16_t>(type);
+        const CliRun j = run({"--json", "identify"});
+        ASSERT_TRUE(j.json_ok) << j.out;
+        EXPECT_EQ(j.code, 4);
+        EXPECT_EQ(j.member("device_type"), std::to_string(type));
+        EXPECT_EQ(j.member("supported"), "false");
+    }
+}
+
 // The failures of finding and accepting a unit, for every command.
 TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
 {
@@ -73,7 +87,7 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
         {"a silent unit", [](SimBus& b) { b.unit().silent = true; }, 3, "no_programmer",
          "no unit answers"},
         {"another device type", [](SimBus& b) { b.unit().device_type = 611; }, 4, "refused_unit",
-         "0430/6-20)"},
+         "(0611-0430/6-20)"},
         {"unsupported hardware", [](SimBus& b) { b.unit().hardware_version = 13; }, 4,
          "refused_unit", "(0612-0430/6-13)"},
         {"only the bootloader", [](SimBus& b) { b.plug_kind(SimKind::Bootloader); }, 4,

@@ -128,7 +128,13 @@ TEST(Identification, VerdictsAndLabels)
          false,
          IdentifyResult::Refused,
          named(TXT_HW_ORVIK_GPS_ALARM),
-         "(0612-"},
+         "(0511-"},
+        {"type 611 is refused",
+         {.device_type = 611},
+         false,
+         IdentifyResult::Refused,
+         named(TXT_HW_ORVIK_GPS_ALARM),
+         "(0611-0448/6-20)"},
         {"type 511 refused with tavisk",
          {.device_type = 511},
          true,
@@ -154,17 +160,28 @@ TEST(Identification, VerdictsAndLabels)
 
 TEST(Identification, RefusalTextCarriesTheUnitsNumbers)
 {
-    // Type 511 on supported hardware: the check sets the type to 612 before
-    // the text is filled, so the text names 612.
-    Identified r = identify({.device_type = 511, .firmware = 0x030F}, false);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED), 612, 3, 15, 6,
-                  20);
-    EXPECT_EQ(r.view.dialog, expected);
-    // Refused hardware: the type stays as the unit reported it.
-    r = identify({.device_type = 511, .hardware = 5}, false);
-    std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED), 511, 4, 48, 6, 5);
-    EXPECT_EQ(r.view.dialog, expected);
+    // The refused unit is named, and its facts kept, with the type it
+    // reported, whether its hardware passes the check or not.
+    struct Case {
+        UnitSetup unit;
+        int major, minor;
+    };
+    const Case cases[] = {
+        {{.device_type = 511, .firmware = 0x030F}, 3, 15},
+        {{.device_type = 611, .firmware = 0x0430}, 4, 48},
+        {{.device_type = 511, .hardware = 5}, 4, 48},
+        {{.device_type = 612, .hardware = 5}, 4, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit.device_type);
+        const Identified r = identify(c.unit, false);
+        EXPECT_EQ(r.result, IdentifyResult::Refused);
+        char expected[256];
+        std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED),
+                      c.unit.device_type, c.major, c.minor, c.unit.family, c.unit.hardware);
+        EXPECT_EQ(r.view.dialog, expected);
+        EXPECT_EQ(r.facts.device_type, c.unit.device_type);
+    }
 }
 
 TEST(Identification, SerialNumberLabel)
