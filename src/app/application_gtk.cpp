@@ -57,6 +57,7 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
       features([this](const PollDeclaration& p) { loop.add_poll(p.rank, p.name, p.due, p.poll); })
 {
     busy.set_main_window(window.main_window);
+    services.start_maximized = opts.start_maximized;
 
     declare_shell_entries();
     if (options.register_features)

@@ -24,11 +24,10 @@ void register_radio(Services& s, FeatureRegistry& r)
             neighbour->radio_window_building();
     };
 
-    GtkWidget* main_window = s.main_window;
-    w.module_window.program_maximized = [main_window] {
-        GdkWindow* g = main_window ? gtk_widget_get_window(main_window) : nullptr;
-        return g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_MAXIMIZED);
-    };
+    // The size rule asks how the program was started, not how the main
+    // window happens to be now.
+    const bool start_maximized = s.start_maximized;
+    w.module_window.program_maximized = [start_maximized] { return start_maximized; };
     r.add_tool_window({80, "radio monitor", [&w] { w.monitor_window.close(); }});
     r.add_tool_window({90, "radio module", [&w] { w.module_window.close(); }});
     r.add_poll({20, "radio_monitor_poll",

@@ -77,6 +77,10 @@ struct Services {
     Shell& shell;
     // The main window (the parent of questions and choosers).
     GtkWidget* main_window;
+    // The program was started maximised ("maximized" on the command line,
+    // or a screen too small for the main window); not whether the main
+    // window is maximised now.
+    bool start_maximized = false;
 };
 
 }  // namespace qv

@@ -73,6 +73,48 @@ TEST_F(RadioFeatureTest, PolledAndClosedWithTheToolWindows)
     EXPECT_EQ(m.monitor_window, nullptr);
 }
 
+// The radio module window is fixed in size on a large enough screen unless
+// the program was started maximised; maximising the main window by hand
+// does not change that.
+TEST_F(RadioFeatureTest, SizeRuleReadsTheStartOptionNotTheMainWindowsState)
+{
+    struct Case {
+        bool start_maximized;
+        bool maximized_by_hand;
+        bool fixed;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, true}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start_maximized) + std::to_string(c.maximized_by_hand));
+        app.reset();
+        test::pump_events();
+        AppOptions options;
+        options.start_maximized = c.start_maximized;
+        app = std::make_unique<Application>(bus, clock, options);
+        app->build_window();
+        radio_windows = app->features.find<RadioWindows>();
+        ASSERT_NE(radio_windows, nullptr);
+        radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
+        ASSERT_TRUE(run_until(RUNNING));
+        GtkWidget* main_window = app->window.main_window;
+        if (c.maximized_by_hand) {
+            // Without a window manager the state is taken over directly
+            // while the window is not on screen.
+            gtk_widget_hide(main_window);
+            gtk_window_maximize(GTK_WINDOW(main_window));
+            gtk_widget_show(main_window);
+            test::pump_events();
+            ASSERT_TRUE(gdk_window_get_state(gtk_widget_get_window(main_window)) &
+                        GDK_WINDOW_STATE_MAXIMIZED);
+        }
+        RadioModuleWindow& w = radio_windows->module_window;
+        w.open();
+        ASSERT_NE(w.radio_window, nullptr);
+        EXPECT_EQ(!gtk_window_get_resizable(GTK_WINDOW(w.radio_window)), c.fixed);
+        w.close();
+    }
+}
+
 TEST_F(RadioFeatureTest, UnpluggedProgrammerClosesBothWindows)
 {
     radio_windows->monitor_window.open();
