@@ -103,8 +103,7 @@ void RadioModule::open_radio_window()
     view_.build();
     if (state == RadioWindowState::OPENING)
         state = RadioWindowState::OPEN;
-    const std::optional<uint32_t> version_value = radio_version_value(version);
-    password_available = version_value && *version_value > RADIO_PASSWORD_AFTER;
+    password_available = radio_version_value(version) > RADIO_PASSWORD_AFTER;
 
     // Steps after the window exists: any failure closes it first.
     auto fail = [this] {

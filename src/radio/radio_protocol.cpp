@@ -1,5 +1,7 @@
 #include "radio/radio_protocol.h"
 
+#include <cctype>
+
 #include "i18n/text_format.h"
 
 #include "platform/crc.h"
@@ -79,25 +81,39 @@ bool is_radio_busy_reply(const RxFrame& frame)
            frame.payload()[1] == RADIO_BUSY_1;
 }
 
-std::optional<uint32_t> radio_version_value(std::string_view text)
+int32_t radio_version_value(std::string_view text)
 {
-    uint32_t parts[3] = {0, 0, 0};
+    // As a scan of "%d.%d.%d": each number may follow blanks and carry a
+    // sign; the scan stops at the first thing that does not fit, and the
+    // numbers it did not reach stay 0.
+    int32_t parts[3] = {0, 0, 0};
     size_t at = 0;
     for (int k = 0; k < 3; ++k) {
         if (k > 0) {
             if (at >= text.size() || text[at] != '.')
-                return std::nullopt;
+                break;
             ++at;
         }
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            negative = text[at++] == '-';
         const size_t first = at;
-        uint32_t v = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 6)
-            v = v * 10 + static_cast<uint32_t>(text[at++] - '0');
+        int32_t v = 0;
+        // Nine digits at most: a longer number has no meaning as a version.
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            if (at - first < 9)
+                v = v * 10 + (text[at] - '0');
+            ++at;
+        }
         if (at == first)
-            return std::nullopt;
-        parts[k] = v;
+            break;
+        parts[k] = negative ? -v : v;
     }
-    return parts[0] << 16 | (parts[1] & 0xFF) << 8 | (parts[2] & 0xFF);
+    const uint32_t value = static_cast<uint32_t>(parts[0]) << 16 |
+                           static_cast<uint32_t>(parts[1]) << 8 | static_cast<uint32_t>(parts[2]);
+    return static_cast<int32_t>(value);
 }
 
 std::optional<RadioIdWords> parse_id_words(std::string_view answer)

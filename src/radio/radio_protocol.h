@@ -81,11 +81,12 @@ std::optional<unsigned> hex_field(std::string_view text, size_t at, size_t width
 
 // ---- Module information ----
 
-// "1.5.6" -> 0x010506; nothing when the text does not start with three
-// dot-separated numbers.
-std::optional<uint32_t> radio_version_value(std::string_view text);
-// From this version on the module takes a password.
-constexpr uint32_t RADIO_PASSWORD_AFTER = 0x010505;
+// The version text read as "%d.%d.%d" into major << 16 | minor << 8 |
+// patch: "1.5.6" -> 0x010506, "1.6" -> 0x010600 (numbers not reached
+// count as 0), "x" -> 0.
+int32_t radio_version_value(std::string_view text);
+// Versions above this one take a password.
+constexpr int32_t RADIO_PASSWORD_AFTER = 0x010505;
 
 struct RadioIdWords {
     uint32_t low = 0;

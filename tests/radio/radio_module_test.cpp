@@ -66,6 +66,9 @@ TEST_F(RadioModuleTest, InformationVariants)
         {"1.5.5", false, "OW-2.1", false, "00A1B2C3075BCD15", ", OW ver. OW-2.1"},
         {"1.5.6", true, "", true, "00000000075BCD15", "1D0102030405069A"},
         {"2.0.0", false, "X", true, "00A1B2C3075BCD15", ", OW ver. X"},
+        {"1.6", false, "X", true, "00A1B2C3075BCD15", ", OW ver. X"},
+        {"2", false, "X", true, "00A1B2C3075BCD15", ", OW ver. X"},
+        {"1.5", false, "X", false, "00A1B2C3075BCD15", ", OW ver. X"},
     };
     for (const Case& c : cases) {
         radio.version = c.version;

@@ -154,14 +154,34 @@ TEST(RadioBusyReply, PayloadStartingFeFf)
 
 TEST(RadioInformation, VersionIdsAndNames)
 {
-    EXPECT_EQ(radio_version_value("1.5.5"), 0x010505u);
-    EXPECT_EQ(radio_version_value("1.5.6"), 0x010506u);
-    EXPECT_GT(*radio_version_value("1.5.6"), RADIO_PASSWORD_AFTER);
-    EXPECT_FALSE(*radio_version_value("1.5.5") > RADIO_PASSWORD_AFTER);
-    EXPECT_EQ(radio_version_value("2.0.0 beta"), 0x020000u);
-    EXPECT_EQ(radio_version_value("1.5"), std::nullopt);
-    EXPECT_EQ(radio_version_value("x.1.2"), std::nullopt);
-    EXPECT_EQ(radio_version_value(""), std::nullopt);
+    // Read as a scan of "%d.%d.%d" reads it: it stops at the first thing
+    // that does not fit, and the numbers it did not reach count as 0.
+    struct VersionCase {
+        const char* text;
+        int32_t value;
+    };
+    const VersionCase versions[] = {
+        {"1.5.5", 0x010505},
+        {"1.5.6", 0x010506},
+        {"2.0.0 beta", 0x020000},
+        {"1.6", 0x010600},
+        {"1.5", 0x010500},
+        {"2", 0x020000},
+        {"1.6.", 0x010600},
+        {"1..7", 0x010000},
+        {" 1. 6. 2", 0x010602},
+        {"+1.6.1", 0x010601},
+        {"x.1.2", 0},
+        {"", 0},
+        {"1.5.6\n", 0x010506},
+        {"-1.6.0", -0x010000 | 0x0600},
+    };
+    for (const VersionCase& v : versions)
+        EXPECT_EQ(radio_version_value(v.text), v.value) << v.text;
+    EXPECT_GT(radio_version_value("1.5.6"), RADIO_PASSWORD_AFTER);
+    EXPECT_GT(radio_version_value("1.6"), RADIO_PASSWORD_AFTER);
+    EXPECT_FALSE(radio_version_value("1.5.5") > RADIO_PASSWORD_AFTER);
+    EXPECT_FALSE(radio_version_value("-1.6.0") > RADIO_PASSWORD_AFTER);
 
     struct IdCase {
         const char* answer;
