@@ -98,9 +98,11 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
         return ConsoleSendResult::Sent;
     for (int round = 0; round < RESPONSE_ROUNDS; ++round) {
         clock_.sleep_ms(RESPONSE_PAUSE_MS);
-        // Every frame that has arrived is read; the loop over them is bounded
-        // by the link's own read limits.
-        while (link_.wait_turn() == FrameResult::Frame) {
+        // The frames that have arrived are read, at most DRAIN_FRAME_LIMIT a
+        // round, so a unit that keeps sending other frames cannot hold the
+        // console beyond its rounds.
+        for (int frames = 0; frames < DRAIN_FRAME_LIMIT && link_.wait_turn() == FrameResult::Frame;
+             ++frames) {
             if (link_.rx_frame.command() == cmd::REPLY) {
                 log_.append_log(
                     LOG_RECEIVED,

@@ -128,6 +128,29 @@ TEST_F(ConsoleSendTest, ResponseGivesUpWhenTheUnitIsSilent)
     EXPECT_EQ(log.text().find("01 - "), std::string::npos);
 }
 
+// A unit that keeps sending other frames does not hold the console: each
+// round reads a bounded number of frames, and the wait ends after its rounds
+// while the unit is still talking.
+TEST_F(ConsoleSendTest, ResponseWaitEndsWhileTheUnitKeepsTalking)
+{
+    constexpr uint64_t CHATTER = 200000;
+    uint64_t emitted = 0;
+    bus.unit().silent = true;  // command 0x07 is never answered
+    bus.unit().on_poll = [&] {
+        if (emitted < CHATTER) {
+            ++emitted;
+            bus.unit().emit(0x33, {0x01});
+        }
+    };
+    EXPECT_EQ(sender.send("07", "", true), ConsoleSendResult::Sent);
+    // Each round reads at most DRAIN_FRAME_LIMIT frames; the unit may have
+    // a few more under way when the wait ends.
+    EXPECT_LE(emitted, uint64_t{RESPONSE_ROUNDS + 1} * (DRAIN_FRAME_LIMIT + 2));
+    EXPECT_LT(emitted, CHATTER);
+    EXPECT_EQ(log.text().find("01 - "), std::string::npos);
+    bus.unit().on_poll = nullptr;
+}
+
 TEST_F(ConsoleSendTest, InvalidCommandSendsAndLogsNothing)
 {
     const uint64_t before = bus.unit().frames_received;
