@@ -190,6 +190,8 @@ void ConsoleWindow::open_console()
                                    GTK_POLICY_AUTOMATIC);
     gtk_box_pack_start(GTK_BOX(vbox), scrolled, TRUE, TRUE, 0);
     text_view = gtk_text_view_new();
+    // The view shows the log; what is typed goes through the entries.
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view), FALSE);
     if (courier10_)
         gtk_widget_modify_font(text_view, courier10_);
     g_signal_connect(text_view, "key_press_event", G_CALLBACK(on_view_key), this);
@@ -228,7 +230,8 @@ void ConsoleWindow::rebuild_view()
     // dropped the view loses its first lines and keeps the rest, so the
     // text view need not lay out every line again (with 200 KB of text
     // that takes longer than a main-loop turn may). The log holds 7-bit
-    // text only, so characters and bytes count alike.
+    // text only, but the view's text is counted in characters: the common
+    // tail is the log's, so the cut falls between characters.
     const std::string current = view_text();
     const std::size_t most = std::min(current.size(), shown.size());
     std::size_t common = 0;
@@ -237,8 +240,9 @@ void ConsoleWindow::rebuild_view()
         ++common;
     GtkTextIter start, cut;
     gtk_text_buffer_get_start_iter(text_buffer, &start);
-    gtk_text_buffer_get_iter_at_offset(text_buffer, &cut,
-                                       static_cast<gint>(current.size() - common));
+    const glong differing =
+        g_utf8_strlen(current.data(), static_cast<gssize>(current.size() - common));
+    gtk_text_buffer_get_iter_at_offset(text_buffer, &cut, static_cast<gint>(differing));
     gtk_text_buffer_delete(text_buffer, &start, &cut);
     gtk_text_buffer_get_start_iter(text_buffer, &start);
     gtk_text_buffer_insert(text_buffer, &start, shown.data(),

@@ -181,6 +181,47 @@ TEST_F(ConsoleWindowTest, DropOfTheOldestTextRedrawsTheViewThroughTheFilter)
     }
 }
 
+// The view shows the log and takes no typing; and should text that is not
+// the log's be in it (non-ASCII, several bytes a character), a rebuild
+// still replaces exactly the part that differs.
+TEST_F(ConsoleWindowTest, RebuildCountsCharactersOfTextThatIsNotTheLogs)
+{
+    unit_says("first line\n");
+    unit_says("second line\n");
+    console->open_console();
+    const std::string shown = IN + "first line\r\n" + IN + "second line\r\n";
+    ASSERT_EQ(console->view_text(), shown);
+
+    // Typing into the view changes nothing.
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(console->text_view)));
+    GtkTextIter at;
+    gtk_text_buffer_get_start_iter(console->text_buffer, &at);
+    gtk_text_buffer_insert_interactive(
+        console->text_buffer, &at, "\xC5\x82", -1,
+        gtk_text_view_get_editable(GTK_TEXT_VIEW(console->text_view)));
+    EXPECT_EQ(console->view_text(), shown);
+
+    struct Case {
+        int offset;  // characters from the start of the view
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, "\xC5\x82"},
+        {0, "\xE2\x82\xAC\xC5\x82\xC3\xB3"},
+        {5, "\xC5\x82\xC5\x82"},
+        {static_cast<int>(IN.size() + 3), "\xF0\x9F\x94\x91"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + c.text);
+        gtk_text_buffer_get_iter_at_offset(console->text_buffer, &at, c.offset);
+        gtk_text_buffer_insert(console->text_buffer, &at, c.text.data(),
+                               static_cast<gint>(c.text.size()));
+        ASSERT_NE(console->view_text(), shown);
+        console->rebuild_view();
+        EXPECT_EQ(console->view_text(), shown);
+    }
+}
+
 TEST_F(ConsoleWindowTest, ClosedConsoleLeavesTheLogGrowing)
 {
     console->open_console();
