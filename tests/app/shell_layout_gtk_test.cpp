@@ -20,15 +20,7 @@
 namespace qv {
 namespace {
 
-std::vector<GtkWidget*> children(GtkWidget* container)
-{
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-    for (GList* c = list; c; c = c->next)
-        out.push_back(GTK_WIDGET(c->data));
-    g_list_free(list);
-    return out;
-}
+using test::children;
 
 std::string child_text(GtkWidget* bin)
 {

@@ -48,6 +48,9 @@ enum class WindowKind {
 void click_later(const std::string& label, std::function<void(GtkWidget*)> seen = {},
                  WindowKind kind = WindowKind::Any);
 
+// The children of a container, in packing order.
+std::vector<GtkWidget*> children(GtkWidget* container);
+
 // Drop the helpers still waiting (the test is over); the GUI test main calls
 // it after every test so that none acts in the next one.
 void cancel_pending_helpers();

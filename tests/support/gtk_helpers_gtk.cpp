@@ -212,6 +212,16 @@ void click_later(const std::string& label, std::function<void(GtkWidget*)> seen,
     });
 }
 
+std::vector<GtkWidget*> children(GtkWidget* container)
+{
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* c = list; c; c = c->next)
+        out.push_back(GTK_WIDGET(c->data));
+    g_list_free(list);
+    return out;
+}
+
 void cancel_pending_helpers()
 {
     for (Repeating* r : pending()) {
