@@ -29,7 +29,7 @@ bool RadioTunnel::allowed() const
 
 void RadioTunnel::send(uint8_t command, const std::vector<uint8_t>& payload)
 {
-    link_.send_command(command, payload.data(), static_cast<unsigned>(payload.size()));
+    guard_.send(command, payload);
 }
 
 // The acknowledge and fetch waits look at every frame themselves rather than
@@ -54,10 +54,13 @@ RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payl
             clock_.sleep_ms(RADIO_BUSY_WAIT_MS);
             continue;
         }
-        if (is_reply(f, {payload[0], RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK}))
+        if (is_reply(f, {payload[0], RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK})) {
+            guard_.taken();
             return Step::DONE;
+        }
         link_.route_frame();
     }
+    // The acknowledge may still come: the next send drains it first.
     return Step::NOTHING;
 }
 
@@ -84,6 +87,7 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
                 link_.route_frame();
                 continue;
             }
+            guard_.taken();
             // Never read past what arrived, whatever the count says.
             const int count = std::min<int>(f.payload()[4], f.payload_len() - 5);
             if (count <= 0)
@@ -150,8 +154,10 @@ bool RadioTunnel::radio_send(uint8_t code, std::string_view argument)
     for (int turn = 0; turn < RADIO_SEND_TURNS; ++turn) {
         if (!allowed())
             return false;
-        if (link_.wait_for(cmd::REPLY, 1, acknowledge))
+        if (link_.wait_for(cmd::REPLY, 1, acknowledge)) {
+            guard_.taken();
             return true;
+        }
     }
     return false;
 }
@@ -161,15 +167,20 @@ bool RadioTunnel::radio_suspend_handshake()
     const uint8_t suspend = 0x00;
     const uint8_t aux[2] = {0x00, 0x00};
     for (int cycle = 1; cycle <= RADIO_SUSPEND_CYCLES; ++cycle) {
-        link_.send_command(cmd::RADIO_CONTROL, &suspend, 1);
+        guard_.send(cmd::RADIO_CONTROL, &suspend, 1);
         bool busy = false;
-        for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
+        int frames = 0;
+        for (; frames < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++frames) {
             if (link_.rx_frame.command() == cmd::REPLY && is_radio_busy_reply(link_.rx_frame))
                 busy = true;
             else
                 link_.route_frame();
         }
-        link_.send_command(cmd::RADIO_AFTER_CONTROL, aux, 2);
+        // The pass ended on a read that found nothing: every reply so far
+        // was taken, and the companion below gets none.
+        if (frames < RECEIVE_ALL_LIMIT)
+            guard_.taken();
+        guard_.send(cmd::RADIO_AFTER_CONTROL, aux, 2, ReplyGuard::Reply::None);
         if (busy) {
             if (cycle == RADIO_SUSPEND_CYCLES)
                 return true;
@@ -209,6 +220,7 @@ bool RadioTunnel::read_onewire_version(std::array<uint8_t, 16>& block)
                    f.payload_len() >= 5 + 16;
         });
         if (got) {
+            guard_.taken();
             const uint8_t* data = link_.rx_frame.payload() + 5;
             std::copy(data, data + 16, block.begin());
             return true;

@@ -9,8 +9,9 @@
 // A reply FE FF means the module is serving remote commands.
 //
 // Every wait is a bounded count of link turns; the sleeps go through the
-// clock. Exchanges run on the one thread and let the user interface handle
-// its events in between, so a window closed meanwhile ends the exchange at
+// clock. A send drains the link first only when a reply to an earlier
+// exchange may still be on its way (reply_guard.h). Exchanges run on the one thread and let the
+// user interface handle its events in between, so a window closed meanwhile ends the exchange at
 // its next check.
 #pragma once
 #include <array>
@@ -24,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "radio/radio_requests.h"
+#include "radio/reply_guard.h"
 
 namespace qv {
 
@@ -78,6 +80,7 @@ public:
     // Counters for benches and tests.
     uint64_t requests = 0;
     uint64_t attempts = 0;
+    uint64_t drains() const { return guard_.drains; }
 
 private:
     // How a step of an exchange ended.
@@ -97,6 +100,7 @@ private:
     Link& link_;
     Clock& clock_;
     EventPump& events_;
+    ReplyGuard guard_{link_};
 };
 
 }  // namespace qv

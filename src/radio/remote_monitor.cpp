@@ -58,7 +58,7 @@ void RemoteMonitor::send_learning(uint8_t mode, uint8_t second)
 {
     const std::array<uint8_t, 10> p =
         remote_learning_payload(mode, second, shared.radio_onewire_id);
-    link_.send_command(cmd::RADIO_RECEIVER, p.data(), static_cast<unsigned>(p.size()));
+    guard_.send(cmd::RADIO_RECEIVER, p.data(), static_cast<unsigned>(p.size()));
 }
 
 void RemoteMonitor::open_radio_monitor()
@@ -75,8 +75,9 @@ void RemoteMonitor::open_radio_monitor()
     shared.radio_busy = true;
     view_.busy_on();
     const uint8_t suspend = 0x00;
-    link_.send_command(cmd::RADIO_CONTROL, &suspend, 1);
-    for (int i = 0; i < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++i) {
+    guard_.send(cmd::RADIO_CONTROL, &suspend, 1);
+    int frames = 0;
+    for (; frames < RECEIVE_ALL_LIMIT && link_.wait_turn() == FrameResult::Frame; ++frames) {
         if (link_.rx_frame.command() == cmd::REPLY && is_radio_busy_reply(link_.rx_frame)) {
             view_.busy_off();
             shared.radio_busy = false;
@@ -85,11 +86,16 @@ void RemoteMonitor::open_radio_monitor()
         }
         link_.route_frame();
     }
+    // The pass ended on a read that found nothing: every reply so far was
+    // taken, and the companion gets none, so neither it nor the opening
+    // request needs a drain before it.
+    if (frames < RECEIVE_ALL_LIMIT)
+        guard_.taken();
     const uint8_t aux[2] = {0x00, 0x00};
-    link_.send_command(cmd::RADIO_AFTER_CONTROL, aux, 2);
+    guard_.send(cmd::RADIO_AFTER_CONTROL, aux, 2, ReplyGuard::Reply::None);
     clock_.sleep_ms(SUSPENDED_WAIT_MS);
     const std::array<uint8_t, 10> opening = remote_learning_payload(MODE_OPENING, 0x00, NO_ID);
-    link_.send_command(cmd::RADIO_RECEIVER, opening.data(), static_cast<unsigned>(opening.size()));
+    guard_.send(cmd::RADIO_RECEIVER, opening.data(), static_cast<unsigned>(opening.size()));
     clock_.sleep_ms(LEARNING_WAIT_MS);
 
     view_.busy_off();

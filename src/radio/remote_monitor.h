@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "radio/radio_tunnel.h"
+#include "radio/reply_guard.h"
 
 namespace qv {
 
@@ -91,6 +92,9 @@ private:
     EventPump& events_;
     RemoteMonitorView& view_;
     bool open_ = false;
+    // The opening's sends after a pass that took every waiting frame go
+    // out without a drain; every other send drains first (reply_guard.h).
+    ReplyGuard guard_{link_};
 };
 
 }  // namespace qv

@@ -86,28 +86,33 @@ bool RadioFlasher::receive_pass(const Link::FrameTest& accept)
     return false;
 }
 
+// The awaited reply taken, nothing of ours is left on the way; when none
+// came, the guard keeps the reply outstanding, so the next write or read
+// drains the link first.
 bool RadioFlasher::receive_passes(int passes, const Link::FrameTest& accept)
 {
     for (int pass = 0; pass < passes && link_.is_open(); ++pass)
-        if (receive_pass(accept))
+        if (receive_pass(accept)) {
+            guard_.taken();
             return true;
+        }
     return false;
 }
 
-void RadioFlasher::write(const std::vector<uint8_t>& payload, bool drain)
+void RadioFlasher::write(const std::vector<uint8_t>& payload, Drain drain)
 {
     const auto size = static_cast<unsigned>(payload.size());
-    if (drain)
-        link_.send_command(cmd::RADIO_SEND, payload.data(), size);
+    if (drain == Drain::Guarded)
+        guard_.send(cmd::RADIO_SEND, payload.data(), size);
     else
         link_.send_frame(cmd::RADIO_SEND, payload.data(), size);
 }
 
-void RadioFlasher::read(uint8_t tag, uint8_t channel, uint8_t maximum, bool drain)
+void RadioFlasher::read(uint8_t tag, uint8_t channel, uint8_t maximum, Drain drain)
 {
     const uint8_t payload[3] = {tag, channel, maximum};
-    if (drain)
-        link_.send_command(cmd::RADIO_RECEIVE, payload, 3);
+    if (drain == Drain::Guarded)
+        guard_.send(cmd::RADIO_RECEIVE, payload, 3);
     else
         link_.send_frame(cmd::RADIO_RECEIVE, payload, 3);
 }
@@ -143,8 +148,11 @@ bool RadioFlasher::enter_radio_flash_mode(FlashModeRequest mode)
         write(request);
         clock_.sleep_ms(FLASH_REQUEST_WAIT_MS);
         for (int i = 0; i < FLASH_STATUS_READS; ++i) {
+            // The request's acknowledge is never awaited: the guard drains
+            // it before the first status read.
             read(RADIO_TAG_REPEAT, CHANNEL_STATUS, STATUS_LENGTH);
             if (receive_pass(status)) {
+                guard_.taken();
                 if (link_.rx_frame.payload()[5 + 2] == STATUS_IN_FLASH_MODE)
                     return true;
                 break;
@@ -200,7 +208,7 @@ bool RadioFlasher::finish_ble(const std::vector<uint8_t>& command)
     for (int attempt = 0; attempt < BLE_FINISH_ATTEMPTS; ++attempt) {
         if (!link_.is_open())
             return false;
-        write(command, false);
+        write(command, Drain::Never);
         for (int turn = 0; turn < BLE_FINISH_TURNS; ++turn) {
             if (link_.wait_turn() != FrameResult::Frame)
                 continue;
@@ -209,7 +217,7 @@ bool RadioFlasher::finish_ble(const std::vector<uint8_t>& command)
             link_.route_frame();
         }
         for (int r = 0; r < BLE_RESULT_READS; ++r) {
-            read(RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, BLE_RESULT_LENGTH, false);
+            read(RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, BLE_RESULT_LENGTH, Drain::Never);
             for (int turn = 0; turn < BLE_FINISH_TURNS && link_.wait_turn() == FrameResult::Frame;
                  ++turn) {
                 if (ok(link_.rx_frame))

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "radio/radio_requests.h"
+#include "radio/reply_guard.h"
 #include "radio_firmware/radio_ble.h"
 #include "radio_firmware/radio_package.h"
 #include "radio_firmware/radio_slip.h"
@@ -90,14 +91,19 @@ public:
     // Counters for benches and tests.
     uint64_t pieces_sent = 0;
     uint64_t pieces_repeated = 0;
+    uint64_t drains() const { return guard_.drains; }
 
 private:
     // A receive pass: wait_turn until nothing is waiting or `accept` takes a
     // frame (left in rx_frame). Frames passed over are routed on.
     bool receive_pass(const Link::FrameTest& accept);
     bool receive_passes(int passes, const Link::FrameTest& accept);
-    void write(const std::vector<uint8_t>& payload, bool drain = true);
-    void read(uint8_t tag, uint8_t channel, uint8_t maximum, bool drain = true);
+    // A tunnel write or read. Guarded, it drains the link first only when a
+    // reply to an earlier write or read may still be on its way; unguarded,
+    // it goes out as it is (the ".ble" finishing commands).
+    enum class Drain { Guarded, Never };
+    void write(const std::vector<uint8_t>& payload, Drain drain = Drain::Guarded);
+    void read(uint8_t tag, uint8_t channel, uint8_t maximum, Drain drain = Drain::Guarded);
 
     bool send_ble_block(const BleImage& image, uint32_t offset);
     bool finish_ble(const std::vector<uint8_t>& command);
@@ -116,6 +122,7 @@ private:
     Clock& clock_;
     EventPump& events_;
     RadioRequests& tunnel_;
+    ReplyGuard guard_{link_};
     SlipReceiveBuffer received_;
 };
 

@@ -267,9 +267,10 @@ TEST_F(RadioFirmwareTest, ModuleThatNeverEntersFlashMode)
 TEST_F(RadioFirmwareTest, UnpluggedMidTransferFails)
 {
     choose("/fw/radio.zip", build_package(pattern_bytes(150, 1), pattern_bytes(20000, 2)));
-    rig.bus.unplug_after_reports(3000);
+    rig.bus.unplug_after_reports(1500);
     EXPECT_EQ(update.update_radio_firmware(), RadioUpdateResult::TransferFailed);
     EXPECT_FALSE(rig.link.is_open());
+    EXPECT_GT(target.image.size(), 0u) << "unplugged before the image began";
     EXPECT_LT(target.image.size(), 20000u);
     EXPECT_EQ(last_message(), ui_text(TXT_RADIO_COMM_ERROR));
 }
