@@ -65,8 +65,10 @@ RadioUpdateResult RadioFirmwareUpdate::update_radio_firmware()
 
 void RadioFirmwareUpdate::update_radio_firmware_ota()
 {
-    (void)tunnel_.radio_suspend_handshake();
-    if (!flasher.enter_radio_flash_mode(FlashModeRequest::OverTheAir)) {
+    if (tunnel_.radio_suspend_handshake()) {
+        // The module serves remote commands: it takes no flash mode now.
+        view_.show_message(ui_text(TXT_RADIO_IN_USE));
+    } else if (!flasher.enter_radio_flash_mode(FlashModeRequest::OverTheAir)) {
         if (view_.radio_window_open())
             view_.show_message(ui_text(TXT_RADIO_COMM_ERROR));
     } else if (flasher.hardware_digit == 0) {
@@ -81,8 +83,13 @@ void RadioFirmwareUpdate::update_radio_firmware_ota()
             }
             events_.pump();
             clock_.sleep_ms(OTA_PASS_MS);
-            if (pass % OTA_HANDSHAKE_EVERY == 0)
-                (void)tunnel_.radio_suspend_handshake();
+            if (pass % OTA_HANDSHAKE_EVERY == 0 && tunnel_.radio_suspend_handshake()) {
+                // Busy with remote commands: the one message window says so
+                // in place of the waiting one, and the wait ends.
+                view_.close_wait_message();
+                view_.show_message(ui_text(TXT_RADIO_IN_USE));
+                break;
+            }
         }
     }
     tunnel_.radio_resume();

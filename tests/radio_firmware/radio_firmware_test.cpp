@@ -2,6 +2,7 @@
 // module and the module's update targets, on virtual time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct RecordingFirmwareView final : RadioFirmwareView {
     bool radio_window = false;
     // Closes the waiting message after this many checks (-1: never).
     int close_wait_after = -1;
+    // Runs when the waiting message appears.
+    std::function<void()> on_wait_shown;
 
     std::optional<std::string> choose_file() override { return chosen; }
     void show_message(const std::string& text) override { messages.push_back(text); }
@@ -59,6 +62,8 @@ struct RecordingFirmwareView final : RadioFirmwareView {
         messages.push_back(text);
         wait_open = true;
         ++wait_shown;
+        if (on_wait_shown)
+            on_wait_shown();
     }
     bool wait_message_open() override
     {
@@ -365,6 +370,44 @@ TEST_F(RadioFirmwareTest, OverTheAirWithoutFlashModeTellsOnlyTheOpenWindow)
     update.update_radio_firmware_ota();
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_RADIO_COMM_ERROR)});
     EXPECT_EQ(radio.resumes, 2u);
+}
+
+TEST_F(RadioFirmwareTest, OverTheAirWithABusyModuleSaysSoAndStops)
+{
+    struct Case {
+        const char* what;
+        bool busy_from_start;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"busy before flash mode", true, {ui_text(TXT_RADIO_IN_USE)}},
+        {"busy while the installer updates",
+         false,
+         {ui_text(TXT_OTA_START), ui_text(TXT_RADIO_IN_USE)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.messages.clear();
+        view.wait_shown = 0;
+        // The module is busy: it counts no resume, but the request goes out.
+        const auto resume_requests = [this] {
+            size_t n = 0;
+            for (const SimFrame& f : rig.unit().received)
+                n += f.command == cmd::RADIO_CONTROL && f.payload == std::vector<uint8_t>{0x01};
+            return n;
+        };
+        const size_t resumes = resume_requests();
+        radio.remote_commands = c.busy_from_start;
+        view.on_wait_shown = [this] { radio.remote_commands = true; };
+        const uint64_t start = rig.clock.now_ms();
+        update.update_radio_firmware_ota();
+        EXPECT_EQ(view.messages, c.messages);
+        EXPECT_FALSE(view.wait_open) << "the message replaces the waiting one";
+        // A refused handshake takes its ten cycles of 1 s, not five minutes.
+        EXPECT_LT(rig.clock.now_ms() - start, OTA_WAIT_MS / 10);
+        EXPECT_EQ(resume_requests(), resumes + 1);
+        radio.remote_commands = false;
+    }
 }
 
 }  // namespace
