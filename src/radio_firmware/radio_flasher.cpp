@@ -262,17 +262,19 @@ bool RadioFlasher::send_stream(const std::vector<uint8_t>& stream)
         const size_t piece = std::min(SLIP_PIECE, stream.size() - at);
         const size_t first = (piece + 1) / 2;
         const uint8_t* bytes = stream.data() + at;
-        bool repeat = false;
-        for (;;) {
+        const uint64_t first_sent = clock_.now_ms();
+        for (int send = 0;; ++send) {
             if (!link_.is_open())
                 return false;
-            ++pieces_sent;
-            if (repeat) {
-                // Unbounded while the programmer stays: keep the window drawn.
+            if (send > 0) {
+                if (send >= SLIP_PIECE_SENDS ||
+                    clock_.now_ms() - first_sent >= SLIP_PIECE_RESEND_MS)
+                    return false;
                 ++pieces_repeated;
+                // Keep the progress window drawn.
                 events_.pump();
             }
-            repeat = true;
+            ++pieces_sent;
             bool acknowledged = true;
             for (int half = 0; half < 2 && acknowledged; ++half) {
                 const uint8_t channel = half == 0 ? CHANNEL_SLIP_FIRST : CHANNEL_SLIP_SECOND;

@@ -62,6 +62,11 @@ constexpr int BLE_FINISH_ATTEMPTS = 3;
 constexpr int BLE_FINISH_TURNS = 9;
 constexpr int BLE_RESULT_READS = 20;
 constexpr int SLIP_ACK_PASSES = 19;
+// Sends of one piece of a package, and the time from its first send after
+// which no further send starts: a module that stops acknowledging ends the
+// transfer instead of holding the progress window.
+constexpr int SLIP_PIECE_SENDS = 20;
+constexpr uint64_t SLIP_PIECE_RESEND_MS = 30000;
 constexpr size_t SLIP_PIECE = 84;
 constexpr size_t SLIP_FRAME = 255;
 constexpr size_t SLIP_WRITE_FRAME = 49;

@@ -410,5 +410,71 @@ TEST_F(RadioFirmwareTest, OverTheAirWithABusyModuleSaysSoAndStops)
     }
 }
 
+// Lets a test act whenever the transfer lets events run.
+struct HookPump final : EventPump {
+    std::function<void()> hook;
+    void pump() override
+    {
+        if (hook)
+            hook();
+    }
+};
+
+TEST(RadioFirmwareResends, APieceIsResentWithinItsBoundsThenTheUpdateFails)
+{
+    struct Case {
+        const char* what;
+        uint32_t report_latency_ms;
+        bool ends_by_count;
+    };
+    const Case cases[] = {
+        {"a quick programmer: the count ends it", 0, true},
+        {"a slow programmer: the time ends it", 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SimLinkRig rig;
+        rig.bus.report_latency_ms = c.report_latency_ms;
+        SimRadio radio{rig.unit()};
+        SimRadioFlash target{radio};
+        HookPump events;
+        RadioTunnel tunnel{rig.link, rig.clock, events};
+        RecordingFirmwareView view;
+        view.chosen = "/fw/radio.zip";
+        view.files[*view.chosen] = build_package(pattern_bytes(150, 1), pattern_bytes(9000, 2));
+        RadioFirmwareUpdate update{rig.link, rig.clock, events, tunnel, view};
+
+        // Halfway through the image the module stops acknowledging. Should
+        // the re-sends never end, the programmer is unplugged after a
+        // thousand, which ends the transfer too, but fails the test.
+        std::optional<uint64_t> silent_since;
+        events.hook = [&] {
+            if (!silent_since && target.image.size() >= 4096) {
+                target.lose_every_nth_write = 1;
+                silent_since = rig.clock.now_ms();
+            }
+            if (update.flasher.pieces_repeated > 1000)
+                rig.bus.unplug();
+        };
+
+        EXPECT_EQ(update.update_radio_firmware(), RadioUpdateResult::TransferFailed);
+        ASSERT_TRUE(silent_since.has_value());
+        EXPECT_TRUE(rig.link.is_open()) << "ended only by the unplugged programmer";
+        EXPECT_EQ(view.messages.back(), ui_text(TXT_RADIO_COMM_ERROR));
+        EXPECT_LT(target.image.size(), 9000u);
+        const uint64_t repeated = update.flasher.pieces_repeated;
+        const uint64_t silent_ms = rig.clock.now_ms() - *silent_since;
+        if (c.ends_by_count) {
+            EXPECT_EQ(repeated, static_cast<uint64_t>(SLIP_PIECE_SENDS - 1));
+            EXPECT_LT(silent_ms, SLIP_PIECE_RESEND_MS);
+        } else {
+            EXPECT_LT(repeated, static_cast<uint64_t>(SLIP_PIECE_SENDS - 1));
+            EXPECT_GE(silent_ms, SLIP_PIECE_RESEND_MS);
+            // The attempt under way when the time ran out is the last.
+            EXPECT_LT(silent_ms, SLIP_PIECE_RESEND_MS + SLIP_PIECE_RESEND_MS / 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv
