@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 #include "tools/tools_panel_gtk.h"
 
 namespace qv {
@@ -150,11 +151,7 @@ protected:
         ASSERT_NE(home, nullptr);
         g_mkdir_with_parents((std::string(home) + "/.local/share").c_str(), 0700);
     }
-    void TearDown() override
-    {
-        app.reset();
-        test::pump_events();
-    }
+    void TearDown() override { test::close_program(app); }
     // A 4.30 unit of variant A with the factory configuration, not plugged.
     void new_unit()
     {
@@ -165,8 +162,7 @@ protected:
     }
     void start()
     {
-        app = std::make_unique<Application>(*bus, clock, AppOptions{});
-        app->build_window();
+        app = test::make_program(*bus, clock);
         pages = app->features.find<SettingsPages>();
         panel = app->features.find<ToolsPanel>();
         feature = app->features.find<ConfigFeature>();
@@ -176,12 +172,7 @@ protected:
         gtk_widget_show_all(app->window.main_window);
         app->turn();
     }
-    bool run_until(int state, int max_turns = 400)
-    {
-        for (int i = 0; i < max_turns && app->loop.session.session_state != state; ++i)
-            app->turn();
-        return app->loop.session.session_state == state;
-    }
+    bool run_until(SessionState state) { return test::turn_until(*app, state); }
     GtkWidget* item(TextId m) { return app->window.menu_item(m); }
     bool sensitive(TextId m) { return gtk_widget_is_sensitive(item(m)); }
     GtkWidget* panel_button(TextId text)
@@ -306,8 +297,7 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     edit(*pages);
     click_save();
     const Memory direct = bus->unit().memory;
-    app.reset();
-    test::pump_events();
+    test::close_program(app);
 
     // Prepared without a unit, saved to a file through the menu.
     new_unit();

@@ -11,9 +11,9 @@
 #include "console/console_feature_gtk.h"
 #include "firmware/auto_flash_gtk.h"
 #include "radio/radio_windows_gtk.h"
-#include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
@@ -33,35 +33,19 @@ gboolean press_key(GtkWidget* widget, guint keyval, guint state)
     return handled;
 }
 
-class ConsoleAppTest : public ::testing::Test {
+class ConsoleAppTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     test::ConsoleEnv env;
-    VirtualClock clock;
-    SimBus bus{clock};
-    std::unique_ptr<Application> app;
     ConsoleFeature* feature = nullptr;
 
     void start()
     {
-        AppOptions options;
-        app = std::make_unique<Application>(bus, clock, options,
-                                            Settings(env.home.file(".quorvelix")));
-        app->build_window();
+        start_program(Settings(env.home.file(".quorvelix")));
         test::pump_events();
         feature = app->features.find<ConsoleFeature>();
         ASSERT_NE(feature, nullptr);
     }
-    bool run_until(int state, int max_turns = 80)
-    {
-        for (int i = 0; i < max_turns && app->session.session_state != state; ++i)
-            app->turn();
-        return app->session.session_state == state;
-    }
-    void TearDown() override
-    {
-        app.reset();
-        test::pump_events();
-    }
+    void TearDown() override { stop_program(); }
 };
 
 TEST_F(ConsoleAppTest, ControlSOpensTheConsoleWithTheUnitTextSinceTheStart)

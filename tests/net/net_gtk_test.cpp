@@ -14,32 +14,29 @@
 #include "i18n/ui_text.h"
 #include "net/net_feature_gtk.h"
 #include "settings/temp_dir.h"
-#include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
 #include "support/gtk_helpers.h"
 #include "support/loopback_server.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
 
-class NetWindowTest : public ::testing::Test {
+class NetWindowTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     void SetUp() override { setenv("HOME", home.path().c_str(), 1); }
     void start()
     {
         setenv("QUORVELIX_USB_DEVICES", usb.path().c_str(), 1);
-        app = std::make_unique<Application>(bus, clock, AppOptions{},
-                                            Settings(home.file(".quorvelix")));
+        start_program(Settings(home.file(".quorvelix")));
         net = app->features.find<NetServices>();
         ASSERT_NE(net, nullptr);
-        app->build_window();
     }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         unsetenv("QUORVELIX_RELAY_SERVER");
         unsetenv("QUORVELIX_UPDATE_SERVER");
     }
@@ -47,10 +44,7 @@ protected:
 
     test::TempDir home;
     test::TempDir usb;  // no USB devices
-    VirtualClock clock;
-    SimBus bus{clock};
     SimRadio radio{bus.unit()};
-    std::unique_ptr<Application> app;
     NetServices* net = nullptr;
 };
 

@@ -28,6 +28,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "support/gtk_helpers.h"
+#include "support/program_rig_gtk.h"
 
 namespace qv {
 namespace {
@@ -90,12 +91,9 @@ private:
     const SimUnit& unit_;
 };
 
-class SaveHooksTest : public ::testing::Test {
+class SaveHooksTest : public ::testing::Test, protected test::ProgramRig {
 protected:
     test::TempDir dir;
-    VirtualClock clock;
-    SimBus bus{clock};
-    std::unique_ptr<Application> app;
 
     void SetUp() override
     {
@@ -105,16 +103,11 @@ protected:
         bus.unit().variant = 1;
         sim_seed_config(bus.unit());
         bus.plug_kind(SimKind::Wide);
-        app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window();
-        for (int i = 0; i < 400 && app->loop.session.session_state != RUNNING; ++i)
-            app->turn();
-        ASSERT_EQ(app->loop.session.session_state, RUNNING);
+        ASSERT_TRUE(start_running());
     }
     void TearDown() override
     {
-        app.reset();
-        test::pump_events();
+        stop_program();
         unsetenv("XDG_DATA_HOME");
     }
     uint32_t serial() { return bus.unit().serial; }
