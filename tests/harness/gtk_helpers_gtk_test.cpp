@@ -1,8 +1,11 @@
 // The GUI test helpers themselves: a helper whose window never shows fails
-// its test at the deadline and lets the blocking call return.
+// its test at the deadline and lets the blocking call return; waiting for a
+// window's layout ends once its children have the room they ask for.
 #include <gtk/gtk.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/gtk_helpers.h"
 
@@ -62,6 +65,29 @@ TEST(GtkHelpers, HelpersStillWaitingAreDroppedAtTheEndOfATest)
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(GtkHelpers, WaitUntilLaidOutReturnsOnceTheGrownWindowHasAllocatedItsLabel)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    GtkWidget* label = gtk_label_new("short");
+    gtk_container_add(GTK_CONTAINER(window), label);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(test::wait_until_laid_out(window));
+
+    // A longer text makes the window ask the X server for more room; the
+    // label gets it only after the server's answer.
+    gtk_label_set_text(GTK_LABEL(label), std::string(120, 'W').c_str());
+    ASSERT_TRUE(test::wait_until_laid_out(window));
+    GtkRequisition wanted{};
+    gtk_widget_size_request(label, &wanted);
+    GtkAllocation given{};
+    gtk_widget_get_allocation(label, &given);
+    EXPECT_GE(given.width, wanted.width);
+    EXPECT_GE(given.height, wanted.height);
+    EXPECT_TRUE(test::laid_out(window));
+    gtk_widget_destroy(window);
 }
 
 }  // namespace

@@ -54,15 +54,6 @@ std::vector<std::string> clipped_labels(GtkWidget* root)
     return out;
 }
 
-// Lets the windows be mapped and allocated.
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        pump_events();
-        g_usleep(2000);
-    }
-}
-
 class RadioWindowsTest : public ::testing::Test, protected RadioLoop<GtkEventPump> {
 protected:
     Dialogs dialogs{events, clock};
@@ -322,7 +313,7 @@ TEST_F(RadioWindowsTest, TextsFitInEveryLanguage)
         ASSERT_NE(w.radio_window, nullptr);
         // The longest texts: the pairing instruction and "Stop pairing".
         gtk_button_clicked(GTK_BUTTON(w.pairing_button));
-        settle();
+        ASSERT_TRUE(wait_until_laid_out(w.radio_window));
         for (const std::string& c : clipped_labels(w.radio_window))
             ADD_FAILURE() << "radio module window: " << c;
         w.close();
@@ -330,7 +321,7 @@ TEST_F(RadioWindowsTest, TextsFitInEveryLanguage)
         m.open();
         ASSERT_NE(m.monitor_window, nullptr);
         gtk_button_clicked(GTK_BUTTON(m.program_button));
-        settle();
+        ASSERT_TRUE(wait_until_laid_out(m.monitor_window));
         for (const std::string& c : clipped_labels(m.monitor_window))
             ADD_FAILURE() << "radio monitor: " << c;
         m.close();

@@ -37,6 +37,15 @@ void repeat_until(std::string what, std::function<bool()> step, int ticks = WIND
 // deadline the test fails as with repeat_until. True when done.
 bool wait_until(std::string what, std::function<bool()> done, int ticks = WINDOW_DEADLINE_TICKS);
 
+// Whether the shown `window` is laid out: mapped on the X server, no size it
+// asked the server for still unanswered (GTK allocates a toplevel's
+// children only after the server's answer), at least as large as it asks to
+// be, and no event or idle work left for it. Handles pending events first.
+bool laid_out(GtkWidget* window);
+// Handles events until `window` is laid out; fails the test at the
+// deadline. True when laid out.
+bool wait_until_laid_out(GtkWidget* window, int ticks = WINDOW_DEADLINE_TICKS);
+
 // Which windows click_later looks in.
 enum class WindowKind {
     Any,

@@ -195,6 +195,29 @@ bool wait_until(std::string what, std::function<bool()> done, int ticks)
     return outcome == Outcome::Done;
 }
 
+bool laid_out(GtkWidget* window)
+{
+    pump_events();
+    GdkWindow* on_screen = gtk_widget_get_window(window);
+    if (!gtk_widget_get_mapped(window) || !on_screen || !gdk_window_is_viewable(on_screen))
+        return false;
+    if (GTK_WINDOW(window)->configure_request_count > 0)
+        return false;
+    GtkRequisition wanted{};
+    gtk_widget_size_request(window, &wanted);
+    GtkAllocation given{};
+    gtk_widget_get_allocation(window, &given);
+    return given.width >= wanted.width && given.height >= wanted.height && !gtk_events_pending();
+}
+
+bool wait_until_laid_out(GtkWidget* window, int ticks)
+{
+    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    return wait_until(
+        std::string("window \"") + (title ? title : "") + "\" laid out",
+        [window] { return laid_out(window); }, ticks);
+}
+
 void click_later(const std::string& label, std::function<void(GtkWidget*)> seen, WindowKind kind)
 {
     repeat_until("click \"" + label + "\"", [label, seen = std::move(seen), kind] {
