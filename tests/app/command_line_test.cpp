@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-TEST(CommandLine, Words)
+TEST(CommandLine, WordsCountOnlyExactlyAndLangTakesTheNextWord)
 {
     struct Case {
         std::vector<const char*> argv;

@@ -317,7 +317,7 @@ TEST_F(MainLoopTest, AFrameOfATurnReachesItsSubscribersAndStaysInRxFrame)
     EXPECT_EQ(routed, (std::vector<int>{7}));
 }
 
-TEST_F(MainLoopTest, CanAnalyzerQuestion)
+TEST_F(MainLoopTest, CanAnalyzerFoundIsAskedAboutAndYesRemovesItUntilGone)
 {
     struct Case {
         bool answer;

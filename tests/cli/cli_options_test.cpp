@@ -95,7 +95,7 @@ TEST_F(CliTest, BadCommandLinesAreRefusedWithStatus2)
     }
 }
 
-TEST_F(CliTest, HelpAndVersion)
+TEST_F(CliTest, HelpNamesEveryCommandAndStatusAndVersionNamesTheProgram)
 {
     const CliRun h = run({"--help"});
     EXPECT_EQ(h.code, 0);

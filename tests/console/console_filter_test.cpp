@@ -8,7 +8,7 @@ namespace {
 
 const std::string IN = "[2026.01.01 00:00:00]> ";
 
-TEST(ConsoleFilter, LineTags)
+TEST(ConsoleFilter, TagIsTheWordAfterALeadingStarCutTo49Characters)
 {
     struct Case {
         std::string text;
@@ -33,7 +33,7 @@ TEST(ConsoleFilter, LineTags)
     EXPECT_FALSE(line_tag("short").has_value());
 }
 
-TEST(ConsoleFilter, Acceptance)
+TEST(ConsoleFilter, LineIsShownByItsTagsSlotOrAsUntagged)
 {
     struct Case {
         const char* name;

@@ -17,7 +17,7 @@ namespace {
 const std::string IN = "[2026.01.01 00:00:00]> ";
 const std::string OUT = "[2026.01.01 00:00:00]< ";
 
-TEST(ConsoleSend, CommandEntries)
+TEST(ConsoleSend, CommandIsTwoHexDigitsAndAFollowingBMeansRadio)
 {
     struct Case {
         const char* text;
@@ -42,7 +42,7 @@ TEST(ConsoleSend, CommandEntries)
     }
 }
 
-TEST(ConsoleSend, DataEscapes)
+TEST(ConsoleSend, DataEntryTakesHexAndBackslashEscapesAndDropsBrokenOnes)
 {
     struct Case {
         std::string text;
@@ -66,7 +66,7 @@ TEST(ConsoleSend, DataEscapes)
     }
 }
 
-TEST(ConsoleSend, LogLines)
+TEST(ConsoleSend, RequestAndResponseLogLinesShowCommandBytesAndText)
 {
     EXPECT_EQ(request_log_text("05", false, "\\x02"), "\\x05 \\x02\n");
     EXPECT_EQ(request_log_text("86b", true, "P"), "\\x86B P\n");

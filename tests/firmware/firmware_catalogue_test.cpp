@@ -34,7 +34,7 @@ std::string plain_name(int version)
     return buf;
 }
 
-TEST(FirmwareCatalogueTest, FileNames)
+TEST(FirmwareCatalogueTest, VersionAndVariantAreReadFromTheFileName)
 {
     ASSERT_EQ(variant_name(300, 'B').size(), 32u);
     ASSERT_EQ(variant_name(300, 'B')[26], '_');
@@ -176,7 +176,7 @@ struct RecordingChangeView final : FirmwareChangeView {
     void flash_given_file(const std::string& path) override { flashed.push_back(path); }
 };
 
-TEST(FirmwareCatalogueTest, ChangeFirmware)
+TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenFile)
 {
     using R = FirmwareChangeResult;
     struct Case {

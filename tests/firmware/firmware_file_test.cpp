@@ -19,7 +19,7 @@ std::vector<uint8_t> bytes_of(const std::string& s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-TEST(FirmwareFileTest, Crc16Arc)
+TEST(FirmwareFileTest, Crc16ArcGivesTheCheckValueAndContinuesFromARunningValue)
 {
     struct Case {
         std::string data;
@@ -45,7 +45,7 @@ TEST(FirmwareFileTest, Crc16Arc)
     EXPECT_EQ(crc16_arc(d.data() + 4, 5, crc16_arc(d.data(), 4)), 0xBB3D);
 }
 
-TEST(FirmwareFileTest, Checks)
+TEST(FirmwareFileTest, CheckFindsShortFilesBadMarkersAndWrongCrcs)
 {
     const auto file_of = [](size_t size) {
         std::vector<uint8_t> image(size - FIRMWARE_HEADER_SIZE);

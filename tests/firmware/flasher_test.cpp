@@ -147,7 +147,7 @@ std::vector<uint8_t> valid_file(size_t file_size)
     return make_firmware_file(test::make_image(file_size - 16, 3));
 }
 
-TEST_F(FlasherTest, FileChecks)
+TEST_F(FlasherTest, RefusedFilesShowTheirMessageAndLeaveTheUnitAlone)
 {
     const std::string corrupted = ui_text(TXT_FILE_CORRUPTED);
     const auto wrong_marker = [] {

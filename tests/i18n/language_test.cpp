@@ -130,7 +130,7 @@ const ChoiceCase CHOICE_CASES[] = {
     {"no locale at all", {"prog"}, "", {}, "en", "", false},
 };
 
-TEST_F(LanguageChoice, Cases)
+TEST_F(LanguageChoice, CommandLineThenSavedCodeThenLocaleChooseTheLanguage)
 {
     for (const ChoiceCase& c : CHOICE_CASES) {
         SCOPED_TRACE(c.name);
@@ -211,7 +211,7 @@ TEST_F(LanguageChoice, KeepsProgramPathAndTavisk)
     EXPECT_FALSE(restart_skip_version_check());
 }
 
-TEST(LocaleLanguageCode, Cases)
+TEST(LocaleLanguageCode, LcAllThenLcMessagesThenLangGiveLanguageAndTerritory)
 {
     struct Case {
         std::map<std::string, std::string> env;
@@ -230,7 +230,7 @@ TEST(LocaleLanguageCode, Cases)
         EXPECT_EQ(locale_language_code(env_of(c.env)), c.code);
 }
 
-TEST(RestartCommand, Cases)
+TEST(RestartCommand, ProgramThenTaviskThenLangWithEachValueOneArgument)
 {
     using V = std::vector<std::string>;
     struct Case {

@@ -26,7 +26,7 @@ TEST(OnewireIdText, HexOrEmpty)
     EXPECT_EQ(onewire_id_text(VEV_IVADOR_ID), "A74F5256494C7CCB");
 }
 
-TEST(OnewireList, Parse)
+TEST(OnewireList, ReplyOfSevenBytesOrMoreGivesItsEntriesUpToTheLimit)
 {
     struct Case {
         std::vector<uint8_t> payload;
@@ -183,7 +183,7 @@ TEST(ModuleRows, ModeFromOptionByte)
     EXPECT_EQ(module_option(0, false), 0x01);
 }
 
-TEST(AuxSummary, Index)
+TEST(AuxSummary, OptionBytesOfVevIvadorAndAuxChooseTheSummaryText)
 {
     const struct {
         uint8_t vev, aux;
@@ -239,7 +239,7 @@ TEST(AdditionalModulesSim, RefreshReadsMemoryAndBus)
     ASSERT_EQ(t.modules.match.unlisted.size(), 1u);
 }
 
-TEST(AdditionalModulesSim, BusFaults)
+TEST(AdditionalModulesSim, RefreshReportsSilentBusEmptyBusAndUnreadableMemory)
 {
     {
         ModulesRig t;
@@ -369,7 +369,7 @@ TEST(AdditionalModulesSim, FailedWriteStopsActivation)
     EXPECT_EQ(t.bus.modules_changed, 0u);
 }
 
-TEST(AdditionalModulesSim, ModeChange)
+TEST(AdditionalModulesSim, ModeChangeWritesTheOptionByteAndTellsTheUnitEvenWhenItFails)
 {
     ModulesRig t;
     t.rig.unit().memory[0x3B0] = 0x81;

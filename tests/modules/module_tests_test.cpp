@@ -8,7 +8,7 @@
 namespace qv {
 namespace {
 
-TEST(Kq002TestValues, Validation)
+TEST(Kq002TestValues, AcceptsSixNumbersUpTo254WithNonZeroTimes)
 {
     struct Case {
         std::array<std::string, 6> entries;
@@ -36,7 +36,7 @@ TEST(Kq002TestValues, Validation)
     EXPECT_EQ(*v, (std::array<uint8_t, 6>{0, 2, 3, 4, 5, 6}));
 }
 
-TEST(VoltsText, Formats)
+TEST(VoltsText, MillivoltsAreRoundedToHundredthsOfAVolt)
 {
     const struct {
         int32_t mv;
@@ -53,7 +53,7 @@ struct TestsRig {
     ModuleTests tests{rig.link, rig.clock};
 };
 
-TEST(ModuleTestsSim, Bistable)
+TEST(ModuleTestsSim, BistableSendsA6AndAZeroReplyOrNoneFails)
 {
     TestsRig t;
     EXPECT_TRUE(t.tests.bistable(TEST_KQ001, 1, true));
@@ -67,7 +67,7 @@ TEST(ModuleTestsSim, Bistable)
     EXPECT_FALSE(t.tests.bistable(TEST_KQ002, 0, true));  // no reply
 }
 
-TEST(ModuleTestsSim, Kq002Test)
+TEST(ModuleTestsSim, Kq002TestSendsA8WithTheSlotAndItsSixValues)
 {
     TestsRig t;
     EXPECT_TRUE(t.tests.kq002_test(1, {0, 1, 5, 2, 3, 4}));
@@ -75,7 +75,7 @@ TEST(ModuleTestsSim, Kq002Test)
     EXPECT_EQ(t.unit.requests[0].second, (std::vector<uint8_t>{1, 0, 1, 5, 2, 3, 4}));
 }
 
-TEST(ModuleTestsSim, PollSteps)
+TEST(ModuleTestsSim, PollAsksWhatTheOpenTestWindowsNeedOnTheirTurns)
 {
     TestsRig t;
     std::array<bool, TEST_SLOTS> open{};

@@ -108,7 +108,7 @@ TEST_F(TestWindowsTest, AuxToggleLabelAndNotResponding)
     EXPECT_EQ(text(w.slots[0].result), "Module not responding.");
 }
 
-TEST_F(TestWindowsTest, BistableButtons)
+TEST_F(TestWindowsTest, ConnectAndDisconnectSendA6AndShowTheResult)
 {
     w.open_test_window(TEST_KQ001, 0, "id");
     gtk_button_clicked(GTK_BUTTON(w.slots[2].connect));

@@ -68,7 +68,7 @@ TEST_F(VevIvadorStatusTest, ValuesAndTheirFormats)
     EXPECT_EQ(v->values[0], "Program runtime: 125 [min]");
 }
 
-TEST_F(VevIvadorStatusTest, FrameCases)
+TEST_F(VevIvadorStatusTest, StatusFrameGivesStateTextAndValuesOrIsRefused)
 {
     struct Case {
         const char* what;
@@ -103,7 +103,7 @@ TEST_F(VevIvadorStatusTest, FrameCases)
     }
 }
 
-TEST_F(VevIvadorStatusTest, Lamps)
+TEST_F(VevIvadorStatusTest, LampBytesGiveColoursForAtMost29Lamps)
 {
     std::vector<uint8_t> p = frame(1, 2, 1);
     p[16 + 0] = 1;  // SERVICE ENGINE
@@ -127,7 +127,7 @@ TEST_F(VevIvadorStatusTest, Lamps)
     EXPECT_EQ(v->lamps[1], LampColour::Off);
 }
 
-TEST(VevIvadorButtons, PerState)
+TEST(VevIvadorButtons, EachStateEnablesItsOwnCommands)
 {
     using B = std::array<bool, VEV_IVADOR_COMMANDS>;
     EXPECT_EQ(vev_ivador_buttons(VevIvadorState::Ready),

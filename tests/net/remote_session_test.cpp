@@ -277,7 +277,7 @@ TEST_F(RemoteSessionTest, LookupAndConnectFailures)
     EXPECT_EQ(session->reconnect_countdown, RECONNECT_TURNS);
 }
 
-TEST_F(RemoteSessionTest, StatusReports)
+TEST_F(RemoteSessionTest, AttachAndDetachRequestsReportTheProgrammerKind)
 {
     Relay relay;
     const int fd = login(relay);
@@ -545,7 +545,7 @@ TEST_F(RemoteSessionTest, FlashingWithoutBootloaderLosesTheSession)
     EXPECT_EQ(session->reconnect_countdown, RECONNECT_TURNS);
 }
 
-TEST_F(RemoteSessionTest, RadioCommands)
+TEST_F(RemoteSessionTest, RadioRequestsGoThroughTheRadioFeatureOrFail)
 {
     Relay relay;
     const int fd = login(relay);
@@ -600,7 +600,7 @@ TEST_F(RemoteSessionTest, RelayedFrameAnswered)
     EXPECT_EQ(test::read_exactly(fd, 3), bytes({'@', 'G', 0}));
 }
 
-TEST_F(RemoteSessionTest, TextDump)
+TEST_F(RemoteSessionTest, TextDumpRelaysEachLineThenItsEnd)
 {
     Relay relay;
     const int fd = login(relay);

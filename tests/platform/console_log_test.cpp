@@ -46,7 +46,7 @@ TEST_F(ConsoleLogTest, StampsAreTwentyThreeCharactersOfLocalTime)
     EXPECT_EQ(log.line_stamp(LOG_RECEIVED).size(), LINE_STAMP_LENGTH);
 }
 
-TEST_F(ConsoleLogTest, AppendCases)
+TEST_F(ConsoleLogTest, AppendStampsLinesAndHandlesFormFeedNulAndCarriageReturns)
 {
     struct Case {
         const char* name;

@@ -7,7 +7,7 @@
 namespace qv {
 namespace {
 
-TEST(Crc8, KnownValues)
+TEST(Crc8, GivesTheCheckValueAndTheOneWireWorkedExample)
 {
     const struct {
         std::string bytes;

@@ -26,7 +26,7 @@ TEST(TextUtils, Utf8CharCountCountsLeadBytesOnly)
         EXPECT_EQ(utf8_char_count(c.text), c.count) << c.text;
 }
 
-TEST(TextUtils, AllDigits)
+TEST(TextUtils, AllDigitsAcceptsOnlyAsciiDigitsAndTheEmptyText)
 {
     const struct {
         const char* text;

@@ -52,7 +52,7 @@ TEST_F(RadioModuleTest, OpensWithInformationAndTwelveDevices)
               (std::vector<IconImage>{IconImage::STATE0, IconImage::EMPTY, IconImage::IDLE}));
 }
 
-TEST_F(RadioModuleTest, InformationVariants)
+TEST_F(RadioModuleTest, InformationFollowsTheModuleVersion)
 {
     struct Case {
         const char* version;
@@ -170,7 +170,7 @@ TEST_F(RadioModuleTest, ModuleBusyInTheMiddleOfTheListDownload)
     EXPECT_FALSE(shared.radio_busy);
 }
 
-TEST_F(RadioModuleTest, NameChanges)
+TEST_F(RadioModuleTest, NameChangeRefusesEmptyAndOverlongNamesAndTrimsBlanks)
 {
     module.open_radio_window();
     ASSERT_TRUE(module.is_open());
@@ -317,7 +317,7 @@ TEST_F(RadioPollTest, AsksListAndEventsOnTheirTurns)
     EXPECT_TRUE(module.rows[3].heard);
 }
 
-TEST_F(RadioPollTest, EventRecords)
+TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
 {
     using I = IconImage;
     struct Case {
@@ -474,7 +474,7 @@ TEST_F(RadioPollTest, PairingToggleOff)
     EXPECT_EQ(module.status, "");
 }
 
-TEST_F(RadioPollTest, Removal)
+TEST_F(RadioPollTest, RemovalAsksFirstAndStopsPairing)
 {
     // No: nothing sent.
     module.remove_device(1);

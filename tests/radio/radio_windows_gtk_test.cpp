@@ -243,7 +243,7 @@ TEST_F(RadioWindowsTest, CloseButtonResumesTheModule)
     EXPECT_FALSE(radio.suspended);
 }
 
-TEST_F(RadioWindowsTest, SizeRule)
+TEST_F(RadioWindowsTest, FixedSizeNeedsAScreenOf1000By715AndNoMaximisedStart)
 {
     struct Case {
         bool maximized;
@@ -259,7 +259,7 @@ TEST_F(RadioWindowsTest, SizeRule)
             << c.minima.width << "x" << c.minima.height;
 }
 
-TEST_F(RadioWindowsTest, RadioMonitorWindow)
+TEST_F(RadioWindowsTest, MonitorWindowShowsTheModuleProgramsAndPaintsTheIndicator)
 {
     m.open();
     ASSERT_NE(m.monitor_window, nullptr);

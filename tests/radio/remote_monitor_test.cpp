@@ -35,7 +35,7 @@ TEST(RemoteLearning, ModeBytesAndPayload)
     EXPECT_EQ(p, (std::array<uint8_t, 10>{0x81, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-TEST_F(RemoteMonitorTest, OpeningSequence)
+TEST_F(RemoteMonitorTest, OpeningSendsTheThreeRequestsAndShowsMonitorMode)
 {
     const size_t before = received_count();
     open();
@@ -168,7 +168,7 @@ TEST_F(RemoteMonitorTest, ErasingEndsOnCompletionOrCancel)
         EXPECT_TRUE(m == 0x00 || m == 0x80) << int(m);
 }
 
-TEST_F(RemoteMonitorTest, MonitorDisplay)
+TEST_F(RemoteMonitorTest, ReceptionsSetTheIndicatorTextAndColour)
 {
     open();
     struct Case {

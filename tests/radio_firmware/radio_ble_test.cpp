@@ -14,7 +14,7 @@ struct OffsetCase {
     uint8_t b4, b5, b6;
 };
 
-TEST(RadioBleBlock, OffsetGroups)
+TEST(RadioBleBlock, OffsetIsWrittenAsThreeSevenBitGroups)
 {
     const std::array<uint8_t, 32> zeros{};
     const OffsetCase cases[] = {

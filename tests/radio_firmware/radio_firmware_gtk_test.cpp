@@ -104,7 +104,7 @@ TEST_F(RadioFirmwareGtkTest, CorruptedFileFromTheMenu)
     EXPECT_TRUE(has(message(), ui_text(TXT_FILE_CORRUPTED)));
 }
 
-TEST_F(RadioFirmwareGtkTest, ProgressWindow)
+TEST_F(RadioFirmwareGtkTest, ProgressWindowIsModalFixedAndCannotBeClosed)
 {
     GtkRadioFirmwareView& v = feature->view;
     v.open_progress();

@@ -117,7 +117,7 @@ TEST(RadioPackage, ShortFileRejected)
     EXPECT_FALSE(read_radio_package(std::string(2000, '\0')));
 }
 
-TEST(RadioManifest, Items)
+TEST(RadioManifest, ReadsTheApplicationsDatAndBinItemsAndRefusesTheRest)
 {
     const auto both = parse_manifest(manifest_text("dat_file", "a.dat", "bin_file", "b.bin"));
     ASSERT_TRUE(both);

@@ -278,7 +278,7 @@ TEST(SettingsFile, SavingReplacesTheOldFileWhole)
     EXPECT_EQ(s.to_bytes().size(), 1 + 3 + 4 + 25u);
 }
 
-TEST(CutUtf8, Cases)
+TEST(CutUtf8, CutsAtTheLimitWithoutSplittingACharacterAndStopsAtNul)
 {
     struct Case {
         std::string text;

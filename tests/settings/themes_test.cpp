@@ -92,7 +92,7 @@ TEST(ThemeList, AtMost500Names)
     EXPECT_EQ(list.names.back(), "t499");
 }
 
-TEST(ThemeFile, ExactText)
+TEST(ThemeFile, NamesTheThemeForWidgetsCursorAndIcons)
 {
     EXPECT_EQ(theme_file_text("Raleigh"),
               "gtk-theme-name = \"Raleigh\"\n"

@@ -103,7 +103,7 @@ TEST(SimRadioText, RequestBodyChecksCrcAndLineFeed)
     }
 }
 
-TEST(SimRadioText, HexDigits)
+TEST(SimRadioText, HexIsWrittenInCapitalsAndReadInEitherCase)
 {
     EXPECT_EQ(sim_hex(0x0F, 2), "0F");
     EXPECT_EQ(sim_hex(0x1AB, 2), "AB");

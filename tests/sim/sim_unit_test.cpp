@@ -189,7 +189,7 @@ TEST(SimUnit, MalformedMemoryRequestsGetNoAnswerAndChangeNothing)
     EXPECT_TRUE(b.unit.memory == before);
 }
 
-TEST(SimUnit, ReplyFaults)
+TEST(SimUnit, EachReplyFaultSpoilsAsManyRepliesAsItIsSetFor)
 {
     UnitBench b;
     // Dropped: two replies vanish, the writes behind them still happen.

@@ -24,7 +24,7 @@ public:
     bool playable = true;
 };
 
-TEST(SoundNotify, TriggerCases)
+TEST(SoundNotify, PlaysOnlyForALineStartingWithTheTriggerWhenAFileIsSet)
 {
     struct Case {
         const char* trigger;

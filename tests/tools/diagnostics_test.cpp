@@ -69,7 +69,7 @@ TEST(DiagnosticsTest, LightsOfEachIndicator)
         EXPECT_EQ(c.rule(c.value), c.light) << c.what << " " << int(c.value);
 }
 
-TEST(DiagnosticsTest, StatusWords)
+TEST(DiagnosticsTest, StatusThreeIsOkOneAndTwoWaitAndTheRestFail)
 {
     const std::pair<uint8_t, const char*> cases[] = {
         {0, "Fail"}, {1, "Waiting"}, {2, "Waiting"}, {3, "Ok"},

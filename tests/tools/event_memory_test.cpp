@@ -29,7 +29,7 @@ protected:
 
 using EventTextTest = EnglishTexts;
 
-TEST_F(EventTextTest, NamedCodes)
+TEST_F(EventTextTest, EachEventCodeShowsItsText)
 {
     struct Case {
         unsigned code;

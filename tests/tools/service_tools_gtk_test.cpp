@@ -508,7 +508,7 @@ TEST_F(PinDialogTest, BytesAboveNineShowQuestionMarksAndMustBeCorrected)
     EXPECT_EQ(sim_pin(bus.unit()), (SimPin{3, 10, 0xFF, 7}));
 }
 
-TEST_F(PinDialogTest, SaveCases)
+TEST_F(PinDialogTest, SaveWritesFourDigitsAndOtherTextsKeepTheDialogOpen)
 {
     struct Case {
         const char* text;
