@@ -54,6 +54,9 @@ if(QV_GUI)
   pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0)
   add_library(qv_gui STATIC ${QV_GUI_SOURCES} ${QV_GUI_GENERATED_SOURCES})
   target_link_libraries(qv_gui PUBLIC qv_core PkgConfig::GTK2)
+  # The keyboard map, to tell the lock modifiers (Num Lock, Scroll Lock).
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  target_link_libraries(qv_gui PUBLIC PkgConfig::X11)
   # GTK 2 headers use deprecated GLib types; keep the build quiet about them.
   target_compile_options(qv_gui PUBLIC -Wno-deprecated-declarations)
 

@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "qv_version.h"
 #include "resources/logo_gtk.h"
+#include "ui/key_modifiers_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -95,7 +96,7 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features,
     g_signal_connect(main_window, "key_press_event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* ev, gpointer d) -> gboolean {
                          auto* w = static_cast<MainWindow*>(d);
-                         return w->on_key && w->on_key(ev->keyval, ev->state);
+                         return w->on_key && w->on_key(ev->keyval, held_modifiers(ev));
                      }),
                      this);
 }

@@ -7,6 +7,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/decimal_text.h"
+#include "ui/key_modifiers_gtk.h"
 
 namespace qv {
 
@@ -367,7 +368,7 @@ gboolean SettingsPages::on_page_key(GtkWidget*, GdkEventKey* event, gpointer)
     // Shift+Tab go on: the window moves the focus with them.
     const bool focus_move = (event->keyval == GDK_Tab || event->keyval == GDK_ISO_Left_Tab ||
                              event->keyval == GDK_KP_Tab) &&
-                            !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
+                            !(held_modifiers(event) & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
     return focus_move ? FALSE : TRUE;
 }
 

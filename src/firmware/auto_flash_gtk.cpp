@@ -43,9 +43,10 @@ void register_auto_flash(Services& s, FeatureRegistry& r)
     a.flash_given_file = [services, hooks](const std::string& path) {
         return flash_firmware(*services, hooks, FLASH_GIVEN_FILE, path);
     };
-    // Control with Alt (or another of Mod1 to Mod4) and F: before the
-    // console's Control+S in rank, though the two never share a key.
-    r.add_key({10, KeyChord{'f', KEY_MASK_CONTROL, KEY_MASK_MOD1_TO_MOD4}, [services, &a] {
+    // Control with Alt and F; Num Lock (Mod2 on X11) must not stand in for
+    // Alt. Before the console's Control+S in rank, though the two never
+    // share a key.
+    r.add_key({10, KeyChord{'f', KEY_MASK_CONTROL | KEY_MASK_MOD1}, [services, &a] {
                    choose_watched_folder(
                        a, services->settings,
                        [services](const std::string& text) { services->shell.set_mode(text); });

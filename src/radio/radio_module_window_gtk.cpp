@@ -9,6 +9,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "radio/radio_icons_gtk.h"
+#include "ui/key_modifiers_gtk.h"
 #include "ui/widgets_gtk.h"
 #include "ui/work_areas_gtk.h"
 
@@ -132,8 +133,8 @@ void RadioModuleWindow::build()
     gtk_widget_show(scrolled);
     g_signal_connect(scrolled, "key_press_event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
-                         return static_cast<RadioModuleWindow*>(self)->key_pressed(e->keyval,
-                                                                                   e->state);
+                         return static_cast<RadioModuleWindow*>(self)->key_pressed(
+                             e->keyval, held_modifiers(e));
                      }),
                      this);
     const bool maximized = program_maximized && program_maximized();

@@ -9,7 +9,6 @@ namespace qv {
 constexpr uint32_t KEY_MASK_CONTROL = 1u << 2;  // GDK_CONTROL_MASK
 constexpr uint32_t KEY_MASK_MOD1 = 1u << 3;     // Alt
 constexpr uint32_t KEY_MASK_MOD4 = 1u << 6;
-constexpr uint32_t KEY_MASK_MOD1_TO_MOD4 = 0xFu << 3;
 
 struct KeyChord {
     // The lower-case letter; its capital matches too.
@@ -20,6 +19,8 @@ struct KeyChord {
     uint32_t any_of = 0;
 };
 
+// `state` holds the modifiers held, the lock modifiers (Caps Lock, Num
+// Lock, Scroll Lock) already taken off: a lock that is on is no key held.
 bool key_matches(const KeyChord& chord, uint32_t keyval, uint32_t state);
 
 }  // namespace qv

@@ -370,7 +370,7 @@ TEST_F(ApplicationTest, KeyHandlersTakeOnlyTheirKeys)
     // In place of the console's and the watched folder's own actions.
     app->features.add_key({20, KeyChord{'s', KEY_MASK_CONTROL}, [&] { ++consoles; }});
     app->features.add_key(
-        {10, KeyChord{'f', KEY_MASK_CONTROL, KEY_MASK_MOD1_TO_MOD4}, [&] { ++folders; }});
+        {10, KeyChord{'f', KEY_MASK_CONTROL | KEY_MASK_MOD1}, [&] { ++folders; }});
     auto press = [&](guint key, guint state) {
         GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
         ev->key.window = GDK_WINDOW(g_object_ref(app->window.main_window->window));

@@ -102,6 +102,69 @@ TEST_F(ConsoleAppTest, ControlAltFAsksForTheFolderAndCancelChangesNothing)
     EXPECT_FALSE(press_key(app->window.main_window, GDK_f, GDK_CONTROL_MASK) && watch->watching());
 }
 
+// Notes every folder chooser shown while it lives and cancels it, so that a
+// key that should not open one fails the test instead of waiting for a user.
+class ChooserWatch {
+public:
+    ChooserWatch() : timer_(g_timeout_add(test::WINDOW_TICK_MS, tick, this)) {}
+    ~ChooserWatch() { g_source_remove(timer_); }
+    bool shown = false;
+
+private:
+    static gboolean tick(gpointer self)
+    {
+        for (GtkWidget* w : test::visible_toplevels())
+            if (GTK_IS_DIALOG(w) && gtk_window_get_title(GTK_WINDOW(w)) &&
+                std::string(gtk_window_get_title(GTK_WINDOW(w))) == "Wybierz katalog") {
+                static_cast<ChooserWatch*>(self)->shown = true;
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+            }
+        return TRUE;
+    }
+    guint timer_;
+};
+
+// Num Lock (Mod2 on X11) and Caps Lock are states, not keys held: with
+// either on, the main window's keys work as without, and Control+F never
+// stands in for Control+Alt+F.
+TEST_F(ConsoleAppTest, MainWindowKeysIgnoreTheLockModifiers)
+{
+    start();
+    const guint C = GDK_CONTROL_MASK, ALT = GDK_MOD1_MASK, NUM = GDK_MOD2_MASK,
+                CAPS = GDK_LOCK_MASK;
+    struct Case {
+        guint key, state;
+        bool handled, chooser, console;
+    };
+    const Case cases[] = {
+        {GDK_f, C | NUM, false, false, false},
+        {GDK_f, C | NUM | CAPS, false, false, false},
+        {GDK_F, C | CAPS, false, false, false},
+        {GDK_f, C | GDK_MOD4_MASK, false, false, false},  // Alt is the one asked for
+        {GDK_f, NUM, false, false, false},
+        {GDK_f, C | ALT | NUM, true, true, false},
+        {GDK_F, C | ALT | NUM | CAPS, true, true, false},
+        {GDK_s, C | NUM, true, false, true},
+        {GDK_S, C | CAPS | NUM, true, false, true},
+        {GDK_s, NUM | CAPS, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " state " << c.state);
+        bool handled = false;
+        bool chooser = false;
+        {
+            ChooserWatch watch;
+            handled = press_key(app->window.main_window, c.key, c.state);
+            chooser = watch.shown;
+        }
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_EQ(chooser, c.chooser);
+        EXPECT_EQ(feature->console.is_open(), c.console);
+        feature->console.close_console();
+        test::pump_events();
+    }
+}
+
 TEST_F(ConsoleAppTest, ChosenFolderIsWatchedSavedAndShownAsAutoflash)
 {
     start();
