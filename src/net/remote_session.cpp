@@ -270,6 +270,10 @@ bool RemoteSession::drain(bool text_only)
 void RemoteSession::remote_pump()
 {
     if (!stream_) {
+        // Nothing to wait on, but the turn still takes the pump's 10 ms: the
+        // window does not spin a core, and the countdown's 300 turns last
+        // about 3 s between two login attempts.
+        clock_.sleep_ms(PUMP_WAIT_MS);
         idle_turns = 0;
         if (reconnect_countdown != RECONNECT_OFF) {
             if (reconnect_countdown == 0) {

@@ -660,6 +660,38 @@ TEST_F(RemoteSessionTest, LostConnectionAndReconnectionCountdown)
     EXPECT_EQ(test::read_exactly(relay.wait_connection(1), 2), "@!");
 }
 
+// Without a connection the pump still waits its 10 ms a turn: the window
+// does not spin, and the 300-turn countdown lasts three seconds.
+TEST_F(RemoteSessionTest, TurnsWithoutAConnectionWaitTenMillisecondsEach)
+{
+    uint16_t closed;
+    {
+        test::LoopbackServer gone(nullptr, 0);
+        closed = gone.port();
+    }
+    struct Case {
+        bool countdown;  // a failed login armed the countdown
+        int turns;
+    };
+    const Case cases[] = {{false, 50}, {true, RECONNECT_TURNS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countdown ? "counting down" : "idle");
+        start(closed);
+        if (c.countdown) {
+            session->remote_connect(false);
+            ASSERT_EQ(session->reconnect_countdown, RECONNECT_TURNS);
+        }
+        const uint64_t before = clock.now_ms();
+        for (int i = 0; i < c.turns; ++i)
+            session->remote_pump();
+        EXPECT_EQ(clock.now_ms() - before, static_cast<uint64_t>(c.turns) * PUMP_WAIT_MS);
+        EXPECT_FALSE(session->connected());
+        if (c.countdown) {
+            EXPECT_EQ(session->reconnect_countdown, 0);
+        }
+    }
+}
+
 TEST_F(RemoteSessionTest, SilentRelayIsLostAfter2000Turns)
 {
     Relay relay;
