@@ -487,7 +487,12 @@ bool RemoteSession::command_e(Chunk& chunk)
         if (!chunk.take(n))
             return false;
         std::vector<uint8_t> data(n);
-        const int result = device ? device->read(data.data(), data.size()) : -1;
+        // The handle reads blocking (as opened, and as "@E2" sets it); a
+        // programmer that sends nothing would hold the program without end,
+        // so the read ends after RELAY_HID_READ_MS with a result of 0.
+        const int result = device ? device->read_timeout(data.data(), data.size(),
+                                                         static_cast<int>(RELAY_HID_READ_MS))
+                                  : -1;
         std::vector<uint8_t> out{'@', 'E', '4', static_cast<uint8_t>(result)};
         if (result > 0)
             out.insert(out.end(), data.begin(), data.begin() + std::min<int>(result, n));

@@ -43,6 +43,8 @@ constexpr uint16_t RECONNECT_TURNS = 300;
 constexpr int IDLE_TURN_LIMIT = 2000;
 constexpr int ACTIVITY_TURNS = 50;
 constexpr uint32_t PUMP_WAIT_MS = 10;
+// The longest "@E4" waits for a report from the programmer.
+constexpr uint32_t RELAY_HID_READ_MS = 5000;
 constexpr size_t RELAY_CHUNK_MAX = 8192;
 constexpr size_t RELAY_BUFFER_MAX = 32768;
 constexpr size_t STAGED_FIRMWARE_MAX = 525296;

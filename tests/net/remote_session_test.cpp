@@ -19,6 +19,7 @@
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_unit.h"
+#include "support/link_rig.h"
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
 
@@ -689,6 +690,45 @@ TEST_F(RemoteSessionTest, TurnsWithoutAConnectionWaitTenMillisecondsEach)
         if (c.countdown) {
             EXPECT_EQ(session->reconnect_countdown, 0);
         }
+    }
+}
+
+// "@E4" reads the programmer the way "@E2" left it, blocking; a programmer
+// that sends nothing ends the read after 5 s with a read result of 0.
+TEST_F(RemoteSessionTest, ProgrammerReadIsBoundedToFiveSeconds)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> report;  // empty: the programmer stays silent
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"silent", {}, bytes({'@', 'E', '4', 0})},
+        {"answering", {0x01, 0x02, 0x03}, bytes({'@', 'E', '4', 3, 0x01, 0x02, 0x03})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeLinkRig rig;
+        const std::shared_ptr<test::FakeHidState> dev = rig.open(64);
+        Relay relay;
+        session = std::make_unique<RemoteSession>(rig.link, rig.clock, events, analyzer, view,
+                                                  HostPort{"127.0.0.1", relay.port()}, 1);
+        view.toggle = true;
+        session->toggled(true);
+        const int fd = relay.wait_connection();
+        ASSERT_GE(fd, 0);
+        relay_sends(fd, "@E2");
+        EXPECT_EQ(dev->nonblocking, 0);
+        if (!c.report.empty())
+            dev->queue(c.report);
+        const size_t reads_before = dev->read_timeouts.size();
+        relay_sends(fd, bytes({'@', 'E', '4', 64}));
+        EXPECT_EQ(test::read_exactly(fd, c.reply.size()), c.reply);
+        const std::vector<int> reads(
+            dev->read_timeouts.begin() + static_cast<std::ptrdiff_t>(reads_before),
+            dev->read_timeouts.end());
+        EXPECT_EQ(reads, std::vector<int>{5000});
+        session.reset();
     }
 }
 
