@@ -18,3 +18,10 @@ if(QV_UPDATE_PUBLIC_KEY)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/net/update_check.cpp PROPERTIES
     COMPILE_DEFINITIONS "QV_UPDATE_PUBLIC_KEY=\"${QV_UPDATE_PUBLIC_KEY}\"")
 endif()
+
+# getaddrinfo_a, the name lookup that can be given up: part of the C library
+# since glibc 2.34, of libanl before.
+find_library(QV_ANL_LIBRARY anl)
+if(QV_ANL_LIBRARY)
+  target_link_libraries(qv_core PUBLIC ${QV_ANL_LIBRARY})
+endif()

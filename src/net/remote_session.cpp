@@ -103,7 +103,8 @@ void RemoteSession::remote_connect(bool automatic)
         reconnect_countdown = RECONNECT_TURNS;
     };
 
-    const auto address = resolve_ipv4(server_.host);
+    const auto address =
+        resolve_ipv4(clock_, server_.host, RELAY_TIMEOUT_MS, real_step_ms_, name_lookup);
     if (!address) {
         fail(TXT_CANNOT_RESOLVE_SERVER, automatic);
         return;

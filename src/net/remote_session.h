@@ -28,6 +28,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/name_lookup.h"
 #include "platform/stream.h"
 #include "serial/can_analyzer.h"
 
@@ -104,6 +105,8 @@ public:
     // The radio module through the unit, when that feature is there.
     std::function<bool(uint8_t code, std::string_view argument, std::string& answer)> radio_request;
     std::function<bool(uint8_t code, std::string_view argument)> radio_send;
+    // How the relay server's name is looked up.
+    NameLookupMaker name_lookup = make_system_name_lookup;
 
     uint16_t reconnect_countdown = RECONNECT_OFF;
     int idle_turns = 0;

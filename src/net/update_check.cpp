@@ -215,7 +215,8 @@ UpdateResult UpdateCheck::run()
 {
     view_.set_text(ui_text(TXT_GETTING_SERVER_ADDRESS));
     step(-1);
-    address_ = resolve_ipv4(config.host);
+    address_ = resolve_ipv4(clock_, config.host, UPDATE_TIMEOUT_MS, config.real_step_ms,
+                            config.name_lookup);
     if (!address_)
         return failed(TXT_CANNOT_FIND_UPDATE_SERVER);
 

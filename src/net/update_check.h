@@ -10,9 +10,10 @@
 // an installer runs only when it verifies against the public key the
 // program was built with; a build without a key refuses every installer.
 //
-// Connect, send and receive are bounded by UPDATE_TIMEOUT_MS on the
-// program's clock, so a silent server ends the check with its failure text
-// instead of holding the program.
+// The name lookup, connect, send and receive are each bounded by
+// UPDATE_TIMEOUT_MS on the program's clock, so a silent resolver or server
+// ends the check with its step's failure text instead of holding the
+// program.
 //
 // Free of GTK: the window, the question and the message are behind
 // UpdateView.
@@ -27,6 +28,7 @@
 #include "net/http_reply.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/name_lookup.h"
 #include "platform/stream.h"
 
 namespace qv {
@@ -56,6 +58,8 @@ struct UpdateConfig {
     std::optional<UpdatePublicKey> public_key;
     // Real time of one wait step (tests shorten it; see platform/stream.h).
     uint32_t real_step_ms = STREAM_STEP_MS;
+    // How the server's name is looked up.
+    NameLookupMaker name_lookup = make_system_name_lookup;
 };
 
 // The configuration of this program: the server from QUORVELIX_UPDATE_SERVER

@@ -28,10 +28,6 @@ constexpr int STREAM_CLOSED = 0;      // the peer ended the connection
 constexpr int STREAM_ERROR = -1;      // the socket failed
 constexpr int STREAM_TIMED_OUT = -2;  // the deadline passed without data
 
-// The first IPv4 address of a host name or dotted quad; nothing when the
-// name is unknown.
-std::optional<in_addr> resolve_ipv4(const std::string& host);
-
 // "host" or "host:port"; the port is default_port when none is given.
 // Nothing for an empty host or a port outside 1..65535.
 struct HostPort {

@@ -22,6 +22,7 @@
 #include "support/link_rig.h"
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
+#include "support/scripted_name_lookup.h"
 
 namespace qv {
 namespace {
@@ -276,6 +277,33 @@ TEST_F(RemoteSessionTest, LookupAndConnectFailures)
     ASSERT_EQ(view.messages.size(), 2u);
     EXPECT_EQ(view.messages[1], "Cannot connect to server");
     EXPECT_EQ(session->reconnect_countdown, RECONNECT_TURNS);
+}
+
+// A resolver that does not answer holds the login no longer than the
+// relay's 10 s; the user's attempt says the name could not be resolved,
+// the automatic one stays silent about it.
+TEST_F(RemoteSessionTest, SilentResolverEndsTheLoginAtTheDeadline)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "by the user");
+        view.messages.clear();
+        auto log = std::make_shared<test::ScriptedLookupLog>();
+        start(RELAY_DEFAULT_PORT, "relay.example");
+        session->name_lookup =
+            test::scripted_lookups(clock, test::SILENT_RESOLVER_MS, std::nullopt, log);
+        const uint64_t before = clock.now_ms();
+        session->remote_connect(automatic);
+        EXPECT_EQ(log->host, "relay.example");
+        EXPECT_TRUE(log->given_up);
+        EXPECT_GE(clock.now_ms() - before, RELAY_TIMEOUT_MS);
+        EXPECT_LE(clock.now_ms() - before, RELAY_TIMEOUT_MS + STREAM_STEP_MS);
+        EXPECT_FALSE(session->connected());
+        EXPECT_EQ(session->reconnect_countdown, RECONNECT_TURNS);
+        const std::vector<std::string> shown =
+            automatic ? std::vector<std::string>{}
+                      : std::vector<std::string>{"Cannot resolve server name."};
+        EXPECT_EQ(view.messages, shown);
+    }
 }
 
 TEST_F(RemoteSessionTest, AttachAndDetachRequestsReportTheProgrammerKind)

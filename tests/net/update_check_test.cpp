@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "settings/temp_dir.h"
 #include "support/loopback_server.h"
+#include "support/scripted_name_lookup.h"
 
 namespace qv {
 namespace {
@@ -229,6 +230,25 @@ TEST_F(UpdateCheckTest, UnknownHostAndRefusedConnection)
     r = run(config(closed_port));
     EXPECT_EQ(r.outcome, UpdateOutcome::Failed);
     EXPECT_EQ(r.text, "Cannot connect to server");
+}
+
+// A resolver that does not answer holds the check no longer than the
+// server's 10 s, and the check ends with the lookup's own failure.
+TEST_F(UpdateCheckTest, SilentResolverEndsTheCheckAtTheDeadline)
+{
+    auto log = std::make_shared<test::ScriptedLookupLog>();
+    UpdateConfig c = config(UPDATE_DEFAULT_PORT);
+    c.host = "updates.example";
+    c.name_lookup =
+        test::scripted_lookups(clock, test::SILENT_RESOLVER_MS, std::nullopt, log);
+    const uint64_t start = clock.now_ms();
+    const UpdateResult r = run(c);
+    EXPECT_EQ(log->host, "updates.example");
+    EXPECT_TRUE(log->given_up);
+    EXPECT_EQ(r.outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(r.text, "Cannot find update server.");
+    EXPECT_LE(clock.now_ms() - start, UPDATE_TIMEOUT_MS + 1000);
+    EXPECT_EQ(view.log.back(), "destroy");
 }
 
 TEST_F(UpdateCheckTest, SilentServerTimesOutOnTheClock)

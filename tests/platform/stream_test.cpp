@@ -19,7 +19,9 @@ namespace {
 
 in_addr loopback()
 {
-    return *resolve_ipv4("127.0.0.1");
+    in_addr a{};
+    a.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
 }
 
 TEST(Stream, ParsesHostAndPort)
@@ -48,15 +50,6 @@ TEST(Stream, ParsesHostAndPort)
             EXPECT_EQ(got->port, c.port) << c.text;
         }
     }
-}
-
-TEST(Stream, ResolvesDottedQuadAndRefusesEmptyName)
-{
-    auto a = resolve_ipv4("127.0.0.1");
-    ASSERT_TRUE(a.has_value());
-    EXPECT_EQ(ntohl(a->s_addr), 0x7F000001u);
-    EXPECT_FALSE(resolve_ipv4("").has_value());
-    EXPECT_FALSE(resolve_ipv4("no-such-host.invalid").has_value());
 }
 
 TEST(Stream, MovesBytesBothWays)
