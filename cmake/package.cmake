@@ -80,6 +80,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the shared libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window program asks for Liberation Sans and Mono, with DejaVu behind
+# them; no library links them, so they are named here (the libraries'
+# dependencies are added to these).
+if(QV_GUI)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
+endif()
 # The udev rule needs udev, but a machine without it (a container, a build
 # host) can still use the package against unitsim or --simulate.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth
   dpkg-dev
-  fonts-dejavu-core libfontconfig-dev
+  fonts-liberation2 fonts-dejavu-core libfontconfig-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

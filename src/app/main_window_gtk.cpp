@@ -165,7 +165,7 @@ void MainWindow::build_status_rows()
     GtkWidget* status_row = gtk_hbox_new(FALSE, 1);
     gtk_box_pack_start(GTK_BOX(rows), status_row, FALSE, FALSE, 1);
     gtk_box_pack_start(GTK_BOX(status_row), sized_label("", 10, 18), TRUE, FALSE, 0);
-    status_label = font_label("", fonts_.arial18);
+    status_label = font_label("", fonts_.sans18);
     gtk_misc_set_alignment(GTK_MISC(status_label), 0.5f, 0.5f);
     gtk_box_pack_start(GTK_BOX(status_row), status_label, TRUE, TRUE, 0);
     hardware_label = sized_label("", 300, 10);
@@ -174,10 +174,10 @@ void MainWindow::build_status_rows()
 
     GtkWidget* second = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(rows), second, FALSE, FALSE, 1);
-    serial_label = font_label("", fonts_.arial12);
+    serial_label = font_label("", fonts_.sans12);
     gtk_misc_set_alignment(GTK_MISC(serial_label), 0.5f, 0.0f);
     gtk_box_pack_start(GTK_BOX(second), serial_label, TRUE, TRUE, 1);
-    mode_label = font_label("", fonts_.arial18);
+    mode_label = font_label("", fonts_.sans18);
     GdkColor red = colour_from_rgb(0xFF0000);
     gtk_widget_modify_fg(mode_label, GTK_STATE_NORMAL, &red);
     gtk_box_pack_start(GTK_BOX(second), mode_label, FALSE, FALSE, 1);

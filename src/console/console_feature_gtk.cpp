@@ -6,12 +6,12 @@
 namespace qv {
 
 ConsoleFeature::ConsoleFeature(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
-                               PangoFontDescription* courier10, ConsoleLog& log,
+                               PangoFontDescription* mono_font, ConsoleLog& log,
                                std::unique_ptr<SoundPlayer> player_)
     : player(player_ ? std::move(player_) : std::make_unique<CanberraPlayer>()),
       sound(*player),
       sound_window(sound),
-      console(link, clock, dialogs, settings, courier10, log),
+      console(link, clock, dialogs, settings, mono_font, log),
       log_(log)
 {
     log.on_line_complete = [this](std::string_view line) { sound.sound_notify(line); };
@@ -33,7 +33,7 @@ void ConsoleFeature::close_windows()
 void register_console(Services& s, FeatureRegistry& r)
 {
     ConsoleFeature& f = r.keep(std::make_unique<ConsoleFeature>(
-        s.link, s.clock, s.dialogs, s.settings, s.fonts.courier10, s.console_log));
+        s.link, s.clock, s.dialogs, s.settings, s.fonts.mono10, s.console_log));
     ConsoleLog* log = &s.console_log;
     // The text the link has held since the start comes first.
     f.unit_text = s.link.unit_text.attach(

@@ -21,7 +21,7 @@ public:
     // `player` plays the message sound (the sound library's player when
     // none is given).
     ConsoleFeature(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
-                   PangoFontDescription* courier10, ConsoleLog& log,
+                   PangoFontDescription* mono_font, ConsoleLog& log,
                    std::unique_ptr<SoundPlayer> player = nullptr);
     ~ConsoleFeature();
     ConsoleFeature(const ConsoleFeature&) = delete;

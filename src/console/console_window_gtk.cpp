@@ -98,12 +98,12 @@ std::optional<std::string> run_log_file_dialog(GtkWindow* parent, const std::str
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
-                             PangoFontDescription* courier10, ConsoleLog& log)
+                             PangoFontDescription* mono_font, ConsoleLog& log)
     : sender(link, clock, log, history),
       link_(link),
       dialogs_(dialogs),
       settings_(settings),
-      courier10_(courier10),
+      mono_font_(mono_font),
       log_(log)
 {
     choose_log_file = [this](const std::string& folder, std::string& chosen) {
@@ -192,8 +192,8 @@ void ConsoleWindow::open_console()
     text_view = gtk_text_view_new();
     // The view shows the log; what is typed goes through the entries.
     gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view), FALSE);
-    if (courier10_)
-        gtk_widget_modify_font(text_view, courier10_);
+    if (mono_font_)
+        gtk_widget_modify_font(text_view, mono_font_);
     g_signal_connect(text_view, "key_press_event", G_CALLBACK(on_view_key), this);
     gtk_container_add(GTK_CONTAINER(scrolled), text_view);
     text_buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));

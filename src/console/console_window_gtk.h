@@ -1,6 +1,6 @@
 // The "Console" window: a row of the command and data entries with "Send",
 // "Autoscroll", "Response", "Filter" and the log-file button, above a
-// "Courier 10" text view of the console log (through the filter). The log
+// fixed-pitch text view of the console log (through the filter). The log
 // itself lives on without the window; the window only shows it.
 #pragma once
 #include <gtk/gtk.h>
@@ -23,7 +23,7 @@ namespace qv {
 class ConsoleWindow {
 public:
     ConsoleWindow(Link& link, Clock& clock, Dialogs& dialogs, Settings& settings,
-                  PangoFontDescription* courier10, ConsoleLog& log);
+                  PangoFontDescription* mono_font, ConsoleLog& log);
     ~ConsoleWindow();
     ConsoleWindow(const ConsoleWindow&) = delete;
     ConsoleWindow& operator=(const ConsoleWindow&) = delete;
@@ -86,7 +86,7 @@ private:
     Link& link_;
     Dialogs& dialogs_;
     Settings& settings_;
-    PangoFontDescription* courier10_;
+    PangoFontDescription* mono_font_;
     ConsoleLog& log_;
     // Set while the filter button is switched by the program, not the user.
     bool setting_filter_button_ = false;

@@ -41,7 +41,7 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     // kept after them, it goes first.
     VevIvadorWindow& vev_ivador = r.keep(std::make_unique<VevIvadorWindow>(s.link));
     TestWindows& tests = r.keep(std::make_unique<TestWindows>(
-        s.link, s.clock, s.dialogs, [&s] { return s.fonts.arial10_bold; }));
+        s.link, s.clock, s.dialogs, [&s] { return s.fonts.sans10_bold; }));
     UnitFacts& facts = s.facts;
     AdditionalModulesWindow& w = r.keep(std::make_unique<AdditionalModulesWindow>(
         s.link, s.clock, s.dialogs, s.busy, [&facts] { return facts.firmware_version; }));

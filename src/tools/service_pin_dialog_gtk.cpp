@@ -122,7 +122,7 @@ void PinDialog::on_destroyed(GtkWidget* widget, gpointer self)
 
 void register_service_pin(Services& s, FeatureRegistry& r)
 {
-    PinDialog& d = r.keep(std::make_unique<PinDialog>(s.link, s.facts, s.dialogs, s.fonts.arial14));
+    PinDialog& d = r.keep(std::make_unique<PinDialog>(s.link, s.facts, s.dialogs, s.fonts.sans14));
     const UnitFacts& facts = s.facts;
     // Shown for a unit whose firmware has a service PIN; never for pages
     // prepared without a unit.

@@ -65,7 +65,7 @@ GtkWidget* fixed_window(const char* title, GtkWindowPosition position = GTK_WIN_
 GtkWidget* new_label(const char* text);
 // A label with a size request; empty ones serve as spacers.
 GtkWidget* sized_label(const char* text, int width, int height);
-// A label in the given font (the program uses "Arial 9", Fonts::arial9);
+// A label in the given font (the program uses Fonts::sans9);
 // a null font keeps the theme's.
 GtkWidget* font_label(const char* text, PangoFontDescription* font);
 // A button holding a label with the text.
@@ -117,8 +117,8 @@ public:
     // A left-aligned, vertically centred label of the caption size, packed
     // into `row`.
     GtkWidget* caption(GtkWidget* row, const char* text) const;
-    // The same in the bold caption font (the program uses "Arial 10 Bold",
-    // Fonts::arial10_bold).
+    // The same in the bold caption font (the program uses
+    // Fonts::sans10_bold).
     GtkWidget* bold_caption(GtkWidget* row, const char* text,
                             PangoFontDescription* bold_font) const;
     // A caption inside an event box (packed into `row`) that receives button

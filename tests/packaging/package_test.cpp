@@ -162,6 +162,9 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndItsLibraries)
     EXPECT_EQ(field("Recommends"), "udev");
 #ifdef QV_GUI_BUILT
     EXPECT_NE(depends.find("libgtk2.0-0"), std::string::npos) << depends;
+    // The fonts the window asks for.
+    EXPECT_NE(depends.find("fonts-liberation2"), std::string::npos) << depends;
+    EXPECT_NE(depends.find("fonts-dejavu-core"), std::string::npos) << depends;
 #else
     EXPECT_EQ(depends.find("libgtk"), std::string::npos) << depends;
 #endif
