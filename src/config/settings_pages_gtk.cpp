@@ -230,10 +230,18 @@ void SettingsPages::ignore_code_row(GtkWidget* page, TextId text_id, int& row)
 
 void SettingsPages::aux_summary_row(GtkWidget* page, TextId text_id, int& row)
 {
+    // A long summary (some translations) wraps in the column of the widest
+    // option boxes, and the row grows to hold its lines; a strut keeps it at
+    // least as high as the other rows.
     GtkWidget* box = row_box(page);
+    gtk_widget_set_size_request(box, -1, -1);
     kit_.numbered_caption(box, ui_text(text_id), row);
     aux_summary_label = new_label("");
+    gtk_label_set_line_wrap(GTK_LABEL(aux_summary_label), TRUE);
+    gtk_misc_set_alignment(GTK_MISC(aux_summary_label), 0.0f, 0.5f);
+    gtk_widget_set_size_request(aux_summary_label, OPTION_COMBO_WIDTH, -1);
     gtk_box_pack_start(GTK_BOX(box), aux_summary_label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), sized_label("", 0, ROW_HEIGHT), FALSE, FALSE, 0);
 }
 
 void SettingsPages::status_row(GtkWidget* page, TextId text_id, int& row)

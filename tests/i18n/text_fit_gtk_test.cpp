@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/application_gtk.h"
+#include "config/aux_summary.h"
 #include "config/config_feature_gtk.h"
 #include "config/firmware_versions.h"
 #include "config/prepared_firmware.h"
@@ -34,6 +35,7 @@
 #include "support/program_rig_gtk.h"
 #include "tools/event_memory.h"
 #include "tools/event_memory_window_gtk.h"
+#include "ui/fonts_gtk.h"
 
 namespace qv {
 namespace {
@@ -175,6 +177,68 @@ void expect_fits(GtkWidget* root, const std::string& where)
         ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": " << p;
 }
 
+// The texts of the innermost widget under `root` that still asks for more
+// than `width` pixels: the row that makes its container too wide.
+std::string widest_inside(GtkWidget* root, int width)
+{
+    GtkWidget* at = root;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        if (!GTK_IS_CONTAINER(at))
+            break;
+        for (GtkWidget* child : test::children(at)) {
+            GtkRequisition r{};
+            gtk_widget_get_child_requisition(child, &r);
+            if (gtk_widget_get_visible(child) && r.width > width) {
+                at = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    std::string texts;
+    for (const std::string& t : test::label_texts(at))
+        texts += (texts.empty() ? "" : " | ") + t;
+    GtkRequisition r{};
+    gtk_widget_get_child_requisition(at, &r);
+    return std::string(G_OBJECT_TYPE_NAME(at)) + " of " + std::to_string(r.width) + " pixels (" +
+           texts + ")";
+}
+
+// Whether the main window's content needs its horizontal scroll bar: each
+// part of the content (menu bar, header, settings pages, tools panel) must
+// be no wider than the room the scrolled area gives it. A wider part pushes
+// a scroll bar under the pages and its right edge out of sight.
+void expect_no_horizontal_scroll(GtkWidget* scrolled, const std::string& where)
+{
+    ASSERT_NE(scrolled, nullptr) << where;
+    pump_a_while();
+    GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(scrolled));
+    ASSERT_TRUE(viewport && GTK_IS_VIEWPORT(viewport)) << where;
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(viewport));
+    ASSERT_NE(content, nullptr) << where;
+    GtkAllocation room;
+    gtk_widget_get_allocation(viewport, &room);
+    const int width = room.width - 2 * gtk_widget_get_style(viewport)->xthickness;
+    int parts = 0;
+    for (GtkWidget* part : test::children(content)) {
+        if (!gtk_widget_get_visible(part))
+            continue;
+        ++parts;
+        GtkRequisition wanted{};
+        gtk_widget_size_request(part, &wanted);
+        if (wanted.width > width)
+            ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": a "
+                          << G_OBJECT_TYPE_NAME(part) << " wants " << wanted.width
+                          << " pixels, the window gives " << width
+                          << "; the widest: " << widest_inside(part, width);
+    }
+    EXPECT_GT(parts, 0) << where << ": nothing in the main window";
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scrolled));
+    EXPECT_LE(gtk_adjustment_get_upper(h), gtk_adjustment_get_page_size(h))
+        << lang_table[lang_index()].code << ", " << where << ": the content scrolls sideways";
+}
+
 // Runs `check` on the shown window that has a button labelled `button`,
 // from a timer that fires while a blocking dialog handles events, then
 // presses that button. Gives up (and fails) after many tries.
@@ -314,6 +378,8 @@ protected:
             gtk_notebook_set_current_page(GTK_NOTEBOOK(pages.settings_notebook), page);
             expect_fits(app->window.main_window,
                         fw + ", main window, settings page " + std::to_string(page + 1));
+            expect_no_horizontal_scroll(app->window.scrolled, fw + ", main window, settings page " +
+                                                                  std::to_string(page + 1));
         }
         // The rows that show only for some values of another row.
         for (GtkWidget* w : test::all_widgets(pages.settings_notebook))
@@ -328,8 +394,26 @@ protected:
             expect_fits(
                 app->window.main_window,
                 fw + ", main window, last option everywhere, page " + std::to_string(page + 1));
+            expect_no_horizontal_scroll(app->window.scrolled, fw +
+                                                                  ", main window, last option "
+                                                                  "everywhere, page " +
+                                                                  std::to_string(page + 1));
         }
         expect_options_fit(pages.settings_notebook, fw + ", settings pages");
+        // Every text the AUX summary row can show, on the page that holds it.
+        if (GtkWidget* summary = pages.aux_summary_label) {
+            for (GtkWidget* page : {pages.page1, pages.page2})
+                if (page && gtk_widget_is_ancestor(summary, page))
+                    gtk_notebook_set_current_page(
+                        GTK_NOTEBOOK(pages.settings_notebook),
+                        gtk_notebook_page_num(GTK_NOTEBOOK(pages.settings_notebook), page));
+            for (int mode = 0; mode <= AUX_SUMMARY_MODES; ++mode) {
+                gtk_label_set_text(GTK_LABEL(summary), ui_text(aux_summary_text({mode})));
+                const std::string where = fw + ", main window, AUX summary " + std::to_string(mode);
+                expect_fits(app->window.main_window, where);
+                expect_no_horizontal_scroll(app->window.scrolled, where);
+            }
+        }
         event_memory->open();
         ASSERT_TRUE(event_memory->is_open());
         expect_fits(event_memory->event_memory_window, fw + ", event memory window");
@@ -346,13 +430,18 @@ protected:
 
 TEST(TextFitFonts, TheMeasuringFontsComeFromTheSystem)
 {
-    // The labels are measured in real fonts: the program's "Arial" and the
-    // theme's "Sans" must resolve to an installed sans font.
-    for (const char* name : {"Sans", "Arial", "DejaVu Sans"}) {
-        const std::string family = resolved_family(name);
-        EXPECT_FALSE(family.empty()) << name;
-        EXPECT_EQ(family.find("Mono"), std::string::npos) << name << " resolves to " << family;
-        EXPECT_EQ(family.find("Serif"), std::string::npos) << name << " resolves to " << family;
+    // The labels are measured in real fonts: the theme's "Sans" resolves to
+    // an installed sans font, and every family the program's own fonts ask
+    // for is installed, so that the texts are measured in exactly those.
+    const std::string sans = resolved_family("Sans");
+    EXPECT_FALSE(sans.empty());
+    EXPECT_EQ(sans.find("Mono"), std::string::npos) << "Sans resolves to " << sans;
+    EXPECT_EQ(sans.find("Serif"), std::string::npos) << "Sans resolves to " << sans;
+    for (const char* list : {SANS_FAMILIES, MONO_FAMILIES}) {
+        std::istringstream families(list);
+        for (std::string family; std::getline(families, family, ',');)
+            EXPECT_EQ(resolved_family(family.c_str()), family)
+                << "install fonts-liberation2 and fonts-dejavu-core";
     }
     EXPECT_EQ(resolved_family("DejaVu Sans"), "DejaVu Sans") << "install fonts-dejavu-core";
 }
@@ -382,6 +471,7 @@ TEST_P(TextFit, PrepareDialogRefusalsAndPreparedPages)
     ASSERT_NE(pages, nullptr);
     ASSERT_TRUE(pages->without_unit());
     expect_fits(app->window.main_window, "main window, prepared pages");
+    expect_no_horizontal_scroll(app->window.scrolled, "main window, prepared pages");
 
     for (const std::string& text :
          {format_text(TXT_PREPARE_VERSION_UNREADABLE, {"4.3.0"}),
