@@ -4,6 +4,8 @@
 #include "i18n/ui_text.h"
 #include "ui/widgets_gtk.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -59,11 +61,18 @@ GtkWidget* SignalMonitorWindow::build_grid(int first_bit)
             const int bit = first_bit + 8 * c + r;
             const char* name = signal_table[bit].name;
             GtkWidget* label = gtk_label_new(name ? name : "");
-            gtk_widget_modify_fg(label, GTK_STATE_INSENSITIVE, &BLACK);
-            GtkWidget* tile = gtk_button_new();
-            gtk_container_add(GTK_CONTAINER(tile), label);
-            gtk_widget_set_size_request(tile, TILE_WIDTH, TILE_HEIGHT);
-            gtk_widget_set_sensitive(tile, FALSE);
+            if (font_)
+                gtk_widget_modify_font(label, font_);
+            gtk_widget_modify_fg(label, GTK_STATE_NORMAL, &BLACK);
+            GtkWidget* frame = gtk_frame_new(nullptr);
+            gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_OUT);
+            gtk_container_add(GTK_CONTAINER(frame), label);
+            GtkWidget* tile = gtk_event_box_new();
+            gtk_container_add(GTK_CONTAINER(tile), frame);
+            // 160 x 25, wider only for a name that needs it.
+            GtkRequisition natural{};
+            gtk_widget_size_request(tile, &natural);
+            gtk_widget_set_size_request(tile, std::max(TILE_WIDTH, natural.width), TILE_HEIGHT);
             gtk_box_pack_start(GTK_BOX(column), tile, FALSE, FALSE, 0);
             tiles[bit] = tile;
         }
@@ -90,10 +99,10 @@ void SignalMonitorWindow::paint(int bit, bool on)
 {
     if (on) {
         GdkColor colour = colour_from_rgb(signal_table[bit].rgb);
-        gtk_widget_modify_bg(tiles[bit], GTK_STATE_INSENSITIVE, &colour);
+        gtk_widget_modify_bg(tiles[bit], GTK_STATE_NORMAL, &colour);
     } else {
         // No colour gives the tile back to the theme.
-        gtk_widget_modify_bg(tiles[bit], GTK_STATE_INSENSITIVE, nullptr);
+        gtk_widget_modify_bg(tiles[bit], GTK_STATE_NORMAL, nullptr);
     }
     ++tile_repaints;
 }
@@ -109,7 +118,7 @@ void SignalMonitorWindow::on_destroyed(GtkWidget* widget, gpointer self)
 
 void register_signal_monitor(Services& s, FeatureRegistry& r)
 {
-    SignalMonitorWindow& w = r.keep(std::make_unique<SignalMonitorWindow>(s.link));
+    SignalMonitorWindow& w = r.keep(std::make_unique<SignalMonitorWindow>(s.link, s.fonts.sans8));
     r.add_tool_button({.rank = 10, .text = TXT_SIGNAL_MONITOR, .action = [&w] { w.open(); }});
     r.add_tool_window({20, "signal monitor", [&w] { w.close(); }});
     r.add_poll({10, "signal_monitor_poll", while_running(s.session, [&w] { return w.is_open(); }),

@@ -1,7 +1,9 @@
 // The "Signal monitor" window: 96 tiles, one per signal bit, in two grids of
 // six columns (bits 0-47 above, 48-95 below). Each column is one byte of the
 // signal state, least significant bit at the top. A tile lights up in its
-// signal's colour while the bit is on.
+// signal's colour while the bit is on. A tile is a framed box, not an
+// insensitive button: an insensitive label is drawn embossed in grey, which
+// cannot be read on a lit tile; the names stay black.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -17,7 +19,11 @@ namespace qv {
 
 class SignalMonitorWindow {
 public:
-    explicit SignalMonitorWindow(Link& link) : monitor(link), link_(link) {}
+    // `font` (the program's small font) draws the names; none keeps the theme's.
+    explicit SignalMonitorWindow(Link& link, PangoFontDescription* font = nullptr)
+        : monitor(link), link_(link), font_(font)
+    {
+    }
     ~SignalMonitorWindow();
     SignalMonitorWindow(const SignalMonitorWindow&) = delete;
     SignalMonitorWindow& operator=(const SignalMonitorWindow&) = delete;
@@ -46,6 +52,7 @@ private:
     void paint(int bit, bool on);
 
     Link& link_;
+    PangoFontDescription* font_;
 };
 
 // Keeps the SignalMonitorWindow: its tools panel button, closer and poll

@@ -35,6 +35,7 @@
 #include "support/program_rig_gtk.h"
 #include "tools/event_memory.h"
 #include "tools/event_memory_window_gtk.h"
+#include "tools/signal_monitor_window_gtk.h"
 #include "ui/fonts_gtk.h"
 
 namespace qv {
@@ -585,6 +586,22 @@ TEST_P(TextFit, AdditionalModulesWindow)
     gtk_button_clicked(GTK_BUTTON(w->rows[SLOT_DIZEROD].activate));
     app->dialogs.destroy_message_window();
     expect_fits(w->modules_window, "additional modules window after an activation");
+    w->close();
+}
+
+TEST_P(TextFit, SignalMonitorWindow)
+{
+    bus.plug_kind(SimKind::Wide);
+    start_program();
+    ASSERT_TRUE(run_until(RUNNING));
+    SignalMonitorWindow* w = app->features.find<SignalMonitorWindow>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(app->features.run_tool_button(TXT_SIGNAL_MONITOR));
+    ASSERT_TRUE(w->is_open());
+    expect_fits(w->signal_monitor_window, "signal monitor");
+    GtkAllocation a;
+    gtk_widget_get_allocation(w->signal_monitor_window, &a);
+    EXPECT_LE(a.width, 1280) << "the window is wider than the smallest screen";
     w->close();
 }
 

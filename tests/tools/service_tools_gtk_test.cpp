@@ -317,7 +317,7 @@ protected:
     {
         std::vector<int> out;
         for (int n = 0; n < SIGNAL_BITS; ++n)
-            if (modified(window->tiles[n], GTK_RC_BG, GTK_STATE_INSENSITIVE))
+            if (modified(window->tiles[n], GTK_RC_BG, GTK_STATE_NORMAL))
                 out.push_back(n);
         return out;
     }
@@ -354,15 +354,18 @@ TEST_F(SignalMonitorWindowTest, NinetySixTilesInTwoGrids)
                 GtkWidget* tile = column[r];
                 SCOPED_TRACE("bit " + std::to_string(bit));
                 EXPECT_EQ(tile, window->tiles[bit]);
-                ASSERT_TRUE(GTK_IS_BUTTON(tile));
-                EXPECT_FALSE(gtk_widget_get_sensitive(tile));
+                // A framed box that takes no clicks, its name in black: an
+                // insensitive label would be drawn embossed in grey.
+                ASSERT_TRUE(GTK_IS_EVENT_BOX(tile));
                 EXPECT_EQ(size_request(tile), (std::pair<int, int>{160, 25}));
-                GtkWidget* label = gtk_bin_get_child(GTK_BIN(tile));
+                GtkWidget* frame = gtk_bin_get_child(GTK_BIN(tile));
+                ASSERT_TRUE(GTK_IS_FRAME(frame));
+                GtkWidget* label = gtk_bin_get_child(GTK_BIN(frame));
                 ASSERT_TRUE(GTK_IS_LABEL(label));
                 const char* name = signal_table[bit].name;
                 EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), name ? name : "");
-                EXPECT_EQ(rgb_of(modified(label, GTK_RC_FG, GTK_STATE_INSENSITIVE)),
-                          "0000 0000 0000");
+                EXPECT_TRUE(gtk_widget_is_sensitive(label));
+                EXPECT_EQ(rgb_of(modified(label, GTK_RC_FG, GTK_STATE_NORMAL)), "0000 0000 0000");
             }
         }
     }
@@ -390,10 +393,8 @@ TEST_F(SignalMonitorWindowTest, TilesFollowTheBitsAndRepaintOnlyChanges)
 {
     unit_state({{0, 0x09}});
     EXPECT_EQ(lit(), (std::vector<int>{0, 3})) << "LOCK and ALARM";
-    EXPECT_EQ(rgb_of(modified(window->tiles[0], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
-              "CDCD 0000 0000");
-    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
-              "FFFF 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[0], GTK_RC_BG, GTK_STATE_NORMAL)), "CDCD 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_NORMAL)), "FFFF 0000 0000");
     EXPECT_EQ(window->tile_repaints, 2u);
 
     turns(10);  // identical replies
@@ -401,10 +402,9 @@ TEST_F(SignalMonitorWindowTest, TilesFollowTheBitsAndRepaintOnlyChanges)
 
     unit_state({{0, 0x01}, {11, 0x01}});
     EXPECT_EQ(lit(), (std::vector<int>{0, 88}));
-    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_INSENSITIVE)), "default")
+    EXPECT_EQ(rgb_of(modified(window->tiles[3], GTK_RC_BG, GTK_STATE_NORMAL)), "default")
         << "1 -> 0 gives the tile its default back";
-    EXPECT_EQ(rgb_of(modified(window->tiles[88], GTK_RC_BG, GTK_STATE_INSENSITIVE)),
-              "EEEE 0000 0000");
+    EXPECT_EQ(rgb_of(modified(window->tiles[88], GTK_RC_BG, GTK_STATE_NORMAL)), "EEEE 0000 0000");
     EXPECT_EQ(window->tile_repaints, 4u) << "ALARM off and FORTIN_LED on";
 }
 
