@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/features_gtk.h"
+#include "i18n/language.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
@@ -71,7 +72,7 @@ Application::Application(HidBus& bus_, Clock& clock_, const AppOptions& opts, Se
         loop.set_can_analyzer(can_analyzer_check_.get());
     }
 
-    window.on_delete = [this] { exit_program(); };
+    window.on_delete = [this] { close_window(); };
     window.on_key = [this](guint key, guint state) { return features.run_key(key, state); };
 }
 
@@ -128,6 +129,26 @@ void Application::exit_program()
 {
     link.close_link();
     std::exit(0);
+}
+
+void Application::close_window()
+{
+    if (!features.may_leave())
+        return;
+    if (options.end_program)
+        options.end_program();
+    else
+        exit_program();
+}
+
+void Application::choose_language(std::string_view code)
+{
+    if (code == lang_table[lang_index()].code || !features.may_leave())
+        return;
+    if (options.restart_in_language)
+        options.restart_in_language(code);
+    else
+        select_language(code);
 }
 
 void Application::device_reset()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -34,6 +35,11 @@ struct AppOptions {
     // Registers the features; empty: the program's own list
     // (app/features_gtk.cpp).
     std::function<void(Services&, FeatureRegistry&)> register_features = {};
+    // Starts the program again in the language `code`; empty: select_language,
+    // which replaces this process.
+    std::function<void(std::string_view code)> restart_in_language = {};
+    // Ends the program when its window is closed; empty: exit_program.
+    std::function<void()> end_program = {};
 };
 
 class Application final : public LoopHost, public IdentificationView, public Shell {
@@ -51,6 +57,13 @@ public:
     void turn() { loop.turn(); }
     // The exit handler: close the link, exit with status 0.
     [[noreturn]] void exit_program();
+
+    // The main window's close: the program ends once every feature lets it
+    // go (edits not saved to the unit are asked about first).
+    void close_window();
+    // The Language menu's choice: another language restarts the program in
+    // it once every feature lets it go; the current one does nothing.
+    void choose_language(std::string_view code);
 
     // Device reset from the Tools menu.
     void device_reset();

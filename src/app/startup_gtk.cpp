@@ -55,7 +55,9 @@ bool main_window_too_small()
 
 void build_shell(Application& app)
 {
-    app.build_window({build_language_menu(), build_themes_menu(executable_path())});
+    app.build_window(
+        {build_language_menu([&app](std::string_view code) { app.choose_language(code); }),
+         build_themes_menu(executable_path(), [&app] { return app.features.may_leave(); })});
 }
 
 }  // namespace qv

@@ -99,6 +99,26 @@ bool ConfigFeature::hand_over_to_firmware_change(int64_t can_level)
     return firmware->change_firmware_for_level(can_level);
 }
 
+bool ConfigFeature::edits_may_go()
+{
+    if (!pages_.settings_notebook || pages_.without_unit() || !s_.save_mark.marked())
+        return true;
+    constexpr int BUTTON_WIDTH = 160;
+    constexpr DialogButton buttons[] = {
+        {TXT_SAVE, BUTTON_WIDTH}, {TXT_DISCARD, BUTTON_WIDTH}, {TXT_CANCEL, BUTTON_WIDTH}};
+    switch (s_.dialogs.run_button_dialog(ui_text(TXT_SAVE_CHANGES_QUESTION), buttons, true)) {
+    case 0:
+        switch (save()) {
+        case WriteResult::saved:
+        case WriteResult::declined:
+        case WriteResult::change_firmware: return true;
+        default: return false;  // the write's message says why; the edits stay
+        }
+    case 1: return true;
+    default: return false;  // Cancel, or the question closed from elsewhere
+    }
+}
+
 void ConfigFeature::refresh_aux_summary()
 {
     if (!pages_.aux_summary_label)
@@ -131,10 +151,15 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     // without a unit.
     r.add_tool_button({.rank = 20,
                        .text = TXT_DEFAULT_SETTINGS,
-                       .action = [&pages] { pages.restore_defaults(); },
+                       .action =
+                           [&pages, &feature] {
+                               if (feature.edits_may_go())
+                                   pages.restore_defaults();
+                           },
                        .works_without_unit = true});
-    r.add_tool_button({.rank = 40, .text = TXT_LOAD, .action = [&pages] {
-                           pages.load_configuration(LOAD_FROM_UNIT);
+    r.add_tool_button({.rank = 40, .text = TXT_LOAD, .action = [&pages, &feature] {
+                           if (feature.edits_may_go())
+                               pages.load_configuration(LOAD_FROM_UNIT);
                        }});
     r.add_tool_button({.rank = 60,
                        .text = TXT_SAVE,
@@ -154,7 +179,11 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     r.add_menu_item({.menu = TXT_TOOLS,
                      .rank = 80,
                      .text = TXT_LOAD_CONFIG_FROM_FILE,
-                     .action = [&pages] { pages.load_configuration_file(); },
+                     .action =
+                         [&pages, &feature] {
+                             if (feature.edits_may_go())
+                                 pages.load_configuration_file();
+                         },
                      .sensitive = pages_shown});
     r.add_menu_item({.menu = TXT_TOOLS,
                      .rank = 90,
@@ -170,6 +199,7 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
             hook->unit_config_loaded();
     });
     r.on_tear_down(10, [&feature] { feature.tear_down(); });
+    r.on_leave(10, [&feature] { return feature.edits_may_go(); });
 }
 
 }  // namespace qv

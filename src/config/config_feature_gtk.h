@@ -45,6 +45,14 @@ public:
     // ends for its hooks first. True when a flash was started.
     bool hand_over_to_firmware_change(int64_t can_level);
 
+    // Before something replaces the unit's pages or their edits (a load
+    // from the unit, the defaults, a file, a close, a restart): with
+    // changes not saved to the unit, asks "Save the changes to the unit?".
+    // Save runs the Save button; Discard lets them go; Cancel keeps them.
+    // True when the caller may go on: nothing to lose, Discard, or a Save
+    // that wrote. Pages prepared without a unit are not asked about.
+    bool edits_may_go();
+
     // The facts of prepared pages; the real UnitFacts are never touched.
     const UnitFacts& prepared_facts() const { return prepared_; }
 

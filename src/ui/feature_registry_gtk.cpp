@@ -156,6 +156,13 @@ void FeatureRegistry::on_pages_prepared(int rank, std::function<void()> action)
     add_ranked(pages_prepared_, rank, std::move(action));
 }
 
+void FeatureRegistry::on_leave(int rank, std::function<bool()> may_leave)
+{
+    auto at = std::upper_bound(leave_checks_.begin(), leave_checks_.end(), rank,
+                               [](int r, const RankedCheck& e) { return r < e.rank; });
+    leave_checks_.insert(at, RankedCheck{rank, std::move(may_leave)});
+}
+
 std::vector<MenuDeclaration> FeatureRegistry::menus() const
 {
     std::vector<MenuDeclaration> out;
@@ -275,6 +282,14 @@ void FeatureRegistry::tear_down() const
 void FeatureRegistry::pages_prepared() const
 {
     run_all(pages_prepared_);
+}
+
+bool FeatureRegistry::may_leave() const
+{
+    for (const RankedCheck& e : leave_checks_)
+        if (!e.check())
+            return false;
+    return true;
 }
 
 }  // namespace qv

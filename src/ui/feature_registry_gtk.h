@@ -175,6 +175,10 @@ public:
     // feature runs these after building them): build what works without
     // one, below the pages. Identifying a unit replaces it (unit accepted).
     void on_pages_prepared(int rank, std::function<void()> action);
+    // Before the program goes (the window closed, a restart in another
+    // language or theme): `may_leave` returns false to keep it running
+    // (the user chose to stay). Asked in rank order until one says false.
+    void on_leave(int rank, std::function<bool()> may_leave);
 
     // The registry owns a feature's objects for the life of the program.
     template <class T>
@@ -233,6 +237,8 @@ public:
     void unit_ready() const;
     void tear_down() const;
     void pages_prepared() const;
+    // Every leave check in rank order; false as soon as one says so.
+    bool may_leave() const;
 
 private:
     struct Kept {
@@ -262,6 +268,11 @@ private:
     std::vector<Ranked> unit_ready_;
     std::vector<Ranked> tear_down_;
     std::vector<Ranked> pages_prepared_;
+    struct RankedCheck {
+        int rank;
+        std::function<bool()> check;
+    };
+    std::vector<RankedCheck> leave_checks_;
     std::vector<Kept> kept_;
 };
 

@@ -102,7 +102,7 @@ protected:
         set_language(0);
         bus.unit().set_firmware_version(0x041E);  // 4.30: has the service PIN
         app = std::make_unique<Application>(bus, clock, AppOptions{});
-        app->build_window({build_language_menu()});
+        app->build_window({build_language_menu([](std::string_view) {})});
         app->turn();
     }
     void TearDown() override
