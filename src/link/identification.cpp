@@ -109,9 +109,11 @@ IdentifyResult UnitIdentification::identify_unit()
         // The product's name, as the window title and the logo show it.
         view_.set_status(format("RU612 firmware %02d%02d", major, minor));
     if (refused) {
-        view_.firmware_error_dialog(format(ui_text(TXT_FIRMWARE_NOT_SUPPORTED), facts_.device_type,
-                                           major, minor, facts_.hardware_family,
-                                           facts_.hardware_version));
+        // A unit of another type is refused for its type, whatever its firmware.
+        const TextId reason = reported_type != DEVICE_TYPE_612 ? TXT_DEVICE_TYPE_NOT_SUPPORTED
+                                                               : TXT_FIRMWARE_NOT_SUPPORTED;
+        view_.firmware_error_dialog(format(ui_text(reason), facts_.device_type, major, minor,
+                                           facts_.hardware_family, facts_.hardware_version));
         return IdentifyResult::Refused;
     }
     if (verdict == CompatibilityResult::NoReply)

@@ -57,7 +57,7 @@ TEST_F(CliTest, IdentifyWithoutSerialOrVariant)
 // A refused unit is reported with the type it gave, not the one accepted.
 TEST_F(CliTest, RefusedUnitKeepsItsOwnDeviceType)
 {
-    for (const int type : {611, 511}) {
+    for (const int type : {611, 511, 999}) {
         SCOPED_TRACE(type);
         bus.unit().device_type = static_cast<uint16_t>(type);
         const CliRun j = run({"--json", "identify"});

@@ -161,24 +161,28 @@ TEST(Identification, VerdictsAndLabels)
 TEST(Identification, RefusalTextCarriesTheUnitsNumbers)
 {
     // The refused unit is named, and its facts kept, with the type it
-    // reported, whether its hardware passes the check or not.
+    // reported, whether its hardware passes the check or not. A unit of
+    // another type is refused for its type, not for its firmware.
     struct Case {
         UnitSetup unit;
         int major, minor;
+        TextId reason;
     };
     const Case cases[] = {
-        {{.device_type = 511, .firmware = 0x030F}, 3, 15},
-        {{.device_type = 611, .firmware = 0x0430}, 4, 48},
-        {{.device_type = 511, .hardware = 5}, 4, 48},
-        {{.device_type = 612, .hardware = 5}, 4, 48},
+        {{.device_type = 511, .firmware = 0x030F}, 3, 15, TXT_DEVICE_TYPE_NOT_SUPPORTED},
+        {{.device_type = 611, .firmware = 0x0430}, 4, 48, TXT_DEVICE_TYPE_NOT_SUPPORTED},
+        {{.device_type = 999}, 4, 48, TXT_DEVICE_TYPE_NOT_SUPPORTED},
+        {{.device_type = 511, .hardware = 5}, 4, 48, TXT_DEVICE_TYPE_NOT_SUPPORTED},
+        {{.device_type = 612, .hardware = 5}, 4, 48, TXT_FIRMWARE_NOT_SUPPORTED},
+        {{.device_type = 612, .family = 7}, 4, 48, TXT_FIRMWARE_NOT_SUPPORTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit.device_type);
         const Identified r = identify(c.unit, false);
         EXPECT_EQ(r.result, IdentifyResult::Refused);
         char expected[256];
-        std::snprintf(expected, sizeof expected, ui_text(TXT_FIRMWARE_NOT_SUPPORTED),
-                      c.unit.device_type, c.major, c.minor, c.unit.family, c.unit.hardware);
+        std::snprintf(expected, sizeof expected, ui_text(c.reason), c.unit.device_type, c.major,
+                      c.minor, c.unit.family, c.unit.hardware);
         EXPECT_EQ(r.view.dialog, expected);
         EXPECT_EQ(r.facts.device_type, c.unit.device_type);
     }
