@@ -18,10 +18,12 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
-#include "link/hid_hidapi.h"
 #include "link/firmware_version.h"
+#include "link/hid_hidapi.h"
 #include "platform/decimal_text.h"
 #include "platform/text_utils.h"
+#include "safety/config_safety.h"
+#include "safety/unit_store.h"
 #include "tools/event_memory.h"
 #include "ui/file_helpers.h"
 
@@ -77,12 +79,21 @@ private:
     void make_controls();
     // The Save button with the variant question answered by --variant.
     CliExit save_to_unit();
-    // The catalogue's change for `level`, as the window's answer "Yes" runs
-    // it; true when a flash was started.
+    // The catalogue's file for `level` found and checked before anything
+    // is written; a status other than Ok (with its message) when there is
+    // none or it is unusable.
+    CliExit find_change_file(int64_t level);
+    // The change for `level`, as the window's answer "Yes" runs it, with the
+    // file found before the write; true when a flash was started.
     bool change_firmware_for(int64_t level);
     // One flashing run of a file that passed its checks.
     CliExit run_flasher(FlashMode mode, const std::string& path);
     std::optional<EventCodes> read_events(EventMemory& memory);
+    // The unit history's lines, as the window writes them: a save (once,
+    // before a flash it hands over to) and a flash that reached the
+    // bootloader. Nothing without a serial or a history folder.
+    void record_save_line(WriteResult result);
+    void record_flash_line(const std::string& path, FlashOutcome outcome);
 
     CliExit fail(CliExit exit, std::string message)
     {
@@ -98,10 +109,18 @@ private:
     CliReport report_;
     ConnectResult connected_ = ConnectResult::NoProgrammer;
 
+    // The configuration a save is about to write, and whether its history
+    // line is written.
+    std::string save_text_;
+    std::string save_file_;
+    bool save_recorded_ = false;
+
     std::unique_ptr<ValueControls> controls_;
     std::unique_ptr<ConfigIo> io_;
     std::vector<std::string> messages_;
-    // A firmware change by CAN level: tried, and how it went.
+    // A firmware change by CAN level: its file, found before the write;
+    // tried, and how it went.
+    std::string change_file_;
     bool change_tried_ = false;
     std::optional<CliExit> change_exit_;
 };
@@ -257,6 +276,7 @@ CliExit Run::write_config()
     if (!io_->load_configuration(LOAD_SILENT))
         return fail(CliExit::ReadError, last_of(messages_));
     apply_config_file(lines, *controls_, facts_.firmware_version);
+    save_file_ = o_.file;
     return save_to_unit();
 }
 
@@ -294,10 +314,17 @@ CliExit Run::save_to_unit()
                         "--variant %s to keep it.",
                         {level_text, std::string(1, group), std::string(1, facts_.firmware_variant),
                          std::string(1, group), std::string(1, facts_.firmware_variant)}));
+            // The change runs once the configuration is written: a missing or
+            // broken file must stop the run before the unit is touched.
+            if (o_.variant != facts_.firmware_variant)
+                if (const CliExit found = find_change_file(level); found != CliExit::Ok)
+                    return found;
         }
     }
 
+    save_text_ = config_text_of(*controls_);
     const WriteResult result = io_->write_configuration();
+    record_save_line(result);
     switch (result) {
     case WriteResult::bad_level:
     case WriteResult::bad_ignore_code:
@@ -313,15 +340,19 @@ CliExit Run::save_to_unit()
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
         return CliExit::Ok;
     case WriteResult::change_firmware:
-        report_.add("firmware_change", json_string("changed"), "Firmware", "changed");
-        if (!change_tried_ || !change_exit_)
+        if (!change_tried_ || !change_exit_) {
+            report_.add("firmware_change", json_string("failed"), "Firmware", "not changed");
             return fail(CliExit::FlashError,
                         messages_.empty()
                             ? "No firmware file for this CAN level in the firmware folder '" +
                                   env_.firmware_folder + "'."
                             : last_of(messages_));
-        if (*change_exit_ != CliExit::Ok)
+        }
+        if (*change_exit_ != CliExit::Ok) {
+            report_.add("firmware_change", json_string("failed"), "Firmware", "not changed");
             return *change_exit_;
+        }
+        report_.add("firmware_change", json_string("changed"), "Firmware", "changed");
         report_.finish(CliExit::Ok, ui_text(TXT_PROGRAMMED_OK));
         return CliExit::Ok;
     }
@@ -346,30 +377,56 @@ private:
     std::vector<std::string>& messages_;
 };
 
-bool Run::change_firmware_for(int64_t level)
+CliExit Run::find_change_file(int64_t level)
 {
-    change_tried_ = true;
+    const std::string variant(1, can_level_group_letter(level));
+    const std::string missing = format_text(
+        "No firmware file of version %s variant %s (for CAN level %s) in the "
+        "firmware folder '%s'; nothing was written.",
+        {firmware_version_text(facts_.firmware_version), variant, std::to_string(level),
+         env_.firmware_folder});
+    if (env_.firmware_folder.empty())
+        return fail(CliExit::FlashError, missing);
     FirmwareChangeRequest request;
     request.mode = CATALOGUE_MATCH_UNIT;
     request.can_level = level;
     request.unit_firmware = facts_.firmware_version;
     request.folder = env_.firmware_folder;
-    if (request.folder.empty())
+    // The catalogue's choice only: the view keeps the file instead of flashing it.
+    std::vector<std::string> found_messages;
+    std::string found;
+    CliChangeView view([&found](const std::string& path) { found = path; }, found_messages);
+    if (change_firmware(request, view) != FirmwareChangeResult::flash_started || found.empty())
+        return fail(CliExit::FlashError, missing);
+    report_.add("firmware_file", json_string(found), "Firmware file", found);
+    std::vector<uint8_t> bytes;
+    if (!read_firmware_file(found, bytes))
+        return fail(CliExit::FlashError, error_opening_file_text(found) + "; nothing was written.");
+    if (check_firmware(bytes) != FirmwareCheck::Good)
+        return fail(CliExit::FlashError,
+                    format_text("%s: %s Nothing was written.",
+                                {found, std::string(ui_text(TXT_FILE_CORRUPTED))}));
+    change_file_ = found;
+    return CliExit::Ok;
+}
+
+bool Run::change_firmware_for(int64_t)
+{
+    change_tried_ = true;
+    // Only a file found and checked before the write is flashed.
+    if (change_file_.empty())
         return false;
-    CliChangeView view(
-        [this](const std::string& path) {
-            report_.add("firmware_file", json_string(path), "Firmware file", path);
-            if (env_.before_flash && !o_.no_backup) {
-                const CliExit backup = env_.before_flash(link_, facts_, report_);
-                if (backup != CliExit::Ok) {
-                    change_exit_ = backup;
-                    return;
-                }
-            }
-            change_exit_ = run_flasher(FLASH_GIVEN_FILE, path);
-        },
-        messages_);
-    return change_firmware(request, view) == FirmwareChangeResult::flash_started;
+    // The save has gone through before the flash starts.
+    record_save_line(WriteResult::change_firmware);
+    if (env_.before_flash && !o_.no_backup) {
+        const CliExit backup = env_.before_flash(link_, facts_, report_);
+        if (backup != CliExit::Ok) {
+            change_exit_ = backup;
+            return true;
+        }
+    }
+    change_exit_ = run_flasher(FLASH_GIVEN_FILE, change_file_);
+    return true;
 }
 
 CliExit Run::run_flasher(FlashMode mode, const std::string& path)
@@ -377,6 +434,8 @@ CliExit Run::run_flasher(FlashMode mode, const std::string& path)
     CliFlashView view(path, env_.err_terminal, env_.err);
     Flasher flasher(link_, env_.clock, env_.events, view);
     const FlashResult result = flasher.flash_firmware(mode, path);
+    if (flasher.last_outcome)
+        record_flash_line(path, *flasher.last_outcome);
     report_.add("blocks", json_number(static_cast<int64_t>(flasher.blocks_programmed)));
     if (!view.label.empty())
         report_.add("bootloader_version", json_string(view.label), "Bootloader", view.label);
@@ -412,6 +471,36 @@ CliExit Run::flash()
     }
     return run_flasher(
         connected_ == ConnectResult::Bootloader ? FLASH_IN_BOOTLOADER : FLASH_CHOOSE_FILE, o_.file);
+}
+
+void Run::record_save_line(WriteResult result)
+{
+    if (save_recorded_ || env_.units_root.empty())
+        return;
+    save_recorded_ = true;
+    UnitStore store(env_.units_root, env_.clock);
+    if (!record_save(store, facts_, "save", save_file_, save_text_, result))
+        report_.warn(format_text("The unit history in '%s' could not be written.",
+                                 {store.unit_folder(facts_.serial_number.value_or(0))}));
+}
+
+void Run::record_flash_line(const std::string& path, FlashOutcome outcome)
+{
+    // A unit found only in its bootloader told no serial.
+    const bool identified =
+        connected_ == ConnectResult::Accepted || connected_ == ConnectResult::Refused;
+    if (!identified || !facts_.serial_number || env_.units_root.empty())
+        return;
+    UnitStore store(env_.units_root, env_.clock);
+    std::vector<uint8_t> file;
+    read_firmware_file(path, file);
+    // The new firmware is known only once the unit is identified again,
+    // which this run does not wait for.
+    const HistoryLine line = flash_history_line(store, *facts_.serial_number, facts_.device_type,
+                                                facts_.firmware_version, path, file, outcome);
+    if (!store.append_history(line))
+        report_.warn(format_text("The unit history in '%s' could not be written.",
+                                 {store.unit_folder(*facts_.serial_number)}));
 }
 
 std::optional<EventCodes> Run::read_events(EventMemory& memory)

@@ -35,6 +35,9 @@ struct CliEnvironment {
     // passed its checks; a status other than Ok stops the flash with it.
     // Empty: there is no backup step.
     std::function<CliExit(Link& link, const UnitFacts& facts, CliReport& report)> before_flash;
+    // The folder of the units' folders, whose history.tsv gets a line for
+    // every save and flash as the window writes it; empty: no history.
+    std::string units_root;
 };
 
 // Runs the command of `options` (which must name one) to its end.

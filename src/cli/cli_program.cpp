@@ -4,6 +4,7 @@
 #include "i18n/language.h"
 #include "i18n/ui_text.h"
 #include "qv_version.h"
+#include "safety/unit_store.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -73,6 +74,7 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
         if (!env.firmware_folder.empty() && env.firmware_folder.back() != '/')
             env.firmware_folder += '/';
         env.before_flash = std::move(before_flash);
+        env.units_root = default_units_root();
         report = run_cli_command(o, env);
     }
     if (o.json) {

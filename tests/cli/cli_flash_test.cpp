@@ -1,6 +1,7 @@
 // quorvelix-cli flash and the firmware change that a CAN level of the other
 // firmware variant asks for, in-process against the simulated bootloader.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/cli_flash_view.h"
 #include "firmware/flasher.h"
@@ -262,6 +263,55 @@ TEST_F(CliVariantTest, TheOtherVariantWithoutAFileIsAFlashError)
     EXPECT_EQ(r.code, 8);
     EXPECT_EQ(r.text("result"), "flash_error");
     EXPECT_EQ(bootloader->erases, 0u);
+}
+
+// Without a usable file for the other variant nothing is written: the unit
+// keeps its configuration and firmware, the run ends with 8 and names what
+// is missing, and the firmware is not reported changed.
+TEST_F(CliVariantTest, WithoutAUsableFileOfTheOtherVariantNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool a_file;                // the unit's own variant is in the folder
+        bool broken_b_file;         // a variant B file that fails its checks
+        bool folder;                // the firmware folder exists
+        const char* message_names;  // what the message must name
+    };
+    const Case cases[] = {
+        {"only variant A", true, false, true, "variant B"},
+        {"no firmware folder", false, false, false, "variant B"},
+        {"variant B broken", true, true, true, "_B.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.folder)
+            ASSERT_EQ(rmdir(dir.file("firmware").c_str()), 0);
+        if (c.a_file)
+            catalogue_file('A', 1);
+        if (c.broken_b_file) {
+            const std::string b = catalogue_file('B', 2);
+            std::string bytes = read_bytes(b);
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+            write_bytes(b, bytes);
+        }
+        const std::array<uint8_t, SimUnit::MEMORY_SIZE> before = bus.unit().memory;
+        const CliRun r =
+            run({"--json", "--variant", "B", "write-config", dir.file("level136.cfg")});
+        ASSERT_TRUE(r.json_ok) << r.out;
+        EXPECT_EQ(r.code, 8) << r.out;
+        EXPECT_EQ(r.text("result"), "flash_error");
+        EXPECT_NE(r.text("firmware_change"), "changed");
+        EXPECT_NE(r.text("message").find(c.message_names), std::string::npos) << r.text("message");
+        EXPECT_TRUE(bus.unit().memory == before);
+        EXPECT_EQ(bootloader->erases, 0u);
+        // Each case starts from an empty folder.
+        if (!c.folder)
+            mkdir(dir.file("firmware").c_str(), 0700);
+        for (const char letter : {'A', 'B'})
+            unlink(dir.file("firmware/RU612_v_0430" + std::string(14, 'x') + "_" +
+                            std::string(1, letter) + ".bin")
+                       .c_str());
+    }
 }
 
 TEST_F(CliVariantTest, ALevelBothVariantsServeNeedsNoChoice)
