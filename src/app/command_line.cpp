@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "i18n/language.h"
+#include "qv_version.h"
 
 namespace qv {
 
@@ -25,6 +26,8 @@ CommandLine parse_command_line(int argc, const char* const* argv)
             cl.simulate = true;
         else if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-h") == 0)
             cl.help = true;
+        else if (std::strcmp(w, "--version") == 0)
+            cl.version = true;
         else if (std::strcmp(w, "--device-server") == 0 && i + 1 < argc)
             cl.device_server = argv[++i];
     }
@@ -61,7 +64,20 @@ std::string command_line_help(const char* program)
            "  --device-server PATH   reach the programmer through the device server\n"
            "                         listening on the Unix socket PATH (also taken from\n"
            "                         QUORVELIX_DEVICE_SERVER)\n"
+           "  --version              print the program's version\n"
            "  --help                 print this text\n";
+}
+
+std::string command_line_version()
+{
+    return std::string("quorvelix ") + VERSION_TEXT + "\n";
+}
+
+std::string command_line_error(const CommandLine& cl)
+{
+    if (cl.lang && language_for_code(*cl.lang) < 0)
+        return "unknown language '" + *cl.lang + "'; the codes are " + language_codes_text();
+    return {};
 }
 
 }  // namespace qv

@@ -17,6 +17,7 @@ struct CommandLine {
     bool skip_version_check = false;  // "tavisk"
     bool simulate = false;            // "--simulate": the built-in simulated unit
     bool help = false;                // "--help" or "-h"
+    bool version = false;             // "--version"
     std::string device_server;        // "--device-server PATH"
 };
 
@@ -29,5 +30,13 @@ std::vector<std::string> transport_words(const CommandLine& cl);
 
 // The text printed for "--help".
 std::string command_line_help(const char* program);
+
+// The line printed for "--version": "quorvelix 1.2.3\n".
+std::string command_line_version();
+
+// Why the program cannot start with these words (printed on the error
+// stream before it stops with status 2); empty when it can. A "--lang"
+// code that names no language is refused with the list of codes.
+std::string command_line_error(const CommandLine& cl);
 
 }  // namespace qv

@@ -29,6 +29,14 @@ int main(int argc, char** argv)
         std::fputs(command_line_help(argv[0]).c_str(), stdout);
         return 0;
     }
+    if (cl.version) {
+        std::fputs(command_line_version().c_str(), stdout);
+        return 0;
+    }
+    if (const std::string error = command_line_error(cl); !error.empty()) {
+        std::fprintf(stderr, "quorvelix: %s\n", error.c_str());
+        return 2;
+    }
 
     StartupEnvironment env = prepare_startup(cl);
 

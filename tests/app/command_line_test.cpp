@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "settings/temp_dir.h"
+#include "support/child_process.h"
 
 namespace qv {
 namespace {
@@ -66,6 +67,69 @@ TEST(CommandLine, HelpNamesEveryWord)
         EXPECT_NE(help.find(w), std::string::npos) << w;
     // The language codes come from the one language list.
     EXPECT_NE(help.find("(en, pl, de, ru, bg, cs, el)"), std::string::npos) << help;
+}
+
+TEST(CommandLine, AnUnknownLanguageIsRefusedWithTheCodes)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"quorvelix"}, false},
+        {{"quorvelix", "--lang", "de"}, false},
+        {{"quorvelix", "--lang", "el_GR"}, false},
+        {{"quorvelix", "--lang", "xx"}, true},
+        {{"quorvelix", "--lang", ""}, true},
+        {{"quorvelix", "--lang", "maximized"}, true},
+        // "--lang" at the end names no language: nothing to refuse.
+        {{"quorvelix", "--lang"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        const CommandLine cl = parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
+        const std::string error = command_line_error(cl);
+        EXPECT_EQ(!error.empty(), c.refused) << error;
+        if (c.refused)
+            EXPECT_NE(error.find("en, pl, de, ru, bg, cs, el"), std::string::npos) << error;
+    }
+}
+
+// The program itself: "--version" prints and ends, an unknown "--lang"
+// stops with the codes, both before the settings are touched or a display
+// is needed (without one a start would fail on GTK).
+TEST(CommandLine, VersionAndUnknownLanguageEndTheProgramAtOnce)
+{
+    const std::string program = std::string(QV_BINARY_DIR) + "/quorvelix";
+    struct Case {
+        std::vector<std::string> words;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, command_line_version(), ""},
+        {{"--lang", "de", "--version"}, 0, command_line_version(), ""},
+        {{"--lang", "xx"},
+         2,
+         "",
+         "quorvelix: unknown language 'xx'; the codes are en, pl, de, ru, bg, cs, el\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        test::TempDir home;
+        std::vector<std::string> args{program};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const test::ChildResult r =
+            test::run_program(program, args, 20000, {"HOME=" + home.path(), "DISPLAY="});
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        // Nothing was kept for the next start.
+        EXPECT_NE(::access(home.file(".quorvelix").c_str(), F_OK), 0);
+    }
+    EXPECT_EQ(command_line_version().rfind("quorvelix ", 0), 0u);
 }
 
 // The program itself with "--help", without a display: the help on
