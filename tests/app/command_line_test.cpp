@@ -90,8 +90,9 @@ TEST(CommandLine, AnUnknownLanguageIsRefusedWithTheCodes)
         const CommandLine cl = parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
         const std::string error = command_line_error(cl);
         EXPECT_EQ(!error.empty(), c.refused) << error;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_NE(error.find("en, pl, de, ru, bg, cs, el"), std::string::npos) << error;
+        }
     }
 }
 

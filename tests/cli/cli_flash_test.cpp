@@ -284,8 +284,9 @@ TEST_F(CliVariantTest, WithoutAUsableFileOfTheOtherVariantNothingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.folder)
+        if (!c.folder) {
             ASSERT_EQ(rmdir(dir.file("firmware").c_str()), 0);
+        }
         if (c.a_file)
             catalogue_file('A', 1);
         if (c.broken_b_file) {

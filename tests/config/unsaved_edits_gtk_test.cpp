@@ -209,8 +209,9 @@ TEST_P(UnsavedEditsTest, AskedBeforeTheEditsAreLost)
     if (!c.goes_on) {
         // Cancel (or a Save that was refused) keeps the edits where they were.
         EXPECT_TRUE(app->save_mark.marked());
-        if (c.edit == Edit::Siren)
+        if (c.edit == Edit::Siren) {
             EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(siren())), edited);
+        }
         EXPECT_TRUE(restarted.empty());
         EXPECT_EQ(ended, 0);
     }
