@@ -193,17 +193,24 @@ void Application::tear_down()
 
 void Application::show_searching()
 {
+    if (!searching_since_)
+        searching_since_ = clock.now_ms();
     // A programmer this user may not open: say what to install instead of
-    // searching for ever.
-    window.set_status(bus.open_denied()
-                          ? format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH})
-                          : std::string(ui_text(TXT_SEARCHING)));
+    // searching for ever. A search that finds nothing for a while says what
+    // to check.
+    std::string status = ui_text(TXT_SEARCHING);
+    if (bus.open_denied())
+        status = format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH});
+    else if (clock.now_ms() - *searching_since_ >= SEARCH_HINT_AFTER_MS)
+        status += "\n" + format_text(TXT_NO_PROGRAMMER_HINT, {UDEV_RULE_PATH});
+    window.set_status(status);
     window.set_serial("");
     window.set_hardware("");
 }
 
 void Application::show_please_wait()
 {
+    searching_since_.reset();
     window.set_status(ui_text(TXT_PLEASE_WAIT));
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@
 #include "ui/widgets_gtk.h"
 
 namespace qv {
+
+// How long the search for a programmer goes on before the status line
+// adds what to check.
+constexpr uint64_t SEARCH_HINT_AFTER_MS = 5000;
 
 struct AppOptions {
     bool start_maximized = false;
@@ -131,6 +136,9 @@ private:
 
     // The main loop's CAN-analyzer check over the registered hooks.
     std::unique_ptr<CanAnalyzerCheck> can_analyzer_check_;
+    // When the search for a programmer began (the clock's milliseconds);
+    // empty while a programmer is open.
+    std::optional<uint64_t> searching_since_;
 };
 
 }  // namespace qv
