@@ -27,6 +27,9 @@ void SimUnit::receive(const SimFrame& frame)
 
     if (silent)
         return;
+    if (memory_unreadable &&
+        (frame.command == cmd::MEMORY_READ || frame.command == cmd::MEMORY_READ_EXT))
+        return;
     if (busy_replies > 0) {
         --busy_replies;
         reply(cmd::REPLY, BUSY_PAYLOAD);

@@ -75,6 +75,8 @@ public:
     unsigned busy_replies = 0;       // the next N requests are not carried out
                                      // and get the busy reply FE FF
     bool silent = false;             // requests are neither carried out nor answered
+    bool memory_unreadable = false;  // memory reads (both forms) go unanswered: the
+                                     // configuration cannot be read; writes still work
 
     // The last firmware without the extended memory commands.
     static constexpr uint16_t LAST_OLD_MEMORY_FIRMWARE = 0x344;

@@ -37,20 +37,22 @@ std::string installed_firmware_folder()
 }
 
 FlashResult flash_firmware(Services& s, const RequiredAll<FlashHook>& hooks, FlashMode mode,
-                           const std::string& firmware_file_name)
+                           const std::string& firmware_file_name, FlashAttendance attendance)
 {
     GtkFlashView view(s);
     Flasher flasher(s.link, s.clock, s.events, view);
-    flasher.before_restart = [&hooks](const std::string& path, const std::vector<uint8_t>& file) {
+    flasher.before_restart = [&hooks, attendance](const std::string& path,
+                                                  const std::vector<uint8_t>& file) {
         for (FlashHook* hook : hooks)
-            if (!hook->before_flash(path, file))
+            if (!hook->before_flash(path, file, attendance))
                 return false;
         return true;
     };
-    flasher.after_run = [&hooks](const std::string& path, const std::vector<uint8_t>& file,
-                                 FlashOutcome outcome) {
+    flasher.after_run = [&hooks, attendance](const std::string& path,
+                                             const std::vector<uint8_t>& file,
+                                             FlashOutcome outcome) {
         for (FlashHook* hook : hooks)
-            hook->after_flash(path, file, outcome);
+            hook->after_flash(path, file, outcome, attendance);
     };
     return flasher.flash_firmware(mode, firmware_file_name);
 }

@@ -48,9 +48,10 @@ private:
 void register_firmware(Services& s, FeatureRegistry& r);
 
 // The flashing run with the real windows, `hooks` around it; see
-// Flasher::flash_firmware.
+// Flasher::flash_firmware. `attendance` is passed on to the hooks.
 FlashResult flash_firmware(Services& s, const RequiredAll<FlashHook>& hooks, FlashMode mode,
-                           const std::string& firmware_file_name = {});
+                           const std::string& firmware_file_name = {},
+                           FlashAttendance attendance = FlashAttendance::Attended);
 
 // "Change firmware"; does nothing unless a unit is identified. The
 // configuration save calls it with CATALOGUE_MATCH_UNIT after the user

@@ -10,6 +10,15 @@
 
 namespace qv {
 
+// Whether someone is at the screen to answer for a flash. The watched
+// folder flashes unattended: no hook may then ask a question or leave an
+// offer for later; what it would have asked goes to the console and the
+// unit's history instead.
+enum class FlashAttendance {
+    Attended,
+    Unattended,
+};
+
 // Every hook runs, in the order the hooks were provided. A flash in the
 // bootloader (no running unit) runs none.
 class FlashHook {
@@ -21,10 +30,11 @@ public:
     // The file from `path` passed its checks; the unit is about to be sent
     // into its bootloader. False stops the flash with nothing done (the
     // hooks after it are not asked).
-    virtual bool before_flash(const std::string& path, const std::vector<uint8_t>& file) = 0;
+    virtual bool before_flash(const std::string& path, const std::vector<uint8_t>& file,
+                              FlashAttendance attendance) = 0;
     // How the run ended.
     virtual void after_flash(const std::string& path, const std::vector<uint8_t>& file,
-                             FlashOutcome outcome) = 0;
+                             FlashOutcome outcome, FlashAttendance attendance) = 0;
 };
 
 }  // namespace qv

@@ -2,9 +2,11 @@
 
 #include "config/config_file.h"
 #include "config/vehicle_table.h"
+#include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/crc.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -75,6 +77,43 @@ Backup backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store)
     backup.result = BackupResult::Saved;
     backup.path = *path;
     return backup;
+}
+
+std::string backup_result_text(const Backup& backup, const std::string& unit_folder)
+{
+    // The question's last line asks; the lines before it say what happened.
+    const auto statement = [](const std::string& question) {
+        const size_t cut = question.rfind('\n');
+        return cut == std::string::npos ? question : question.substr(0, cut);
+    };
+    switch (backup.result) {
+    case BackupResult::Saved: return ui_text(TXT_CONFIG_SAVED);
+    case BackupResult::NoSerial: return "";
+    case BackupResult::ReadFailed: return statement(ui_text(TXT_BACKUP_READ_FAILED));
+    case BackupResult::WriteFailed:
+        return statement(format_text(TXT_BACKUP_WRITE_FAILED, {unit_folder}));
+    }
+    return "";
+}
+
+HistoryLine backup_history_line(UnitStore& store, const UnitFacts& facts, const Backup& backup,
+                                const std::string& result)
+{
+    HistoryLine line;
+    line.time = store.clock().wall_time();
+    line.serial = facts.serial_number.value_or(0);
+    line.device_type = facts.device_type;
+    line.firmware_before = facts.firmware_version;
+    line.firmware_after = facts.firmware_version;
+    line.action = "backup";
+    if (backup.result == BackupResult::Saved) {
+        line.file_name = base_name(backup.path);
+        std::string text;
+        if (read_regular_file(backup.path, CONFIG_FILE_MAX, text) == FileResult::Ok)
+            line.file_crc32 = crc32_step(0, text);
+    }
+    line.result = result;
+    return line;
 }
 
 void flash_ended(UnitStore& store, uint32_t serial, FlashOutcome outcome)

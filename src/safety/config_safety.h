@@ -49,6 +49,16 @@ struct Backup {
 // whether to flash without a backup when the result is not Saved.
 Backup backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store);
 
+// What became of a backup, in words: "Configuration saved." for a saved
+// one; for one that failed, the statement of the question the window asks
+// about it, without that question; "" without a serial number.
+std::string backup_result_text(const Backup& backup, const std::string& unit_folder);
+// The history line of a backup made, or not, before a flash nobody
+// watches: action "backup", the backup's file name when it was saved, the
+// result text.
+HistoryLine backup_history_line(UnitStore& store, const UnitFacts& facts, const Backup& backup,
+                                const std::string& result);
+
 // After the run: a flash that ended before anything was erased (file too
 // large, other hardware) changed nothing, so its backup is not offered.
 void flash_ended(UnitStore& store, uint32_t serial, FlashOutcome outcome);

@@ -41,12 +41,17 @@ void SafetyFeature::folder_unwritable(const std::string& folder)
     s_.dialogs.wait_message_closed(MESSAGE_WAIT_MS);
 }
 
-bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&)
+bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&,
+                                 FlashAttendance attendance)
 {
     if (!s_.session.unit_identified())
         return true;
     flash_firmware_before_ = s_.facts.firmware_version;
     const Backup backup = backup_before_flash(s_.link, s_.facts, store);
+    if (attendance == FlashAttendance::Unattended) {
+        note_unattended_backup(backup);
+        return true;
+    }
     GtkWindow* parent = GTK_WINDOW(s_.main_window);
     switch (backup.result) {
     case BackupResult::Saved:
@@ -63,8 +68,30 @@ bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&
     return true;
 }
 
+void SafetyFeature::note_unattended_backup(const Backup& backup)
+{
+    if (!s_.facts.serial_number)
+        return;
+    const uint32_t serial = *s_.facts.serial_number;
+    const std::string folder = store.unit_folder(serial);
+    // Nobody is there to answer an offer: the history names the backup.
+    store.drop_restore_offer(serial);
+    const std::string result = backup_result_text(backup, folder);
+    if (backup.result != BackupResult::Saved)
+        s_.console_log.append_log(LOG_RECEIVED, result + "\n");
+    // The console names the folder; no message window waits for an OK.
+    if (backup.result == BackupResult::WriteFailed)
+        folder_warned_ = true;
+    if (!store.append_history(backup_history_line(store, s_.facts, backup, result)) &&
+        !folder_warned_) {
+        folder_warned_ = true;
+        s_.console_log.append_log(LOG_RECEIVED,
+                                  format_text(TXT_UNIT_FOLDER_UNWRITABLE, {folder}) + "\n");
+    }
+}
+
 void SafetyFeature::after_flash(const std::string& path, const std::vector<uint8_t>& file,
-                                FlashOutcome outcome)
+                                FlashOutcome outcome, FlashAttendance)
 {
     if (!s_.facts.serial_number)
         return;

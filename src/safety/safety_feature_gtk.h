@@ -12,6 +12,7 @@
 #include "config/config_save.h"
 #include "firmware/flash_hook.h"
 #include "firmware/flasher.h"
+#include "safety/config_safety.h"
 #include "safety/unit_store.h"
 #include "ui/feature_registry_gtk.h"
 #include "ui/services_gtk.h"
@@ -35,10 +36,14 @@ public:
 
     // FlashHook: before the unit is sent into its bootloader, the backup,
     // or the question whether to flash without one (false stops the
-    // flash); after the run, its history line.
-    bool before_flash(const std::string& path, const std::vector<uint8_t>& file) override;
+    // flash); after the run, its history line. Unattended, nothing is
+    // asked: what became of the backup goes to the history (and a failure
+    // to the console too), the flash goes on, and no restore is offered
+    // when the unit is back.
+    bool before_flash(const std::string& path, const std::vector<uint8_t>& file,
+                      FlashAttendance attendance) override;
     void after_flash(const std::string& path, const std::vector<uint8_t>& file,
-                     FlashOutcome outcome) override;
+                     FlashOutcome outcome, FlashAttendance attendance) override;
     // A write as the Save button's (config's Save, with the journal and the
     // history line around it), recorded as `action` of `file_name`.
     WriteResult save(const std::string& action = "save", const std::string& file_name = {});
@@ -63,6 +68,8 @@ private:
     // The one message about an unwritable unit folder.
     void folder_unwritable(const std::string& folder);
     void flush_pending_flash(uint32_t firmware_after);
+    // The backup of a flash nobody watches, written down instead of asked.
+    void note_unattended_backup(const Backup& backup);
 
     Services& s_;
     std::optional<Saving> saving_;
