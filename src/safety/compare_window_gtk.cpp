@@ -6,6 +6,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "safety/config_safety.h"
 #include "ui/file_helpers_gtk.h"
 
 namespace qv {
@@ -135,6 +136,7 @@ void CompareWindow::clear()
 {
     comparison_.reset();
     unit_.reset();
+    other_.reset();
     side_ = Side::none;
     path_.clear();
     if (!compare_window)
@@ -173,11 +175,11 @@ bool CompareWindow::compare_with_file(const std::string& path)
     }
     if (!read_unit())
         return false;
-    std::unique_ptr<ValueControls> other = new_config_side(firmware_version_);
-    load_file_side(*unit_, *bytes, firmware_version_, *other);
+    other_ = new_config_side(firmware_version_);
+    load_file_side(*unit_, *bytes, firmware_version_, *other_);
     side_ = Side::file;
     path_ = path;
-    show(compare_sides(*unit_, *other, firmware_version_));
+    show(compare_sides(*unit_, *other_, firmware_version_));
     return true;
 }
 
@@ -218,13 +220,27 @@ void CompareWindow::show(const Comparison& c)
     gtk_widget_set_sensitive(load_button, TRUE);
 }
 
+bool CompareWindow::load_file_side_into(SettingsPages& pages)
+{
+    // The File side as the list shows it: the unit as read for this
+    // comparison with the file's lines on top, every value of it, so no
+    // older value of the pages stays behind.
+    if (!other_)
+        return false;
+    if (apply_config_file(parse_config_file(config_text_of(*other_)), pages, firmware_version_) ==
+        0)
+        return false;
+    s_.dialogs.show_message(ui_text(TXT_CONFIG_LOADED));
+    return true;
+}
+
 bool CompareWindow::load_into_pages()
 {
     SettingsPages& pages = config_->pages();
     if (!pages.settings_notebook || !unit_ || side_ == Side::none)
         return false;
-    const bool loaded = side_ == Side::file ? pages.load_configuration_file_from(path_)
-                                            : pages.load_configuration(LOAD_DEFAULTS);
+    const bool loaded =
+        side_ == Side::file ? load_file_side_into(pages) : pages.load_configuration(LOAD_DEFAULTS);
     if (!loaded)
         return false;
     // The unit holds what was read for this comparison: its values become

@@ -3,9 +3,10 @@
 // by row in the settings pages' numbering. Rows that differ are bold on a
 // light red ground, rows the unit's firmware does not have are grey and not
 // counted. "Load into the settings pages" loads the other side into the
-// pages as "Load configuration from file" (or "Default settings") does;
-// then every control that differs from what the unit holds, and the Save
-// button, are marked.
+// pages: the File side exactly as the list shows it (with the message of
+// "Load configuration from file"), or the defaults as "Default settings"
+// does; then every control that differs from what the unit holds, and the
+// Save button, are marked.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -87,6 +88,8 @@ private:
     enum class Side { none, file, defaults };
 
     bool read_unit();
+    // The File side into the pages; false when nothing of it applied.
+    bool load_file_side_into(SettingsPages& pages);
     void show(const Comparison& c);
     void clear();
     static void on_destroyed(GtkWidget* widget, gpointer self);
@@ -98,6 +101,8 @@ private:
     std::optional<Comparison> comparison_;
     // The unit's side of the comparison shown.
     std::unique_ptr<ValueControls> unit_;
+    // The File side of the list, which the load button loads.
+    std::unique_ptr<ValueControls> other_;
     uint32_t firmware_version_ = 0;
 };
 

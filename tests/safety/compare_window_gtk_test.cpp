@@ -189,6 +189,48 @@ TEST_F(CompareWindowTest, FileBesideTheUnitThenLoadedIntoThePages)
         << "nothing is written before Save";
 }
 
+// The unit was changed after the pages were loaded: the list shows the
+// unit as read now, and the pages get exactly the File side of it, so a
+// Save writes what the list showed.
+TEST_F(CompareWindowTest, LoadIntoThePagesTakesTheFileSideTheListShows)
+{
+    start(0x041E);
+    const int page_mode = pages->position(F::operatingmode);
+    // Another mode, set behind the pages' back.
+    const uint8_t new_mode = 5;
+    ASSERT_NE(bus.unit().memory[0x200], new_mode);
+    bus.unit().memory[0x200] = new_mode;
+    const std::string path = dir.file("siren.cfg");
+    ASSERT_EQ(write_whole_file(path, "siren=1\r\n"), FileResult::Ok);
+    open_from_menu();
+    choose(path);
+
+    const std::vector<ShownRow> rows = shown_rows(compare->rows);
+    auto mode_row =
+        std::find_if(rows.begin(), rows.end(), [](const ShownRow& r) { return r.number == "1"; });
+    ASSERT_NE(mode_row, rows.end());
+    EXPECT_EQ(mode_row->unit, mode_row->other) << "the file has no operating mode";
+    EXPECT_EQ(mode_row->weight, PANGO_WEIGHT_NORMAL);
+    EXPECT_EQ(count_text(), format_text(TXT_COMPARE_DIFFERENCES, {1}));
+
+    app->dialogs.destroy_message_window();
+    gtk_button_clicked(GTK_BUTTON(compare->load_button));
+    test::pump_events();
+    EXPECT_TRUE(message_shows(TXT_CONFIG_LOADED));
+    EXPECT_NE(pages->position(F::operatingmode), page_mode) << "the pages' older mode stayed";
+    EXPECT_FALSE(
+        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::operatingmode))), GTK_RC_TEXT));
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::siren))), 1);
+    EXPECT_TRUE(painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::siren))), GTK_RC_TEXT));
+
+    // Save writes the File side: the unit's new mode and the file's siren.
+    app->dialogs.destroy_message_window();
+    ASSERT_TRUE(app->features.run_tool_button(TXT_SAVE));
+    app->dialogs.destroy_message_window();
+    EXPECT_EQ(bus.unit().memory[0x200], new_mode);
+    EXPECT_EQ(bus.unit().memory[0x212], 1);
+}
+
 TEST_F(CompareWindowTest, DefaultsBesideTheUnit)
 {
     start(0x041E);
