@@ -357,18 +357,25 @@ ModulesResult AdditionalModules::activate(int slot, int mode_index)
     const ModuleRowInfo& row_info = module_row_info(slot);
     if (row_info.fixed_only)
         return ModulesResult::NotApplicable;
-    OnewireId value;
-    if (row_info.fixed_id) {
-        value = *row_info.fixed_id;
-    } else {
+    if (!row_info.fixed_id) {
         // The bus is asked again: the module may have left it meanwhile.
         const ModulesResult r = refresh();
         if (r != ModulesResult::Ok)
             return r;
-        value = match.connected[slot];
-        if (!has_id(value))
-            return ModulesResult::Vanished;
     }
+    return activate_refreshed(slot, mode_index);
+}
+
+ModulesResult AdditionalModules::activate_refreshed(int slot, int mode_index)
+{
+    if (slot < 0 || slot >= MODULE_ROWS)
+        return ModulesResult::NotApplicable;
+    const ModuleRowInfo& row_info = module_row_info(slot);
+    if (row_info.fixed_only)
+        return ModulesResult::NotApplicable;
+    const OnewireId value = row_info.fixed_id ? *row_info.fixed_id : match.connected[slot];
+    if (!has_id(value))
+        return ModulesResult::Vanished;
     ModulesResult r = store(slot, value, mode_index, true);
     if (r != ModulesResult::Ok)
         return r;
@@ -420,9 +427,11 @@ ModulesResult AdditionalModules::change_mode(int slot, int mode_index)
     const bool ok =
         write_option(module_row_info(slot).option_index, module_option(mode_index, true));
     modules_changed();
+    if (!ok)
+        return ModulesResult::SaveError;
     if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
         update_aux_summary();
-    return ok ? ModulesResult::Ok : ModulesResult::SaveError;
+    return ModulesResult::Ok;
 }
 
 int AdditionalModules::read_aux_summary()

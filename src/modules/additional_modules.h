@@ -186,12 +186,17 @@ public:
     // Reads the memory and the bus list and matches them. Ok, ReadError,
     // NoBusReply or NoBusDevices.
     ModulesResult refresh();
-    // Activate a row with the mode selector at `mode_index`.
+    // Activate a row with the mode selector at `mode_index`. A row without
+    // a fixed ID is refreshed first (the module may have left the bus).
     ModulesResult activate(int slot, int mode_index);
+    // The activation after that refresh, which the caller has just made
+    // (the window refreshes itself as a whole).
+    ModulesResult activate_refreshed(int slot, int mode_index);
     // Delete a row's registration.
     ModulesResult remove(int slot, int mode_index);
     // A new mode for a registered row: Ok or SaveError (the unit is told
-    // even when the write failed).
+    // even when the write failed; the AUX summary is not brought up to date
+    // then).
     ModulesResult change_mode(int slot, int mode_index);
     // Sends modules_changed until the unit answers; false when it never did.
     bool modules_changed();

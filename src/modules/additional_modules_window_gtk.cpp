@@ -234,19 +234,20 @@ void AdditionalModulesWindow::open_modules_window()
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
     modules_window = window;
     build_content();
-    busy_.set_modules_window(window);
+    busy_.add_window(window);
     gtk_widget_show(window);
 }
 
-void AdditionalModulesWindow::refresh_modules_window()
+bool AdditionalModulesWindow::refresh_modules_window()
 {
     if (!modules_window)
-        return;
+        return false;
     if (close_test_windows)
         close_test_windows();
     if (!link_.is_open() || !load())
-        return;
+        return false;
     build_content();
+    return true;
 }
 
 void AdditionalModulesWindow::close()
@@ -393,9 +394,14 @@ void AdditionalModulesWindow::show_rows()
 void AdditionalModulesWindow::activate(int slot)
 {
     const Row& r = rows[slot];
-    const int mode = r.mode ? gtk_combo_box_get_active(GTK_COMBO_BOX(r.mode)) : 0;
-    const ModulesResult result = modules.activate(slot, mode < 0 ? 0 : mode);
-    report(result);
+    const int chosen = r.mode ? gtk_combo_box_get_active(GTK_COMBO_BOX(r.mode)) : 0;
+    const int mode = chosen < 0 ? 0 : chosen;
+    // A module without a fixed ID may have left the bus: the window is
+    // refreshed first, the rows (and the row's own button) built anew.
+    if (!module_row_info(slot).fixed_id && !module_row_info(slot).fixed_only &&
+        !refresh_modules_window())
+        return;
+    report(modules.activate_refreshed(slot, mode));
     show_rows();
 }
 

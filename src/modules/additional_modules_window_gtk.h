@@ -33,8 +33,11 @@ public:
     // The tools panel button: presents the window when it exists, otherwise
     // reads the unit and the bus and builds it (nothing without a programmer).
     void open_modules_window();
-    // "Refresh list": closes the test windows and rebuilds the content.
-    void refresh_modules_window();
+    // "Refresh list", and Activate before it looks for its module again:
+    // closes the test windows and, under the busy cursor, reads the unit and
+    // the bus and rebuilds the content. False when there was no window or
+    // the reading failed (its message is shown).
+    bool refresh_modules_window();
     // Destroys the window; the test windows go with it.
     void close();
     bool is_open() const { return modules_window != nullptr; }

@@ -1,13 +1,14 @@
 #include "ui/busy_cursor_gtk.h"
 
-#include <initializer_list>
+#include <algorithm>
 
 namespace qv {
 
 BusyCursor::~BusyCursor()
 {
     track(main_window_, nullptr);
-    track(modules_window_, nullptr);
+    for (GtkWidget*& w : windows_)
+        track(w, nullptr);
     if (busy_cursor_)
         gdk_cursor_unref(busy_cursor_);
 }
@@ -21,10 +22,23 @@ void BusyCursor::track(GtkWidget*& slot, GtkWidget* window)
         g_object_add_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
 }
 
+void BusyCursor::add_window(GtkWidget* window)
+{
+    // The places of destroyed windows go first.
+    windows_.remove(nullptr);
+    if (!window || window == main_window_ ||
+        std::find(windows_.begin(), windows_.end(), window) != windows_.end())
+        return;
+    windows_.push_back(nullptr);
+    track(windows_.back(), window);
+}
+
 void BusyCursor::set_cursor(GdkCursor* cursor)
 {
-    for (GtkWidget* w : {main_window_, modules_window_}) {
-        // A window not yet realized has no GDK window to carry a cursor.
+    // A window not yet realized has no GDK window to carry a cursor.
+    if (main_window_ && gtk_widget_get_window(main_window_))
+        gdk_window_set_cursor(gtk_widget_get_window(main_window_), cursor);
+    for (GtkWidget* w : windows_) {
         if (w && gtk_widget_get_window(w))
             gdk_window_set_cursor(gtk_widget_get_window(w), cursor);
     }

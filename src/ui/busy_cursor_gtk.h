@@ -2,6 +2,8 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <list>
+
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -14,11 +16,11 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-    // The windows that show the cursor: the main window, and the
-    // additional-modules window while it exists. A destroyed window is
-    // forgotten by itself.
+    // The windows that show the cursor: the main window, and every window a
+    // feature adds while it exists (one whose own work runs under the
+    // cursor). A destroyed window is forgotten by itself.
     void set_main_window(GtkWidget* window) { track(main_window_, window); }
-    void set_modules_window(GtkWidget* window) { track(modules_window_, window); }
+    void add_window(GtkWidget* window);
 
     // Sleeps 10 ms, lets pending events run, sets the watch cursor on the
     // windows, sleeps 10 ms and lets events run again, so the cursor is on
@@ -34,7 +36,8 @@ private:
     Clock& clock_;
     EventPump& events_;
     GtkWidget* main_window_ = nullptr;
-    GtkWidget* modules_window_ = nullptr;
+    // A list: each entry's place stays put for its weak pointer.
+    std::list<GtkWidget*> windows_;
     GdkCursor* busy_cursor_ = nullptr;
 };
 

@@ -63,6 +63,12 @@ protected:
     }
     bool sensitive(GtkWidget* widget) { return gtk_widget_get_sensitive(widget); }
     uint8_t at(uint16_t address) { return rig.unit().memory[address]; }
+    bool shows_watch()
+    {
+        GdkWindow* window = w.modules_window ? gtk_widget_get_window(w.modules_window) : nullptr;
+        GdkCursor* c = window ? gdk_window_get_cursor(window) : nullptr;
+        return c && gdk_cursor_get_cursor_type(c) == GDK_WATCH;
+    }
 };
 
 TEST_F(ModulesWindowTest, RowsHeaderAndUnlistedDevices)
@@ -195,6 +201,37 @@ TEST_F(ModulesWindowTest, ModuleGoneBeforeActivation)
               "dzenia.");
     EXPECT_EQ(at(0x38B), 0xFF);
     EXPECT_EQ(onewire.modules_changed, 0u);
+}
+
+TEST_F(ModulesWindowTest, ActivateRefreshesTheWindowFirst)
+{
+    onewire.devices = {KQ001_A};
+    w.open_modules_window();
+    ASSERT_TRUE(w.is_open());
+    EXPECT_EQ(w.unlisted_label, nullptr);
+    EXPECT_FALSE(shows_watch());
+    // A stranger joins the bus while the window is open.
+    onewire.devices = {KQ001_A, STRANGER};
+    int polls = 0, polls_under_watch = 0;
+    rig.unit().on_poll = [&] {
+        ++polls;
+        if (shows_watch())
+            ++polls_under_watch;
+    };
+    gtk_button_clicked(GTK_BUTTON(w.rows[SLOT_KQ001_1].activate));
+    rig.unit().on_poll = nullptr;
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(test_windows_closed, 1) << "the test windows go before the rebuild";
+    EXPECT_GT(polls_under_watch, 0) << "of " << polls << " polls";
+    EXPECT_FALSE(shows_watch());
+    ASSERT_NE(w.unlisted_label, nullptr) << "the bus list is shown as read for the activation";
+    EXPECT_EQ(text(w.unlisted_label), "Unlisted devices: 3300000000000001.");
+    EXPECT_EQ(w.rows[SLOT_KQ001_1].status, ModuleStatus::Active);
+    EXPECT_EQ(text(w.rows[SLOT_KQ001_1].registered), "A701010203040510");
+    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ001_1].activate));
+    EXPECT_TRUE(sensitive(w.rows[SLOT_KQ001_1].tool));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(at(0x38B + i), KQ001_A[i]);
 }
 
 TEST_F(ModulesWindowTest, RefreshAndCloseTakeTheTestWindows)

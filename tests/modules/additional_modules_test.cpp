@@ -384,6 +384,50 @@ TEST(AdditionalModulesSim, ModeChangeWritesTheOptionByteAndTellsTheUnitEvenWhenI
     EXPECT_EQ(t.bus.modules_changed, 2u);
 }
 
+// A write that fails ends the action before the AUX summary is brought up
+// to date; the unit is still told of a mode change.
+TEST(AdditionalModulesSim, FailedWriteSkipsTheAuxSummary)
+{
+    enum class Action { Activate, Remove, ChangeMode };
+    struct Case {
+        const char* name;
+        Action action;
+        int slot;
+        uint8_t vev_option, aux_option;  // before
+        uint16_t failing;                // the address whose write fails
+        unsigned modules_changed;
+    };
+    const Case cases[] = {
+        {"activate AUX", Action::Activate, SLOT_AUX, 0x00, 0x00, 0x3B0, 0},
+        {"activate AUX, VEV-IVADOR byte", Action::Activate, SLOT_AUX, 0x81, 0x00, 0x3AB, 1},
+        {"activate VEV-IVADOR", Action::Activate, SLOT_VEV_IVADOR, 0x00, 0x00, 0x3AB, 0},
+        {"activate VEV-IVADOR, AUX byte", Action::Activate, SLOT_VEV_IVADOR, 0x00, 0x85, 0x3B0, 1},
+        {"delete AUX", Action::Remove, SLOT_AUX, 0x00, 0x85, 0x3B0, 0},
+        {"delete VEV-IVADOR", Action::Remove, SLOT_VEV_IVADOR, 0x81, 0x00, 0x3AB, 0},
+        {"mode of AUX", Action::ChangeMode, SLOT_AUX, 0x00, 0x85, 0x3B0, 1},
+        {"mode of VEV-IVADOR", Action::ChangeMode, SLOT_VEV_IVADOR, 0x81, 0x00, 0x3AB, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulesRig t;
+        t.bus.devices = {AUX_MODULE_ID, VEV_IVADOR_ID};
+        t.rig.unit().memory[0x3AB] = c.vev_option;
+        t.rig.unit().memory[0x3B0] = c.aux_option;
+        ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
+        t.bus.fail_write_at = c.failing;
+        ModulesResult r = ModulesResult::Ok;
+        switch (c.action) {
+        case Action::Activate: r = t.modules.activate(c.slot, 1); break;
+        case Action::Remove: r = t.modules.remove(c.slot, 1); break;
+        case Action::ChangeMode: r = t.modules.change_mode(c.slot, 1); break;
+        }
+        EXPECT_EQ(r, ModulesResult::SaveError);
+        EXPECT_GT(t.bus.failed_writes, 0u);
+        EXPECT_EQ(t.aux_summaries, 0);
+        EXPECT_EQ(t.bus.modules_changed, c.modules_changed);
+    }
+}
+
 }  // namespace
 }  // namespace qv
 

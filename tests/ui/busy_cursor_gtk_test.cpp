@@ -60,7 +60,7 @@ TEST_F(Busy, OnSetsTheWatchBetweenTwoSleepsAndOffRemovesIt)
 {
     BusyCursor busy(clock, pump);
     busy.set_main_window(main_window);
-    busy.set_modules_window(modules_window);
+    busy.add_window(modules_window);
     busy.busy_on();
     // sleep 10, events, cursor, sleep 10, events.
     EXPECT_EQ(pump.times, (std::vector<uint64_t>{10, 20}));
@@ -81,11 +81,11 @@ TEST_F(Busy, OnSetsTheWatchBetweenTwoSleepsAndOffRemovesIt)
     EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(main_window)), nullptr);
 }
 
-TEST_F(Busy, ClosedModulesWindowIsLeftOut)
+TEST_F(Busy, ClosedFeatureWindowIsLeftOut)
 {
     BusyCursor busy(clock, pump);
     busy.set_main_window(main_window);
-    busy.set_modules_window(modules_window);
+    busy.add_window(modules_window);
     gtk_widget_destroy(modules_window);
     modules_window = nullptr;
     busy.busy_on();
@@ -109,6 +109,39 @@ TEST_F(Busy, WithoutWindowsOrUnrealizedOnlyTheWaitsHappen)
     gtk_widget_destroy(hidden);
     busy.busy_on();  // the destroyed window is forgotten
     EXPECT_EQ(clock.now_ms(), 60u);
+}
+
+TEST_F(Busy, EveryAddedWindowShowsTheWatchWhileItLives)
+{
+    GtkWidget* second = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(second);
+    test::pump_events();
+    BusyCursor busy(clock, pump);
+    busy.set_main_window(main_window);
+    busy.add_window(modules_window);
+    busy.add_window(second);
+    busy.add_window(second);  // once is enough
+    busy.busy_on();
+    EXPECT_TRUE(has_watch(main_window));
+    EXPECT_TRUE(has_watch(modules_window));
+    EXPECT_TRUE(has_watch(second));
+    busy.busy_off();
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(second)), nullptr);
+
+    // One goes; the other still shows it, and a new one takes its place.
+    gtk_widget_destroy(modules_window);
+    modules_window = nullptr;
+    GtkWidget* third = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(third);
+    test::pump_events();
+    busy.add_window(third);
+    busy.busy_on();
+    EXPECT_TRUE(has_watch(second));
+    EXPECT_TRUE(has_watch(third));
+    busy.busy_off();
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(third)), nullptr);
+    gtk_widget_destroy(third);
+    gtk_widget_destroy(second);
 }
 
 }  // namespace
