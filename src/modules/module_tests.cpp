@@ -9,8 +9,6 @@ namespace qv {
 
 namespace {
 constexpr int VALUE_MAX = 254;
-// Turns of one "receive until nothing is waiting".
-constexpr int RECEIVE_TURNS = 3;
 
 int32_t s32(const uint8_t* p)
 {
@@ -56,8 +54,23 @@ bool ModuleTests::await_reply(int tries)
 {
     for (int i = 0; i < tries; ++i) {
         clock_.sleep_ms(TEST_WAIT_MS);
-        if (link_.wait_for(cmd::REPLY, RECEIVE_TURNS))
+        if (receive_until_quiet())
             return true;
+    }
+    return false;
+}
+
+bool ModuleTests::receive_until_quiet()
+{
+    // A silent unit costs one empty read here, not a fixed count of them.
+    // The bound keeps a unit that talks without pause from holding the
+    // window; what else it sends goes to its subscribers.
+    for (int i = 0; i < DRAIN_FRAME_LIMIT; ++i) {
+        if (link_.wait_turn() != FrameResult::Frame)
+            return false;
+        if (link_.rx_frame.command() == cmd::REPLY)
+            return true;
+        link_.route_frame();
     }
     return false;
 }

@@ -80,9 +80,11 @@ public:
     int step = 0;
 
 private:
-    // Up to `tries` times: wait 50 ms, then take what arrived; true with a
-    // reply in rx_frame.
+    // Up to `tries` times: wait 50 ms, then receive until nothing is
+    // waiting; true with the first reply in rx_frame.
     bool await_reply(int tries);
+    // Frames until one is the reply (true) or nothing more is waiting.
+    bool receive_until_quiet();
 
     Link& link_;
     Clock& clock_;

@@ -1,6 +1,8 @@
 // The module tests' rules and exchanges against the simulated unit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "modules/module_tests.h"
 #include "sim/sim_module_tests.h"
 #include "support/link_rig.h"
@@ -119,6 +121,62 @@ TEST(ModuleTestsSim, PollAsksWhatTheOpenTestWindowsNeedOnTheirTurns)
             EXPECT_FALSE(r->responding);
         }
     }
+}
+
+// Each try waits 50 ms and then receives until nothing is waiting: against
+// a silent unit that is one poll of the programmer per try, after the
+// request and the poll of the drain before it.
+TEST(ModuleTestsSim, ASilentUnitCostsOnePollPerTry)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(ModuleTests&)> exchange;  // true: an answer came
+        int tries;
+    };
+    const Case cases[] = {
+        {"poll step",
+         [](ModuleTests& t) {
+             std::array<bool, TEST_SLOTS> open{};
+             open[test_slot(TEST_AUX_LOOM, 0)] = true;
+             t.step = 1;  // the next step asks the AUX module
+             return t.poll(open).has_value();
+         },
+         POLL_TRIES},
+        {"bistable", [](ModuleTests& t) { return t.bistable(TEST_KQ001, 0, true); },
+         BISTABLE_TRIES},
+        {"KQ002 test",
+         [](ModuleTests& t) {
+             return t.kq002_test(0, {1, 1, 5, 1, 1, 5});
+         },
+         KQ002_TEST_TRIES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestsRig t;
+        t.rig.unit().silent = true;
+        const uint64_t written = t.rig.bus.reports_written;
+        const uint64_t start = t.rig.clock.now_ms();
+        EXPECT_FALSE(c.exchange(t.tests));
+        EXPECT_EQ(t.rig.bus.reports_written - written, 2u + static_cast<unsigned>(c.tries));
+        EXPECT_GE(t.rig.clock.now_ms() - start, uint64_t{TEST_WAIT_MS} * c.tries);
+    }
+}
+
+// Frames the unit sends before its reply are passed on to their
+// subscribers within the same try; the reply decides.
+TEST(ModuleTestsSim, FramesBeforeTheReplyAreRoutedAndTheReplyDecides)
+{
+    TestsRig t;
+    int routed = 0;
+    Subscription s = t.rig.link.subscribe(0x42, [&](const RxFrame&) { ++routed; });
+    t.rig.unit().set_handler(0xA6, [](SimUnit& u, const SimFrame&) {
+        for (uint8_t i = 0; i < 5; ++i)
+            u.emit(0x42, {i});
+        u.reply(0x01, {1});
+        return true;
+    });
+    EXPECT_TRUE(t.tests.bistable(TEST_KQ001, 0, true));
+    EXPECT_EQ(routed, 5);
 }
 
 }  // namespace
