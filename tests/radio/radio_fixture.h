@@ -11,6 +11,7 @@
 #include "radio/radio_loop.h"
 #include "radio/radio_module.h"
 #include "radio/remote_monitor.h"
+#include "support/hook_pump.h"
 
 namespace qv::test {
 
@@ -57,16 +58,6 @@ struct RecordingMonitorView : RemoteMonitorView {
     void build() override { ++builds; }
     void destroy() override { ++destroys; }
     void refresh() override {}
-};
-
-// Runs a hook when the code under test lets events run.
-struct HookPump final : EventPump {
-    std::function<void()> hook;
-    void pump() override
-    {
-        if (hook)
-            hook();
-    }
 };
 
 class RadioWorld : public ::testing::Test, protected RadioLoop<HookPump> {

@@ -14,6 +14,7 @@
 #include "radio_firmware/zip_builder.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_radio_flash.h"
+#include "support/hook_pump.h"
 #include "support/link_rig.h"
 
 namespace qv {
@@ -410,16 +411,6 @@ TEST_F(RadioFirmwareTest, OverTheAirWithABusyModuleSaysSoAndStops)
     }
 }
 
-// Lets a test act whenever the transfer lets events run.
-struct HookPump final : EventPump {
-    std::function<void()> hook;
-    void pump() override
-    {
-        if (hook)
-            hook();
-    }
-};
-
 TEST(RadioFirmwareResends, APieceIsResentWithinItsBoundsThenTheUpdateFails)
 {
     struct Case {
@@ -437,7 +428,7 @@ TEST(RadioFirmwareResends, APieceIsResentWithinItsBoundsThenTheUpdateFails)
         rig.bus.report_latency_ms = c.report_latency_ms;
         SimRadio radio{rig.unit()};
         SimRadioFlash target{radio};
-        HookPump events;
+        test::HookPump events;
         RadioTunnel tunnel{rig.link, rig.clock, events};
         RecordingFirmwareView view;
         view.chosen = "/fw/radio.zip";
