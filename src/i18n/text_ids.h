@@ -426,7 +426,8 @@ constexpr int text_number(TextId id)
     X(TXT_SAVE_CHANGES_QUESTION, 428)       \
     X(TXT_DISCARD, 429)                     \
     X(TXT_DEVICE_TYPE_NOT_SUPPORTED, 430)   \
-    X(TXT_NO_PROGRAMMER_HINT, 431)
+    X(TXT_NO_PROGRAMMER_HINT, 431)          \
+    X(TXT_ERASE_EVENT_MEMORY_QUESTION, 432)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

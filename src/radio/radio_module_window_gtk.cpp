@@ -108,7 +108,9 @@ RadioModuleWindow::~RadioModuleWindow()
 
 bool RadioModuleWindow::ask_question(const std::string& text)
 {
-    return dialogs_.ask_question(radio_window ? GTK_WINDOW(radio_window) : nullptr, text);
+    // The window's questions remove paired devices.
+    return dialogs_.ask_destructive_question(radio_window ? GTK_WINDOW(radio_window) : nullptr,
+                                             text);
 }
 
 void RadioModuleWindow::build()
@@ -228,6 +230,11 @@ void RadioModuleWindow::build()
     }
     gtk_box_pack_start(GTK_BOX(column), name_row, FALSE, FALSE, 0);
     gtk_widget_show(name_row);
+
+    // The first focus goes to the window's content, not to a button: the
+    // first of them is "Erase all", which Enter would press.
+    gtk_widget_set_can_focus(scrolled, TRUE);
+    gtk_widget_grab_focus(scrolled);
 
     radio_window = window;
     refresh();

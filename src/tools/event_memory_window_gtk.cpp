@@ -69,6 +69,8 @@ void EventMemoryWindow::open()
     }
 
     new_column(row);  // the empty column keeps the right margin
+    // The first focus goes to the entries, not to "Erase".
+    gtk_widget_grab_focus(entries[0]);
 
     event_memory_window = window;
     gtk_widget_show(window);
@@ -88,7 +90,9 @@ void EventMemoryWindow::event_memory_poll()
 
 void EventMemoryWindow::erase()
 {
-    memory.erase();
+    GtkWindow* parent = event_memory_window ? GTK_WINDOW(event_memory_window) : nullptr;
+    if (dialogs_.ask_destructive_question(parent, ui_text(TXT_ERASE_EVENT_MEMORY_QUESTION)))
+        memory.erase();
 }
 
 void EventMemoryWindow::show_codes(const EventCodes& codes)

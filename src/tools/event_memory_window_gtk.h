@@ -7,12 +7,15 @@
 
 #include "link/link.h"
 #include "tools/event_memory.h"
+#include "ui/dialogs_gtk.h"
 
 namespace qv {
 
 class EventMemoryWindow {
 public:
-    explicit EventMemoryWindow(Link& link) : memory(link), link_(link) {}
+    EventMemoryWindow(Link& link, Dialogs& dialogs) : memory(link), link_(link), dialogs_(dialogs)
+    {
+    }
     ~EventMemoryWindow();
     EventMemoryWindow(const EventMemoryWindow&) = delete;
     EventMemoryWindow& operator=(const EventMemoryWindow&) = delete;
@@ -28,7 +31,9 @@ public:
     // open: shows the codes of this turn's reply and asks again every 8th
     // turn.
     void event_memory_poll();
-    // "Erase": three zero codes; the entries follow with the next reply.
+    // "Erase": asks first, with No as the default answer (the alarm causes
+    // may be evidence); then three zero codes, and the entries follow with
+    // the next reply.
     void erase();
 
     GtkWidget* event_memory_window = nullptr;
@@ -42,6 +47,7 @@ private:
     void show_codes(const EventCodes& codes);
 
     Link& link_;
+    Dialogs& dialogs_;
 };
 
 }  // namespace qv

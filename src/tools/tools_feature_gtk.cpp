@@ -21,7 +21,7 @@ void register_tools_panel(Services& s, FeatureRegistry& r)
 
 void register_event_memory(Services& s, FeatureRegistry& r)
 {
-    EventMemoryWindow& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
+    EventMemoryWindow& w = r.keep(std::make_unique<EventMemoryWindow>(s.link, s.dialogs));
     r.add_tool_button({.rank = 30, .text = TXT_EVENT_MEMORY, .action = [&w] { w.open(); }});
     r.add_tool_window({50, "event memory", [&w] { w.close(); }});
     r.add_poll({40, "event_memory_poll", while_running(s.session, [&w] { return w.is_open(); }),

@@ -70,6 +70,16 @@ void Dialogs::show_message(const std::string& text)
 
 bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
 {
+    return ask(parent, text, false);
+}
+
+bool Dialogs::ask_destructive_question(GtkWindow* parent, const std::string& text)
+{
+    return ask(parent, text, true);
+}
+
+bool Dialogs::ask(GtkWindow* parent, const std::string& text, bool default_no)
+{
     GtkWidget* d = gtk_dialog_new_with_buttons(ui_text(TXT_QUESTION), parent, GTK_DIALOG_MODAL,
                                                ui_text(TXT_YES), GTK_RESPONSE_ACCEPT,
                                                ui_text(TXT_NO), GTK_RESPONSE_REJECT, nullptr);
@@ -79,6 +89,12 @@ bool Dialogs::ask_question(GtkWindow* parent, const std::string& text)
     gtk_container_set_border_width(GTK_CONTAINER(d), SPACER_SIZE);
     GtkWidget* label = new_label(text.c_str());
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), label, TRUE, TRUE, SPACER_SIZE);
+    if (default_no) {
+        // The default widget also takes the focus when the dialog maps.
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT);
+        gtk_widget_grab_focus(
+            gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT));
+    }
     question_dialog = d;
     gint response = gtk_dialog_run(GTK_DIALOG(d));
     question_dialog = nullptr;

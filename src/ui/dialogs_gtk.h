@@ -30,6 +30,9 @@ public:
     void show_message(const std::string& text);
     // Blocking; true for Yes.
     bool ask_question(GtkWindow* parent, const std::string& text);
+    // A question whose Yes destroys data: No is its default answer and has
+    // the focus, so Enter answers No. Blocking; true for Yes.
+    bool ask_destructive_question(GtkWindow* parent, const std::string& text);
     // A message-type window with `text` and a row of buttons; blocks until
     // one is pressed (its index is returned) or the window is destroyed
     // from elsewhere (-1). `bottom_spacer`: 10 pixels below the row.
@@ -51,6 +54,8 @@ public:
     GtkWidget* question_dialog = nullptr;
 
 private:
+    bool ask(GtkWindow* parent, const std::string& text, bool default_no);
+
     EventPump& events_;
     Clock& clock_;
 };

@@ -3,7 +3,7 @@
 //
 //   void register_event_memory(Services& s, FeatureRegistry& r)
 //   {
-//       auto& w = r.keep(std::make_unique<EventMemoryWindow>(s.link));
+//       auto& w = r.keep(std::make_unique<EventMemoryWindow>(s.link, s.dialogs));
 //       r.add_tool_button({.rank = 30, .text = TXT_EVENT_MEMORY,
 //                          .action = [&w] { w.open(); }});
 //       r.add_tool_window({60, "event memory", [&w] { w.close(); }});

@@ -264,6 +264,8 @@ TEST_F(ToolsPanelTest, EventMemoryWindowShowsTheUnitsEventsAndErases)
 
     GtkWidget* erase = test::find_button(window, "Erase");
     ASSERT_NE(erase, nullptr);
+    // It asks first; Yes erases.
+    test::click_later(ui_text(TXT_YES), {}, test::WindowKind::Dialog);
     gtk_button_clicked(GTK_BUTTON(erase));
     EXPECT_EQ(sim_events(bus.unit()), (SimEventCodes{0, 0, 0}));
     EXPECT_EQ(shown(), (std::array<std::string, 3>{"FL door", "ignition", "---"}))
