@@ -311,33 +311,35 @@ TEST(PairedDevices, DeviceRecordAndKind)
 TEST(PairedDevices, EventRecordForms)
 {
     // buttons, alternate, index, unused, level_a, level_b, rssi [, fw x3]
-    const std::optional<EventRecord> s = parse_event_record("15e0010002008064000045");
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(s->long_form);
-    EXPECT_EQ(s->buttons, 0x01u);
-    EXPECT_EQ(s->alternate, 0u);
-    EXPECT_EQ(s->index, 2u);
-    EXPECT_EQ(s->level_a, 0x8064u);
-    EXPECT_EQ(s->level_b, 0u);
-    EXPECT_EQ(s->rssi, 0x45u);
-    EXPECT_EQ(s->fw_major, 0u);
-
-    const std::optional<EventRecord> l = parse_event_record("15e08101030000FF05DC3C010203");
-    ASSERT_TRUE(l);
-    EXPECT_TRUE(l->long_form);
-    EXPECT_EQ(l->buttons, 0x81u);
-    EXPECT_EQ(l->alternate, 1u);
-    EXPECT_EQ(l->level_b, 1500u);
-    EXPECT_EQ(l->fw_major, 1u);
-    EXPECT_EQ(l->fw_minor, 2u);
-    EXPECT_EQ(l->fw_patch, 3u);
-
-    // Any other length is the long form; missing firmware fields read 0.
-    const std::optional<EventRecord> odd = parse_event_record("15e001000200806400004501");
-    ASSERT_TRUE(odd);
-    EXPECT_TRUE(odd->long_form);
-    EXPECT_EQ(odd->fw_major, 1u);
-    EXPECT_EQ(odd->fw_minor, 0u);
+    struct Case {
+        const char* what;
+        const char* text;
+        bool long_form;
+        unsigned buttons, alternate, index, level_a, level_b, rssi;
+        unsigned fw_major, fw_minor, fw_patch;
+    };
+    const Case cases[] = {
+        {"short form", "15e0010002008064000045", false, 0x01, 0, 2, 0x8064, 0, 0x45, 0, 0, 0},
+        {"long form", "15e08101030000FF05DC3C010203", true, 0x81, 1, 3, 0x00FF, 1500, 0x3C, 1, 2,
+         3},
+        // Any other length is the long form; missing firmware fields read 0.
+        {"odd length", "15e001000200806400004501", true, 0x01, 0, 2, 0x8064, 0, 0x45, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<EventRecord> r = parse_event_record(c.text);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->long_form, c.long_form);
+        EXPECT_EQ(r->buttons, c.buttons);
+        EXPECT_EQ(r->alternate, c.alternate);
+        EXPECT_EQ(r->index, c.index);
+        EXPECT_EQ(r->level_a, c.level_a);
+        EXPECT_EQ(r->level_b, c.level_b);
+        EXPECT_EQ(r->rssi, c.rssi);
+        EXPECT_EQ(r->fw_major, c.fw_major);
+        EXPECT_EQ(r->fw_minor, c.fw_minor);
+        EXPECT_EQ(r->fw_patch, c.fw_patch);
+    }
 
     EXPECT_FALSE(parse_event_record("15e00100020080640000"));
     EXPECT_FALSE(parse_event_record("15e00100020080640000XY"));
