@@ -165,7 +165,7 @@ EngineFlash engine_flash(const std::string& file)
     view.file = file;
     qv::Flasher flasher(link, clock, events, view);
     const auto start = Steady::now();
-    flasher.flash_firmware(qv::FLASH_IN_BOOTLOADER);
+    flasher.flash_firmware(qv::FlashInBootloader);
     EngineFlash e;
     e.wall_ms = ms_since(start);
     e.reports = bus.reports_written + bus.reports_read;

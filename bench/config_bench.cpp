@@ -94,7 +94,7 @@ struct Figures {
     int failures = 0;
 };
 
-enum class Flow { load, write };
+enum class Flow { Load, Write };
 
 Figures run(Flow flow, uint16_t product, uint32_t firmware)
 {
@@ -119,7 +119,7 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware)
     facts.firmware_version = firmware;
     qv::ValueControls controls(firmware, qv::vehicle_table());
     qv::ConfigIo io(link, facts, controls);
-    if (!io.load_configuration(qv::LOAD_SILENT))
+    if (!io.load_configuration(qv::LoadSilent))
         ++f.failures;  // controls with the unit's values
 
     for (int i = 0; i < RUNS; ++i) {
@@ -130,10 +130,10 @@ Figures run(Flow flow, uint16_t product, uint32_t firmware)
         const double asleep = clock.asleep_ms, requested = clock.requested_ms;
         const auto start = Steady::now();
         bool ok;
-        if (flow == Flow::load)
-            ok = io.load_configuration(qv::LOAD_FROM_UNIT);
+        if (flow == Flow::Load)
+            ok = io.load_configuration(qv::LoadFromUnit);
         else
-            ok = io.write_configuration() == qv::WriteResult::saved;
+            ok = io.write_configuration() == qv::WriteResult::Saved;
         f.wall += ms_since(start) / RUNS;
         if (!ok)
             ++f.failures;
@@ -153,21 +153,21 @@ Minimum minimum(Flow flow, uint16_t product, uint32_t firmware)
         if (!qv::ConfigIo::block_reachable(block, firmware))
             continue;
         const unsigned length = qv::CONFIG_BLOCKS[block].length;
-        if (flow == Flow::load) {
+        if (flow == Flow::Load) {
             m.read(length, extended, wide);
-            if (block == qv::BLOCK_MAIN) {
+            if (block == qv::BlockMain) {
                 m.read(1, extended, wide);  // 0x217
                 m.read(1, extended, wide);  // 0x210
             }
         } else {
             m.write(length, extended, wide);
-            if (block == qv::BLOCK_FURTHER && qv::writes_can_level_extension(firmware)) {
+            if (block == qv::BlockFurther && qv::writes_can_level_extension(firmware)) {
                 m.write(1, extended, wide);
                 m.write(1, extended, wide);
             }
         }
     }
-    if (flow == Flow::write)
+    if (flow == Flow::Write)
         m.command(wide);
     m.finish();
     return m;
@@ -184,12 +184,12 @@ int main()
         uint32_t firmware;
     };
     const Case cases[] = {
-        {"load, wide, full address", Flow::load, 0xF1C9, 0x41E},
-        {"load, narrow, full address", Flow::load, 0xF1F7, 0x41E},
-        {"load, wide, one-byte form", Flow::load, 0xF1C9, 0x344},
-        {"write, wide, full address", Flow::write, 0xF1C9, 0x41E},
-        {"write, narrow, full address", Flow::write, 0xF1F7, 0x41E},
-        {"write, wide, one-byte form", Flow::write, 0xF1C9, 0x344},
+        {"load, wide, full address", Flow::Load, 0xF1C9, 0x41E},
+        {"load, narrow, full address", Flow::Load, 0xF1F7, 0x41E},
+        {"load, wide, one-byte form", Flow::Load, 0xF1C9, 0x344},
+        {"write, wide, full address", Flow::Write, 0xF1C9, 0x41E},
+        {"write, narrow, full address", Flow::Write, 0xF1F7, 0x41E},
+        {"write, wide, one-byte form", Flow::Write, 0xF1C9, 0x344},
     };
     std::printf(
         "configuration flows against the simulator, %u ms per report, real clock, "

@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     options.skip_version_check = true;
     Application app(bus, clock, options, Settings(std::string(home) + "/.quorvelix"));
     app.build_window();
-    for (int i = 0; i < 500 && app.session.session_state != RUNNING; ++i)
+    for (int i = 0; i < 500 && app.session.session_state != SessionRunning; ++i)
         app.turn();
-    if (app.session.session_state != RUNNING) {
+    if (app.session.session_state != SessionRunning) {
         std::fprintf(stderr, "the simulated unit was not identified\n");
         return 1;
     }
@@ -132,11 +132,11 @@ int main(int argc, char** argv)
     // filter that follows it, with the layout it causes.
     ConsoleLog& log = app.console_log;
     while (log.text().size() <= CONSOLE_LOG_SIZE - CONSOLE_LOG_KEEP_FREE)
-        log.append_log(LOG_RECEIVED, std::string(75, 'x') + "\n");
+        log.append_log(LogReceived, std::string(75, 'x') + "\n");
     while (gtk_events_pending())
         gtk_main_iteration();
     const Steady::time_point rebuild_start = Steady::now();
-    log.append_log(LOG_RECEIVED, "* gps after the drop\n");
+    log.append_log(LogReceived, "* gps after the drop\n");
     const double rebuild_ms = ms_since(rebuild_start);
     const Steady::time_point layout_start = Steady::now();
     while (gtk_events_pending())

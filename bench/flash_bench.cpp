@@ -123,7 +123,7 @@ int main()
     const uint64_t read0 = bus.reports_read;
     const double cpu0 = cpu_seconds();
     const auto start = Steady::now();
-    const FlashResult result = flasher.flash_firmware(FLASH_IN_BOOTLOADER);
+    const FlashResult result = flasher.flash_firmware(FlashInBootloader);
     const double wall_ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     const double cpu_ms = (cpu_seconds() - cpu0) * 1000.0;
     unlink(path);

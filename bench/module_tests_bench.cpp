@@ -72,14 +72,14 @@ bool run(uint32_t latency_ms)
 
     // The step after 1 is 2: the AUX module's window, open.
     std::array<bool, TEST_SLOTS> open{};
-    open[test_slot(TEST_AUX_LOOM, 0)] = true;
+    open[test_slot(TestAuxLoom, 0)] = true;
     tests.step = 1;
     bool polled = true;
     const Figures poll =
         measure(clock, counted, bus, [&] { polled = !tests.poll(open).has_value(); });
     bool failed = true;
     const Figures bistable = measure(
-        clock, counted, bus, [&] { failed = !tests.bistable(TEST_KQ001, 0, true) && failed; });
+        clock, counted, bus, [&] { failed = !tests.bistable(TestKQ001, 0, true) && failed; });
     const Figures test = measure(clock, counted, bus, [&] {
         failed = !tests.kq002_test(0, {1, 1, 5, 1, 1, 5}) && failed;
     });

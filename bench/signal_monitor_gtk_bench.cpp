@@ -50,9 +50,9 @@ bool run(bool monitor_open, double seconds, Figures& out)
 
     qv::Application app(bus, clock, qv::AppOptions{});
     app.build_window();
-    for (int i = 0; i < 500 && app.loop.session.session_state != qv::RUNNING; ++i)
+    for (int i = 0; i < 500 && app.loop.session.session_state != qv::SessionRunning; ++i)
         app.turn();
-    if (app.loop.session.session_state != qv::RUNNING) {
+    if (app.loop.session.session_state != qv::SessionRunning) {
         std::printf("the simulated unit was never accepted\n");
         return false;
     }

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (radio[0] != NO_ONEWIRE_ID[0] &&
             std::find(list->begin(), list->end(), radio) != list->end()) {
             const int slot =
-                radio[0] == module_row_info(SLOT_DIZEROD).family ? SLOT_DIZEROD : SLOT_DIVIVOR;
+                radio[0] == module_row_info(SlotDizerod).family ? SlotDizerod : SlotDivivor;
             check(m.connected[slot] == radio);
         }
         // Each bus entry goes to one row at most, or is unlisted.

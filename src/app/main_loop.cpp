@@ -53,8 +53,8 @@ void MainLoop::turn()
             combo_popdown = true;
         }
         clock_.sleep_ms(100);
-        if (session.session_state != SEARCHING) {
-            session.session_state = SEARCHING;
+        if (session.session_state != SessionSearching) {
+            session.session_state = SessionSearching;
             host_.tear_down();
         }
         host_.show_searching();
@@ -65,11 +65,11 @@ void MainLoop::turn()
     if (session.programmer_open() && receive_step())
         return;
 
-    if (session.session_state == SEARCHING) {
+    if (session.session_state == SessionSearching) {
         searching_step();
-    } else if (session.session_state == IDENTIFYING) {
+    } else if (session.session_state == SessionIdentifying) {
         link_.send_command(cmd::IDENTIFY, nullptr, 0);
-    } else if (session.session_state == IDENTIFYING_ALT) {
+    } else if (session.session_state == SessionIdentifyingAlt) {
         link_.send_frame(cmd::IDENTIFY_ALT, nullptr, 0);
     }
 
@@ -88,13 +88,13 @@ bool MainLoop::receive_step()
         link_.rx_frame.set_command(0);
     const RxFrame& f = link_.rx_frame;
     if (f.command() == cmd::IDENTIFY_HINT) {
-        if (session.session_state == IDENTIFYING && f.payload_len() >= 2 &&
+        if (session.session_state == SessionIdentifying && f.payload_len() >= 2 &&
             f.payload()[0] == 0x02 && f.payload()[1] == 0x01)
-            session.session_state = IDENTIFYING_ALT;
+            session.session_state = SessionIdentifyingAlt;
     } else if (f.command() == cmd::IDENTITY && session.identifying()) {
         const IdentifyResult verdict = identifier_.identify_unit();
         if (verdict == IdentifyResult::Accepted)
-            session.session_state = RUNNING;
+            session.session_state = SessionRunning;
         if (verdict != IdentifyResult::NotFinished)
             return true;
     }
@@ -122,7 +122,7 @@ void MainLoop::searching_step()
     case OpenResult::Programmer:
         host_.show_please_wait();
         link_.wait_turn();
-        session.session_state = IDENTIFYING;
+        session.session_state = SessionIdentifying;
         break;
     case OpenResult::Bootloader:
         host_.bootloader_dialog();

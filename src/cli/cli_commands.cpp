@@ -229,7 +229,7 @@ CliExit Run::read_config()
     if (const CliExit exit = connect(false); exit != CliExit::Ok)
         return exit;
     make_controls();
-    if (!io_->load_configuration(LOAD_FROM_UNIT))
+    if (!io_->load_configuration(LoadFromUnit))
         return fail(CliExit::ReadError, last_of(messages_));
     // The load's last message is the mismatch warning when the level and the
     // firmware variant disagree.
@@ -243,8 +243,8 @@ CliExit Run::read_config()
         FileResult::Ok)
         return fail(CliExit::WriteError, last_of(file_messages));
     report_.add("file", json_string(path), "File", path);
-    report_.add("can_level", json_number(controls_->loaded(ConfigField::canlevel)), "CAN level",
-                std::to_string(controls_->loaded(ConfigField::canlevel)));
+    report_.add("can_level", json_number(controls_->loaded(ConfigField::CanLevel)), "CAN level",
+                std::to_string(controls_->loaded(ConfigField::CanLevel)));
     report_.add("vehicle_id", json_number(controls_->selected_vehicle_id()));
     report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_LOADED));
     return CliExit::Ok;
@@ -273,7 +273,7 @@ CliExit Run::write_config()
     make_controls();
     // As in the window: the unit's configuration is on the pages once it is
     // identified; the file's lines then replace what they name.
-    if (!io_->load_configuration(LOAD_SILENT))
+    if (!io_->load_configuration(LoadSilent))
         return fail(CliExit::ReadError, last_of(messages_));
     apply_config_file(lines, *controls_, facts_.firmware_version);
     save_file_ = o_.file;
@@ -285,14 +285,14 @@ CliExit Run::defaults()
     if (const CliExit exit = connect(false); exit != CliExit::Ok)
         return exit;
     make_controls();
-    io_->load_configuration(LOAD_DEFAULTS);
+    io_->load_configuration(LoadDefaults);
     return save_to_unit();
 }
 
 CliExit Run::save_to_unit()
 {
     messages_.clear();
-    const std::string level_text = controls_->entry_text(ConfigField::canlevel);
+    const std::string level_text = controls_->entry_text(ConfigField::CanLevel);
     const bool numeric = all_digits(level_text) && !level_text.empty() && level_text.size() < 19;
     report_.add("can_level",
                 numeric ? json_number(read_decimal(level_text)) : json_string(level_text),
@@ -302,7 +302,7 @@ CliExit Run::save_to_unit()
     // answer must be on the command line before anything is written.
     if (all_digits(level_text) && can_level_valid(read_decimal(level_text))) {
         const int64_t level = read_decimal(level_text);
-        if (io_->can_level_matches_firmware(level, false) != LevelMatch::compatible) {
+        if (io_->can_level_matches_firmware(level, false) != LevelMatch::Compatible) {
             const char group = can_level_group_letter(level);
             report_.add("needed_variant", json_string(std::string(1, group)));
             if (o_.variant == 0)
@@ -326,20 +326,20 @@ CliExit Run::save_to_unit()
     const WriteResult result = io_->write_configuration();
     record_save_line(result);
     switch (result) {
-    case WriteResult::bad_level:
-    case WriteResult::bad_ignore_code:
-    case WriteResult::bad_voltage: return fail(CliExit::RefusedValue, last_of(messages_));
-    case WriteResult::write_error: return fail(CliExit::WriteError, last_of(messages_));
-    case WriteResult::saved:
+    case WriteResult::BadLevel:
+    case WriteResult::BadIgnoreCode:
+    case WriteResult::BadVoltage: return fail(CliExit::RefusedValue, last_of(messages_));
+    case WriteResult::WriteError: return fail(CliExit::WriteError, last_of(messages_));
+    case WriteResult::Saved:
         report_.add("firmware_change", json_string("none"));
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
         return CliExit::Ok;
-    case WriteResult::declined:
+    case WriteResult::Declined:
         report_.add("firmware_change", json_string("kept"), "Firmware", "kept");
         report_.warn(ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
         return CliExit::Ok;
-    case WriteResult::change_firmware:
+    case WriteResult::ChangeFirmware:
         if (!change_tried_ || !change_exit_) {
             report_.add("firmware_change", json_string("failed"), "Firmware", "not changed");
             return fail(CliExit::FlashError,
@@ -388,7 +388,7 @@ CliExit Run::find_change_file(int64_t level)
     if (env_.firmware_folder.empty())
         return fail(CliExit::FlashError, missing);
     FirmwareChangeRequest request;
-    request.mode = CATALOGUE_MATCH_UNIT;
+    request.mode = CatalogueMatchUnit;
     request.can_level = level;
     request.unit_firmware = facts_.firmware_version;
     request.folder = env_.firmware_folder;
@@ -396,7 +396,7 @@ CliExit Run::find_change_file(int64_t level)
     std::vector<std::string> found_messages;
     std::string found;
     CliChangeView view([&found](const std::string& path) { found = path; }, found_messages);
-    if (change_firmware(request, view) != FirmwareChangeResult::flash_started || found.empty())
+    if (change_firmware(request, view) != FirmwareChangeResult::FlashStarted || found.empty())
         return fail(CliExit::FlashError, missing);
     report_.add("firmware_file", json_string(found), "Firmware file", found);
     std::vector<uint8_t> bytes;
@@ -417,7 +417,7 @@ bool Run::change_firmware_for(int64_t)
     if (change_file_.empty())
         return false;
     // The save has gone through before the flash starts.
-    record_save_line(WriteResult::change_firmware);
+    record_save_line(WriteResult::ChangeFirmware);
     if (env_.before_flash && !o_.no_backup) {
         const CliExit backup = env_.before_flash(link_, facts_, report_);
         if (backup != CliExit::Ok) {
@@ -425,7 +425,7 @@ bool Run::change_firmware_for(int64_t)
             return true;
         }
     }
-    change_exit_ = run_flasher(FLASH_GIVEN_FILE, change_file_);
+    change_exit_ = run_flasher(FlashGivenFile, change_file_);
     return true;
 }
 
@@ -470,7 +470,7 @@ CliExit Run::flash()
             return fail(backup, report_.message());
     }
     return run_flasher(
-        connected_ == ConnectResult::Bootloader ? FLASH_IN_BOOTLOADER : FLASH_CHOOSE_FILE, o_.file);
+        connected_ == ConnectResult::Bootloader ? FlashInBootloader : FlashChooseFile, o_.file);
 }
 
 void Run::record_save_line(WriteResult result)

@@ -17,13 +17,13 @@ ConnectResult CliConnection::connect(int search_turns, int identify_turns)
     int identifying = 0;
     for (;;) {
         loop_.turn();
-        if (session.session_state == RUNNING)
+        if (session.session_state == SessionRunning)
             return ConnectResult::Accepted;
         if (refused_)
             return ConnectResult::Refused;
         if (bootloader_)
             return ConnectResult::Bootloader;
-        if (session.session_state == SEARCHING) {
+        if (session.session_state == SessionSearching) {
             if (++searched >= search_turns)
                 return ConnectResult::NoProgrammer;
         } else if (++identifying >= identify_turns) {

@@ -15,7 +15,7 @@
 namespace qv {
 
 enum class ConnectResult {
-    Accepted,      // a unit the program works with; the session is RUNNING
+    Accepted,      // a unit the program works with; the session is SessionRunning
     Refused,       // the unit answered, its firmware or hardware is not supported
     Bootloader,    // only the unit's bootloader is on the bus (its handle was let go)
     NoProgrammer,  // nothing usable on the bus within the search turns

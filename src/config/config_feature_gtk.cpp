@@ -49,7 +49,7 @@ void ConfigFeature::prepare(const PreparedChoice& choice)
     pages_.build(s_.shell.content_box(), prepared_, true);
     r_.pages_prepared();
     s_.shell.set_content_height(CONTENT_HEIGHT_WITH_PAGES);
-    pages_.load_configuration(LOAD_PREPARED);
+    pages_.load_configuration(LoadPrepared);
     s_.shell.set_title_note(
         format_text(TXT_PREPARED_TITLE_NOTE, {prepared_firmware_text(prepared_)}));
     s_.shell.update_menu();
@@ -95,7 +95,7 @@ bool ConfigFeature::hand_over_to_firmware_change(int64_t can_level)
     // The save has gone through before the flash starts: its hooks hear
     // its end first.
     if (saving_ && !save_ended_)
-        end_save(WriteResult::change_firmware);
+        end_save(WriteResult::ChangeFirmware);
     return firmware->change_firmware_for_level(can_level);
 }
 
@@ -109,9 +109,9 @@ bool ConfigFeature::edits_may_go()
     switch (s_.dialogs.run_button_dialog(ui_text(TXT_SAVE_CHANGES_QUESTION), buttons, true)) {
     case 0:
         switch (save()) {
-        case WriteResult::saved:
-        case WriteResult::declined:
-        case WriteResult::change_firmware: return true;
+        case WriteResult::Saved:
+        case WriteResult::Declined:
+        case WriteResult::ChangeFirmware: return true;
         default: return false;  // the write's message says why; the edits stay
         }
     case 1: return true;
@@ -159,7 +159,7 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
                        .works_without_unit = true});
     r.add_tool_button({.rank = 40, .text = TXT_LOAD, .action = [&pages, &feature] {
                            if (feature.edits_may_go())
-                               pages.load_configuration(LOAD_FROM_UNIT);
+                               pages.load_configuration(LoadFromUnit);
                        }});
     r.add_tool_button({.rank = 60,
                        .text = TXT_SAVE,
@@ -194,7 +194,7 @@ void register_settings_pages(Services& s, FeatureRegistry& r)
     // The pages first (rank 10); the tools panel joins below them.
     r.on_unit_accepted(10, [&feature] { feature.unit_accepted(); });
     r.on_unit_ready(10, [&pages, &feature] {
-        pages.load_configuration(LOAD_SILENT);
+        pages.load_configuration(LoadSilent);
         for (ConfigLoadedHook* hook : feature.loaded_hooks)
             hook->unit_config_loaded();
     });

@@ -13,31 +13,31 @@ using K = FieldKind;
 
 // Addresses and widths are the unit's memory format.
 constexpr std::array<FieldInfo, CONFIG_FIELD_COUNT> FIELDS = {{
-    {F::operatingmode, "operatingmode", 0x200, 1, K::option},
-    {F::carnumber, "carnumber", 0x2C8, 2, K::vehicle},
-    {F::canlevel, "canlevel", 0x201, 1, K::level},  // extension at 0x210 and 0x217
-    {F::greywireactivesignal, "greywireactivesignal", 0x202, 1, K::option},
-    {F::greywiresignalminlength, "greywiresignalminlength", 0x20F, 1, K::option},
-    {F::hazardlightsmode, "hazardlightsmode", 0x203, 1, K::option},
-    {F::canbuscontrol, "canbuscontrol", 0x204, 1, K::option},
-    {F::audibleconfirmation, "audibleconfirmation", 0x205, 1, K::option},
-    {F::powerwindows, "powerwindows", 0x206, 1, K::option},
-    {F::rearming, "rearming", 0x20C, 1, K::option},
-    {F::disarmingorvikremotesonly, "disarmingorvikremotesonly", 0x20D, 1, K::option},
-    {F::antihijackfunction, "antihijackfunction", 0x207, 1, K::option},
-    {F::canbusignorecode, "canbusignorecode", 0x20E, 1, K::number},
-    {F::immobiliser, "immobiliser", 0x211, 1, K::option},
-    {F::siren, "siren", 0x212, 1, K::option},
-    {F::smspowersupplystatus, "smspowersupplystatus", 0x21C, 1, K::option},
-    {F::batteryvoltdropthreshold, "batteryvoltdropthreshold", 0x21F, 1, K::threshold},
-    {F::inhibitarm, "inhibitarm", 0x213, 1, K::option},
-    {F::hazardblink, "hazardblink", 0x214, 1, K::option},
-    {F::dtrunkcheck, "dtrunkcheck", 0x215, 1, K::option},
-    {F::prealarm_3x, "3xprealarm", 0x216, 1, K::radio},
-    {F::wej_dod, "wej_dod", 0x3DF, 1, K::option},
-    {F::autorizepa, "autorizepa", 0x3E0, 1, K::radio},
-    {F::doorsunlockwithtrunk, "doorsunlockwithtrunk", 0x3DE, 1, K::radio},
-    {F::supply_voltage, "batteryvoltdropthreshold", 0x2C6, 1, K::option},
+    {F::OperatingMode, "operatingmode", 0x200, 1, K::Option},
+    {F::CarNumber, "carnumber", 0x2C8, 2, K::Vehicle},
+    {F::CanLevel, "canlevel", 0x201, 1, K::Level},  // extension at 0x210 and 0x217
+    {F::GreyWireActiveSignal, "greywireactivesignal", 0x202, 1, K::Option},
+    {F::GreyWireSignalMinLength, "greywiresignalminlength", 0x20F, 1, K::Option},
+    {F::HazardLightsMode, "hazardlightsmode", 0x203, 1, K::Option},
+    {F::CanBusControl, "canbuscontrol", 0x204, 1, K::Option},
+    {F::AudibleConfirmation, "audibleconfirmation", 0x205, 1, K::Option},
+    {F::PowerWindows, "powerwindows", 0x206, 1, K::Option},
+    {F::Rearming, "rearming", 0x20C, 1, K::Option},
+    {F::DisarmingOrvikRemotesOnly, "disarmingorvikremotesonly", 0x20D, 1, K::Option},
+    {F::AntiHijackFunction, "antihijackfunction", 0x207, 1, K::Option},
+    {F::CanBusIgnoreCode, "canbusignorecode", 0x20E, 1, K::Number},
+    {F::Immobiliser, "immobiliser", 0x211, 1, K::Option},
+    {F::Siren, "siren", 0x212, 1, K::Option},
+    {F::SmsPowerSupplyStatus, "smspowersupplystatus", 0x21C, 1, K::Option},
+    {F::BatteryVoltDropThreshold, "batteryvoltdropthreshold", 0x21F, 1, K::Threshold},
+    {F::InhibitArm, "inhibitarm", 0x213, 1, K::Option},
+    {F::HazardBlink, "hazardblink", 0x214, 1, K::Option},
+    {F::DTrunkCheck, "dtrunkcheck", 0x215, 1, K::Option},
+    {F::Prealarm3x, "3xprealarm", 0x216, 1, K::Radio},
+    {F::WejDod, "wej_dod", 0x3DF, 1, K::Option},
+    {F::AutorizePa, "autorizepa", 0x3E0, 1, K::Radio},
+    {F::DoorsUnlockWithTrunk, "doorsunlockwithtrunk", 0x3DE, 1, K::Radio},
+    {F::SupplyVoltage, "batteryvoltdropthreshold", 0x2C6, 1, K::Option},
 }};
 
 using List = std::vector<std::string_view>;
@@ -130,7 +130,7 @@ const FieldInfo* field_by_key(std::string_view key)
 std::vector<std::string_view> option_list(ConfigField field, uint32_t fw)
 {
     switch (field) {
-    case F::operatingmode:
+    case F::OperatingMode:
         return {"ANALOGUE PAGER - Pager for any other analogue alarm",
                 "OEM CAN VSS PAGER - Pager for factory fitted CAN alarm",
                 "SILENT ALARM - stand alone CAN alarm w/o audible and visible signals",
@@ -138,50 +138,50 @@ std::vector<std::string_view> option_list(ConfigField field, uint32_t fw)
                 "PLIP(-) ALARM - PLIP and analogue alarm with audible and visible signals",
                 "PLIP(+) ALARM - PLIP and analogue alarm with audible and visible signals",
                 "PULSE(-) ALARM - analogue alarm with audible and visible signals"};
-    case F::greywireactivesignal:
+    case F::GreyWireActiveSignal:
         return {"connected to ground NO-", "connected to positive NO+",
                 "disconnected from ground NC-", "disconnected from positive NC+"};
-    case F::greywiresignalminlength: return {"0", "200 ms", "500ms", "1.5s", "5s"};
-    case F::hazardlightsmode: return hazard_lights(fw);
-    case F::canbuscontrol: return canbus_control(fw);
-    case F::audibleconfirmation: return {"disabled", "enabled"};
-    case F::powerwindows: return power_windows(fw);
-    case F::rearming:
+    case F::GreyWireSignalMinLength: return {"0", "200 ms", "500ms", "1.5s", "5s"};
+    case F::HazardLightsMode: return hazard_lights(fw);
+    case F::CanBusControl: return canbus_control(fw);
+    case F::AudibleConfirmation: return {"disabled", "enabled"};
+    case F::PowerWindows: return power_windows(fw);
+    case F::Rearming:
         if (fw < FW_3_80)
             return {"No", "Yes"};
         return {"No", "30s", "60s", "90s", "120s"};
-    case F::disarmingorvikremotesonly:
+    case F::DisarmingOrvikRemotesOnly:
         return {"arming/disarming by OEM or Orvik remotes or Quorvelix app",
                 "disarming by Orvik remotes or Quorvelix app only",
                 "arming/disarming by Orvik remotes or Quorvelix app only",
                 "Orvik remotes authorise immobiliser"};
-    case F::antihijackfunction: return anti_hijack(fw);
-    case F::immobiliser: return immobiliser(fw);
-    case F::siren:
+    case F::AntiHijackFunction: return anti_hijack(fw);
+    case F::Immobiliser: return immobiliser(fw);
+    case F::Siren:
         // Option 2 is stored as byte 3.
         if (fw >= FW_4_11)
             return {"analogue", "analogue with pulsed output", "digital siren VX-9 (type C)"};
         return {"analogue", "analogue with pulsed output"};
-    case F::smspowersupplystatus:
+    case F::SmsPowerSupplyStatus:
         return {"No", "Detection of power supply",
                 "Detection of power supply and low battery level"};
-    case F::inhibitarm:
+    case F::InhibitArm:
         return {"No", "5s after disarming", "if any door is open",
                 "if any door is open and 5s after disarming"};
-    case F::hazardblink:
-    case F::dtrunkcheck: return {"default setting", "Yes", "No"};
-    case F::wej_dod:
+    case F::HazardBlink:
+    case F::DTrunkCheck: return {"default setting", "Yes", "No"};
+    case F::WejDod:
         return {"negative input (NO)", "ground disconnect input (NC)",
                 "negative input turned off with sensors (NO)",
                 "ground disconnect input turned off with sensors (NC)"};
-    case F::prealarm_3x:
-    case F::doorsunlockwithtrunk: return {"No", "Yes"};
-    case F::autorizepa: return {"Yes", "No"};
-    case F::supply_voltage: return {"12V", "24V", "other"};
-    case F::carnumber:
-    case F::canlevel:
-    case F::canbusignorecode:
-    case F::batteryvoltdropthreshold: break;
+    case F::Prealarm3x:
+    case F::DoorsUnlockWithTrunk: return {"No", "Yes"};
+    case F::AutorizePa: return {"Yes", "No"};
+    case F::SupplyVoltage: return {"12V", "24V", "other"};
+    case F::CarNumber:
+    case F::CanLevel:
+    case F::CanBusIgnoreCode:
+    case F::BatteryVoltDropThreshold: break;
     }
     return {};
 }
@@ -189,11 +189,11 @@ std::vector<std::string_view> option_list(ConfigField field, uint32_t fw)
 int shown_position(ConfigField field, int loaded, uint32_t fw)
 {
     const FieldInfo& info = field_info(field);
-    if (info.kind == FieldKind::radio)
+    if (info.kind == FieldKind::Radio)
         return loaded == 1 ? 1 : 0;
-    if (info.kind != FieldKind::option)
+    if (info.kind != FieldKind::Option)
         return loaded;
-    if (field == F::inhibitarm && loaded > 3)
+    if (field == F::InhibitArm && loaded > 3)
         return 0;
     const int count = static_cast<int>(option_list(field, fw).size());
     return loaded >= 0 && loaded < count ? loaded : -1;

@@ -16,42 +16,42 @@ namespace qv {
 // supply_voltage (the selector beside the threshold) shares the
 // batteryvoltdropthreshold line and comes last.
 enum class ConfigField : int {
-    operatingmode,
-    carnumber,
-    canlevel,
-    greywireactivesignal,
-    greywiresignalminlength,
-    hazardlightsmode,
-    canbuscontrol,
-    audibleconfirmation,
-    powerwindows,
-    rearming,
-    disarmingorvikremotesonly,
-    antihijackfunction,
-    canbusignorecode,
-    immobiliser,
-    siren,
-    smspowersupplystatus,
-    batteryvoltdropthreshold,
-    inhibitarm,
-    hazardblink,
-    dtrunkcheck,
-    prealarm_3x,  // key "3xprealarm"
-    wej_dod,
-    autorizepa,
-    doorsunlockwithtrunk,
-    supply_voltage,
+    OperatingMode,
+    CarNumber,
+    CanLevel,
+    GreyWireActiveSignal,
+    GreyWireSignalMinLength,
+    HazardLightsMode,
+    CanBusControl,
+    AudibleConfirmation,
+    PowerWindows,
+    Rearming,
+    DisarmingOrvikRemotesOnly,
+    AntiHijackFunction,
+    CanBusIgnoreCode,
+    Immobiliser,
+    Siren,
+    SmsPowerSupplyStatus,
+    BatteryVoltDropThreshold,
+    InhibitArm,
+    HazardBlink,
+    DTrunkCheck,
+    Prealarm3x,  // key "3xprealarm"
+    WejDod,
+    AutorizePa,
+    DoorsUnlockWithTrunk,
+    SupplyVoltage,
 };
 constexpr int CONFIG_FIELD_COUNT = 25;
 constexpr int CONFIG_FILE_KEY_COUNT = 24;  // supply_voltage has no line of its own
 
 enum class FieldKind {
-    option,     // combo box: position in the option list
-    radio,      // a pair of radio buttons: position of the active one
-    level,      // the CAN level, encoded (see config_record.h)
-    number,     // a plain number 0-255 in a numeric entry
-    threshold,  // the low-battery threshold, encoded volts
-    vehicle,    // vehicle_id, 16 bits big-endian
+    Option,     // combo box: position in the Option list
+    Radio,      // a pair of Radio buttons: position of the active one
+    Level,      // the CAN Level, encoded (see config_record.h)
+    Number,     // a plain Number 0-255 in a numeric entry
+    Threshold,  // the low-battery Threshold, encoded volts
+    Vehicle,    // vehicle_id, 16 bits big-endian
 };
 
 struct FieldInfo {

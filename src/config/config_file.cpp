@@ -108,30 +108,30 @@ std::string config_file_text(ConfigControls& controls)
         const F field = entry.field;
         std::string value;
         switch (field_info(field).kind) {
-        case FieldKind::option: {
+        case FieldKind::Option: {
             const int position = controls.position(field);
             controls.set_loaded(field, position);
             value = std::to_string(position);
             break;
         }
-        case FieldKind::radio: {
+        case FieldKind::Radio: {
             const int position = controls.position(field) == 0 ? 0 : 1;
             controls.set_loaded(field, position);
             value = std::to_string(position);
             break;
         }
-        case FieldKind::vehicle: value = std::to_string(controls.selected_vehicle_id()); break;
-        case FieldKind::level:
-        case FieldKind::number: {
+        case FieldKind::Vehicle: value = std::to_string(controls.selected_vehicle_id()); break;
+        case FieldKind::Level:
+        case FieldKind::Number: {
             // No range check here: the Save button refuses what the unit cannot take.
             const int64_t number = read_decimal(controls.entry_text(field));
             controls.set_loaded(field, number);
             value = std::to_string(number);
             break;
         }
-        case FieldKind::threshold: {
-            const int selector = controls.position(F::supply_voltage);
-            controls.set_loaded(F::supply_voltage, selector);
+        case FieldKind::Threshold: {
+            const int selector = controls.position(F::SupplyVoltage);
+            controls.set_loaded(F::SupplyVoltage, selector);
             value = std::to_string(selector);
             const std::string voltage = controls.voltage_text();
             if (selector == SUPPLY_OTHER) {
@@ -170,36 +170,36 @@ int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& cont
         const F field = entry->field;
         const int64_t number = read_decimal(line.value);
         switch (field_info(field).kind) {
-        case FieldKind::option:
+        case FieldKind::Option:
             if (!option_value_fits(field, number, fw))
                 continue;
             controls.load_option(field, clamp_int(number), file_position(field, number, fw));
             break;
-        case FieldKind::radio: {
+        case FieldKind::Radio: {
             // A pair has two positions; anything else counts as the first, as
             // a load from the unit treats a byte above 1.
             const int position = number == 1 ? 1 : 0;
             controls.load_option(field, position, position);
             break;
         }
-        case FieldKind::vehicle:
+        case FieldKind::Vehicle:
             vehicle_id = number >= 0 && number <= 0xFFFF ? static_cast<uint16_t>(number) : 0;
             vehicle_given = true;
             controls.select_vehicle(0, vehicle_id, false);
             break;
-        case FieldKind::level:
-        case FieldKind::number: controls.load_entry_text(field, entry_safe_text(line.value)); break;
-        case FieldKind::threshold: {
+        case FieldKind::Level:
+        case FieldKind::Number: controls.load_entry_text(field, entry_safe_text(line.value)); break;
+        case FieldKind::Threshold: {
             const size_t semicolon = line.value.find(';');
             int64_t selector = number;
             if (semicolon != std::string::npos)
                 selector = read_decimal(std::string_view(line.value).substr(0, semicolon));
-            if (!option_value_fits(F::supply_voltage, selector, fw))
+            if (!option_value_fits(F::SupplyVoltage, selector, fw))
                 continue;
             if (semicolon != std::string::npos)
                 controls.load_voltage_text(line.value.substr(semicolon + 1));
-            controls.load_option(F::supply_voltage, clamp_int(selector),
-                                 file_position(F::supply_voltage, selector, fw));
+            controls.load_option(F::SupplyVoltage, clamp_int(selector),
+                                 file_position(F::SupplyVoltage, selector, fw));
             break;
         }
         }
@@ -209,7 +209,7 @@ int apply_config_file(const std::vector<ConfigLine>& lines, ConfigControls& cont
     // load from the unit does; otherwise the next save would store the first
     // model of the level instead of the file's vehicle.
     if (vehicle_given)
-        controls.select_vehicle(read_decimal(controls.entry_text(F::canlevel)), vehicle_id, false);
+        controls.select_vehicle(read_decimal(controls.entry_text(F::CanLevel)), vehicle_id, false);
     return applied;
 }
 

@@ -18,50 +18,50 @@ namespace {
 using F = ConfigField;
 
 // The fields each block holds, in the order a load sets them.
-constexpr F MAIN_FIELDS[] = {F::operatingmode,     F::greywireactivesignal, F::hazardlightsmode,
-                             F::canbuscontrol,     F::audibleconfirmation,  F::powerwindows,
-                             F::antihijackfunction};
-constexpr F FURTHER_FIELDS[] = {F::rearming,
-                                F::disarmingorvikremotesonly,
-                                F::greywiresignalminlength,
-                                F::immobiliser,
-                                F::siren,
-                                F::inhibitarm,
-                                F::hazardblink,
-                                F::dtrunkcheck,
-                                F::prealarm_3x};
-constexpr F INPUT_FIELDS[] = {F::doorsunlockwithtrunk, F::wej_dod, F::autorizepa};
+constexpr F MAIN_FIELDS[] = {F::OperatingMode,     F::GreyWireActiveSignal, F::HazardLightsMode,
+                             F::CanBusControl,     F::AudibleConfirmation,  F::PowerWindows,
+                             F::AntiHijackFunction};
+constexpr F FURTHER_FIELDS[] = {F::Rearming,
+                                F::DisarmingOrvikRemotesOnly,
+                                F::GreyWireSignalMinLength,
+                                F::Immobiliser,
+                                F::Siren,
+                                F::InhibitArm,
+                                F::HazardBlink,
+                                F::DTrunkCheck,
+                                F::Prealarm3x};
+constexpr F INPUT_FIELDS[] = {F::DoorsUnlockWithTrunk, F::WejDod, F::AutorizePa};
 
 // The int member of ConfigValues that holds a field; nullptr for the fields
 // held otherwise (level, vehicle, threshold text).
 int* field_slot(ConfigValues& v, F field)
 {
     switch (field) {
-    case F::operatingmode: return &v.operatingmode;
-    case F::greywireactivesignal: return &v.greywireactivesignal;
-    case F::hazardlightsmode: return &v.hazardlightsmode;
-    case F::canbuscontrol: return &v.canbuscontrol;
-    case F::audibleconfirmation: return &v.audibleconfirmation;
-    case F::powerwindows: return &v.powerwindows;
-    case F::antihijackfunction: return &v.antihijackfunction;
-    case F::rearming: return &v.rearming;
-    case F::disarmingorvikremotesonly: return &v.disarmingorvikremotesonly;
-    case F::greywiresignalminlength: return &v.greywiresignalminlength;
-    case F::immobiliser: return &v.immobiliser;
-    case F::siren: return &v.siren;
-    case F::inhibitarm: return &v.inhibitarm;
-    case F::hazardblink: return &v.hazardblink;
-    case F::dtrunkcheck: return &v.dtrunkcheck;
-    case F::prealarm_3x: return &v.prealarm_3x;
-    case F::smspowersupplystatus: return &v.smspowersupplystatus;
-    case F::supply_voltage: return &v.supply_voltage;
-    case F::doorsunlockwithtrunk: return &v.doorsunlockwithtrunk;
-    case F::wej_dod: return &v.wej_dod;
-    case F::autorizepa: return &v.autorizepa;
-    case F::canbusignorecode: return &v.canbusignorecode;
-    case F::canlevel:
-    case F::carnumber:
-    case F::batteryvoltdropthreshold: break;
+    case F::OperatingMode: return &v.operatingmode;
+    case F::GreyWireActiveSignal: return &v.greywireactivesignal;
+    case F::HazardLightsMode: return &v.hazardlightsmode;
+    case F::CanBusControl: return &v.canbuscontrol;
+    case F::AudibleConfirmation: return &v.audibleconfirmation;
+    case F::PowerWindows: return &v.powerwindows;
+    case F::AntiHijackFunction: return &v.antihijackfunction;
+    case F::Rearming: return &v.rearming;
+    case F::DisarmingOrvikRemotesOnly: return &v.disarmingorvikremotesonly;
+    case F::GreyWireSignalMinLength: return &v.greywiresignalminlength;
+    case F::Immobiliser: return &v.immobiliser;
+    case F::Siren: return &v.siren;
+    case F::InhibitArm: return &v.inhibitarm;
+    case F::HazardBlink: return &v.hazardblink;
+    case F::DTrunkCheck: return &v.dtrunkcheck;
+    case F::Prealarm3x: return &v.prealarm_3x;
+    case F::SmsPowerSupplyStatus: return &v.smspowersupplystatus;
+    case F::SupplyVoltage: return &v.supply_voltage;
+    case F::DoorsUnlockWithTrunk: return &v.doorsunlockwithtrunk;
+    case F::WejDod: return &v.wej_dod;
+    case F::AutorizePa: return &v.autorizepa;
+    case F::CanBusIgnoreCode: return &v.canbusignorecode;
+    case F::CanLevel:
+    case F::CarNumber:
+    case F::BatteryVoltDropThreshold: break;
     }
     return nullptr;
 }
@@ -93,13 +93,13 @@ std::optional<int64_t> typed_number(const std::string& text)
 bool config_row_exists(ConfigField field, uint32_t fw)
 {
     switch (field) {
-    case F::inhibitarm:
-    case F::hazardblink:
-    case F::dtrunkcheck:
-    case F::prealarm_3x: return fw >= FW_3_80;
-    case F::doorsunlockwithtrunk: return fw >= FW_TRUNK_ROW;
-    case F::wej_dod: return fw >= FW_WHITE_RED_ROW;
-    case F::autorizepa: return fw >= FW_PANIC_ROW;
+    case F::InhibitArm:
+    case F::HazardBlink:
+    case F::DTrunkCheck:
+    case F::Prealarm3x: return fw >= FW_3_80;
+    case F::DoorsUnlockWithTrunk: return fw >= FW_TRUNK_ROW;
+    case F::WejDod: return fw >= FW_WHITE_RED_ROW;
+    case F::AutorizePa: return fw >= FW_PANIC_ROW;
     default: return true;
     }
 }
@@ -148,24 +148,24 @@ void ConfigIo::load_block(int block, const ConfigValues& v)
         controls_.load_option(field, loaded, shown_position(field, loaded, fw));
     };
     switch (block) {
-    case BLOCK_MAIN:
+    case BlockMain:
         for (F field : MAIN_FIELDS)
             set(field);
         break;  // the CAN level follows once its extension is read
-    case BLOCK_FURTHER:
+    case BlockFurther:
         for (F field : FURTHER_FIELDS)
             set(field);
-        controls_.load_entry_text(F::canbusignorecode, std::to_string(v.canbusignorecode));
+        controls_.load_entry_text(F::CanBusIgnoreCode, std::to_string(v.canbusignorecode));
         break;
-    case BLOCK_POWER:
-        set(F::smspowersupplystatus);
+    case BlockPower:
+        set(F::SmsPowerSupplyStatus);
         controls_.load_voltage_text(v.voltage_text);
         break;
-    case BLOCK_VEHICLE:
-        set(F::supply_voltage);
+    case BlockVehicle:
+        set(F::SupplyVoltage);
         controls_.select_vehicle(v.canlevel, v.vehicle_id, true);
         break;
-    case BLOCK_INPUTS:
+    case BlockInputs:
         for (F field : INPUT_FIELDS)
             set(field);
         break;
@@ -183,11 +183,11 @@ bool ConfigIo::load_configuration(LoadSource source)
             return false;
         decode_config_block(image, block, fw, values);
         load_block(block, values);
-        if (block != BLOCK_MAIN)
+        if (block != BlockMain)
             continue;
 
         // The CAN level, after the options of its block.
-        const uint8_t code = image.blocks[BLOCK_MAIN][1];
+        const uint8_t code = image.blocks[BlockMain][1];
         if (!loads_defaults(source) && can_level_needs_extension(code)) {
             // High byte first, as the unit has always been asked.
             if (read_unit_memory(link_, fw, CAN_LEVEL_EXT_HIGH, 1) != MemoryResult::Ok) {
@@ -203,18 +203,18 @@ bool ConfigIo::load_configuration(LoadSource source)
         }
         values.canlevel = decode_can_level(code, image.level_ext_high, image.level_ext_low);
         // The field's change handler selects a vehicle for the new level.
-        controls_.load_entry_text(F::canlevel, std::to_string(values.canlevel));
+        controls_.load_entry_text(F::CanLevel, std::to_string(values.canlevel));
     }
 
     controls_.refresh_change_marks();
-    if (source == LOAD_FROM_UNIT)
+    if (source == LoadFromUnit)
         message(TXT_CONFIG_LOADED);
-    else if (source == LOAD_DEFAULTS)
+    else if (source == LoadDefaults)
         message(TXT_DEFAULTS_LOADED);
     if (update_aux_summary)
         update_aux_summary();
     // The message window holds one text: this one replaces the success message.
-    if (can_level_matches_firmware(values.canlevel, false) != LevelMatch::compatible)
+    if (can_level_matches_firmware(values.canlevel, false) != LevelMatch::Compatible)
         message(TXT_FIRMWARE_LEVEL_MISMATCH);
     return true;
 }
@@ -240,23 +240,23 @@ void ConfigIo::take_block_as_loaded(int block, const ConfigValues& c)
 {
     auto take = [&](F field) { controls_.set_loaded(field, value_of(c, field)); };
     switch (block) {
-    case BLOCK_MAIN:
+    case BlockMain:
         for (F field : MAIN_FIELDS)
             take(field);
         break;
-    case BLOCK_FURTHER:
+    case BlockFurther:
         for (F field : FURTHER_FIELDS)
             take(field);
-        take(F::canbusignorecode);
+        take(F::CanBusIgnoreCode);
         break;
-    case BLOCK_POWER:
-        take(F::smspowersupplystatus);
+    case BlockPower:
+        take(F::SmsPowerSupplyStatus);
         // The field's text was written only when the threshold came from it.
         if (!voltage_selector_fixed(c.supply_voltage))
             controls_.set_loaded_voltage_text(c.voltage_text);
         break;
-    case BLOCK_VEHICLE: take(F::supply_voltage); break;
-    case BLOCK_INPUTS:
+    case BlockVehicle: take(F::SupplyVoltage); break;
+    case BlockInputs:
         for (F field : INPUT_FIELDS)
             take(field);
         break;
@@ -268,29 +268,29 @@ WriteResult ConfigIo::write_configuration()
 {
     const uint32_t fw = facts_.firmware_version;
 
-    const auto level = typed_number(controls_.entry_text(F::canlevel));
+    const auto level = typed_number(controls_.entry_text(F::CanLevel));
     if (!level || !can_level_valid(*level)) {
         message(TXT_CAN_LEVEL_RANGE);
-        return WriteResult::bad_level;
+        return WriteResult::BadLevel;
     }
-    const auto ignore_code = typed_number(controls_.entry_text(F::canbusignorecode));
+    const auto ignore_code = typed_number(controls_.entry_text(F::CanBusIgnoreCode));
     if (!ignore_code || *ignore_code > 255) {
         message(TXT_IGNORE_CODE_RANGE);
-        return WriteResult::bad_ignore_code;
+        return WriteResult::BadIgnoreCode;
     }
     // With "other" the threshold is computed from the voltage field the
     // installer sees; a text without a number would store a threshold nobody
     // typed. (With no selection the field is hidden and not looked at here.)
-    if (controls_.position(F::supply_voltage) == SUPPLY_OTHER) {
+    if (controls_.position(F::SupplyVoltage) == SUPPLY_OTHER) {
         double volts = 0;
         if (!parse_decimal(controls_.voltage_text(), volts)) {
             message(TXT_VOLTAGE_NOT_A_NUMBER);
-            return WriteResult::bad_voltage;
+            return WriteResult::BadVoltage;
         }
     }
     // Only a Save that goes ahead takes the level as loaded: a refused one
     // leaves every mark as it was.
-    controls_.set_loaded(F::canlevel, *level);
+    controls_.set_loaded(F::CanLevel, *level);
 
     ConfigValues c;
     for (F field : MAIN_FIELDS)
@@ -299,8 +299,8 @@ WriteResult ConfigIo::write_configuration()
         *field_slot(c, field) = controls_.position(field);
     for (F field : INPUT_FIELDS)
         *field_slot(c, field) = controls_.position(field);
-    c.smspowersupplystatus = controls_.position(F::smspowersupplystatus);
-    c.supply_voltage = controls_.position(F::supply_voltage);
+    c.smspowersupplystatus = controls_.position(F::SmsPowerSupplyStatus);
+    c.supply_voltage = controls_.position(F::SupplyVoltage);
     c.canlevel = static_cast<uint32_t>(*level);
     c.canbusignorecode = static_cast<int>(*ignore_code);
     c.voltage_text = controls_.voltage_text();
@@ -308,7 +308,7 @@ WriteResult ConfigIo::write_configuration()
     const std::optional<ConfigImage> image = encode_config(c, fw);
     if (!image) {  // both numbers were checked above; kept for safety
         message(TXT_CAN_LEVEL_RANGE);
-        return WriteResult::bad_level;
+        return WriteResult::BadLevel;
     }
 
     for (int block = 0; block < CONFIG_BLOCK_COUNT; ++block) {
@@ -317,14 +317,14 @@ WriteResult ConfigIo::write_configuration()
             continue;
         if (!write_block(*image, block)) {
             message(TXT_WRITE_ERROR);
-            return WriteResult::write_error;
+            return WriteResult::WriteError;
         }
         take_block_as_loaded(block, c);
-        if (block == BLOCK_FURTHER && writes_can_level_extension(fw)) {
+        if (block == BlockFurther && writes_can_level_extension(fw)) {
             if (!write_single(CAN_LEVEL_EXT_LOW, image->level_ext_low) ||
                 !write_single(CAN_LEVEL_EXT_HIGH, image->level_ext_high)) {
                 message(TXT_WRITE_ERROR);
-                return WriteResult::write_error;
+                return WriteResult::WriteError;
             }
         }
     }
@@ -336,35 +336,35 @@ WriteResult ConfigIo::write_configuration()
     if (!link_.is_open()) {
         controls_.mark_save_button();
         message(TXT_WRITE_ERROR);
-        return WriteResult::write_error;
+        return WriteResult::WriteError;
     }
 
     switch (can_level_matches_firmware(*level, true)) {
-    case LevelMatch::compatible: message(TXT_CONFIG_SAVED); return WriteResult::saved;
-    case LevelMatch::declined: return WriteResult::declined;
-    case LevelMatch::change:
+    case LevelMatch::Compatible: message(TXT_CONFIG_SAVED); return WriteResult::Saved;
+    case LevelMatch::Declined: return WriteResult::Declined;
+    case LevelMatch::Change:
         // The unit keeps a level its firmware does not serve until the
         // change happens: the Save button stays marked.
         if (!change_firmware || !change_firmware(*level))
             controls_.mark_save_button();
-        return WriteResult::change_firmware;
+        return WriteResult::ChangeFirmware;
     }
-    return WriteResult::saved;
+    return WriteResult::Saved;
 }
 
 LevelMatch ConfigIo::can_level_matches_firmware(int64_t level, bool ask)
 {
     const char variant = facts_.firmware_variant;
     if (variant == 0 || level == 0)
-        return LevelMatch::compatible;
+        return LevelMatch::Compatible;
     const char group = can_level_group_letter(level);
     if (group == ' ' || group == variant)
-        return LevelMatch::compatible;
+        return LevelMatch::Compatible;
     if (ask && ask_question && ask_question(ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)))
-        return LevelMatch::change;
+        return LevelMatch::Change;
     if (busy_off)
         busy_off();
-    return LevelMatch::declined;
+    return LevelMatch::Declined;
 }
 
 // ------------------------------------------------------------ ValueControls
@@ -375,7 +375,7 @@ ValueControls::ValueControls(uint32_t firmware_version, const VehicleTable& tabl
       firmware_version_(firmware_version)
 {
     positions_.fill(0);
-    positions_[index(F::supply_voltage)] = -1;
+    positions_[index(F::SupplyVoltage)] = -1;
     // The make box starts on the first make, which fills the model list.
     selector.make_changed(0);
     level_text_ = selector.level_text();
@@ -390,10 +390,10 @@ void ValueControls::test(ConfigField field)
 {
     bool differs = false;
     switch (field) {
-    case F::canlevel: differs = read_decimal(level_text_) != loaded_[index(field)]; break;
-    case F::canbusignorecode: differs = read_decimal(ignore_text_) != loaded_[index(field)]; break;
-    case F::carnumber:
-    case F::batteryvoltdropthreshold: return;
+    case F::CanLevel: differs = read_decimal(level_text_) != loaded_[index(field)]; break;
+    case F::CanBusIgnoreCode: differs = read_decimal(ignore_text_) != loaded_[index(field)]; break;
+    case F::CarNumber:
+    case F::BatteryVoltDropThreshold: return;
     default: differs = position(field) != loaded_[index(field)]; break;
     }
     marks_[index(field)] = differs;
@@ -435,7 +435,7 @@ void ValueControls::select_vehicle(int64_t level, uint16_t vehicle_id, bool set_
     selector.select_vehicle(level, vehicle_id, set_text);
     if (set_text) {
         level_text_ = selector.level_text();
-        test(F::canlevel);
+        test(F::CanLevel);
     }
 }
 
@@ -451,14 +451,14 @@ void ValueControls::refresh_change_marks()
 int ValueControls::position(ConfigField field)
 {
     const FieldInfo& info = field_info(field);
-    if (info.kind == FieldKind::radio && !has_row(field))
+    if (info.kind == FieldKind::Radio && !has_row(field))
         return 0;
     return positions_[index(field)];
 }
 
 std::string ValueControls::entry_text(ConfigField field)
 {
-    return field == F::canlevel ? level_text_ : ignore_text_;
+    return field == F::CanLevel ? level_text_ : ignore_text_;
 }
 
 void ValueControls::set_loaded(ConfigField field, int64_t value)
@@ -481,7 +481,7 @@ void ValueControls::choose(ConfigField field, int pos)
 
 void ValueControls::type_entry(ConfigField field, const std::string& text)
 {
-    if (field == F::canlevel) {
+    if (field == F::CanLevel) {
         level_text_ = text;
         selector.level_field_changed(text);
     } else {
@@ -499,13 +499,13 @@ void ValueControls::type_voltage(const std::string& text)
 std::string write_result_text(WriteResult result)
 {
     switch (result) {
-    case WriteResult::bad_level: return ui_text(TXT_CAN_LEVEL_RANGE);
-    case WriteResult::bad_ignore_code: return ui_text(TXT_IGNORE_CODE_RANGE);
-    case WriteResult::bad_voltage: return ui_text(TXT_VOLTAGE_NOT_A_NUMBER);
-    case WriteResult::write_error: return ui_text(TXT_WRITE_ERROR);
-    case WriteResult::saved:
-    case WriteResult::declined:
-    case WriteResult::change_firmware: return ui_text(TXT_CONFIG_SAVED);
+    case WriteResult::BadLevel: return ui_text(TXT_CAN_LEVEL_RANGE);
+    case WriteResult::BadIgnoreCode: return ui_text(TXT_IGNORE_CODE_RANGE);
+    case WriteResult::BadVoltage: return ui_text(TXT_VOLTAGE_NOT_A_NUMBER);
+    case WriteResult::WriteError: return ui_text(TXT_WRITE_ERROR);
+    case WriteResult::Saved:
+    case WriteResult::Declined:
+    case WriteResult::ChangeFirmware: return ui_text(TXT_CONFIG_SAVED);
     }
     return {};
 }

@@ -25,16 +25,16 @@
 namespace qv {
 
 enum LoadSource : int {
-    LOAD_FROM_UNIT = 0,  // the tools panel's "Load"
-    LOAD_DEFAULTS = 1,   // "Default settings": the built-in image, the unit is not read
-    LOAD_SILENT = 2,     // the first load after identification: no success message
-    LOAD_PREPARED = 3,   // the built-in image for pages prepared without a unit: no message
+    LoadFromUnit = 0,  // the tools panel's "Load"
+    LoadDefaults = 1,  // "Default settings": the built-in image, the unit is not read
+    LoadSilent = 2,    // the first load after identification: no success message
+    LoadPrepared = 3,  // the built-in image for pages prepared without a unit: no message
 };
 
 // Whether a load takes the built-in image instead of reading the unit.
 constexpr bool loads_defaults(LoadSource source)
 {
-    return source == LOAD_DEFAULTS || source == LOAD_PREPARED;
+    return source == LoadDefaults || source == LoadPrepared;
 }
 
 // The controls of the settings pages as the load, write and file code see
@@ -84,17 +84,17 @@ public:
 };
 
 // The result of checking the unit's firmware variant against a CAN level.
-enum class LevelMatch { compatible, declined, change };
+enum class LevelMatch { Compatible, Declined, Change };
 
 // What write_configuration did, for callers and tests that want to know.
 enum class WriteResult {
-    bad_level,        // the CAN level text was refused; nothing written
-    bad_ignore_code,  // the ignore code text was refused; nothing written
-    bad_voltage,      // the voltage field holds no number; nothing written
-    write_error,      // a block failed; the ones before it stay written
-    saved,            // written, firmware suits the level
-    declined,         // written, firmware does not suit and was not changed
-    change_firmware,  // written, the user agreed to change the firmware
+    BadLevel,        // the CAN level text was refused; nothing written
+    BadIgnoreCode,   // the ignore code text was refused; nothing written
+    BadVoltage,      // the voltage field holds no number; nothing written
+    WriteError,      // a block failed; the ones before it stay written
+    Saved,           // written, firmware suits the level
+    Declined,        // written, firmware does not suit and was not changed
+    ChangeFirmware,  // written, the user agreed to change the firmware
 };
 
 // The text the user was shown for each ending.
@@ -122,7 +122,7 @@ public:
     std::function<void(const std::string& text)> show_message;
     std::function<bool(const std::string& text)> ask_question;
     std::function<void()> busy_off;
-    // The firmware change by the catalogue (CATALOGUE_MATCH_UNIT) for the
+    // The firmware change by the catalogue (CatalogueMatchUnit) for the
     // level just written, after the user agreed to it. True when a flash
     // was started; otherwise the change has said why it could not happen.
     std::function<bool(int64_t can_level)> change_firmware;

@@ -101,10 +101,10 @@ ConfigImage default_config_image()
     const uint8_t further[] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     const uint8_t power[] = {0x01, 0x00, 0x00, 0x00};
     const uint8_t vehicle[] = {0xFF, 0x00, 0xFF, 0xFF, 0x00};
-    std::copy(std::begin(main), std::end(main), image.blocks[BLOCK_MAIN].begin());
-    std::copy(std::begin(further), std::end(further), image.blocks[BLOCK_FURTHER].begin());
-    std::copy(std::begin(power), std::end(power), image.blocks[BLOCK_POWER].begin());
-    std::copy(std::begin(vehicle), std::end(vehicle), image.blocks[BLOCK_VEHICLE].begin());
+    std::copy(std::begin(main), std::end(main), image.blocks[BlockMain].begin());
+    std::copy(std::begin(further), std::end(further), image.blocks[BlockFurther].begin());
+    std::copy(std::begin(power), std::end(power), image.blocks[BlockPower].begin());
+    std::copy(std::begin(vehicle), std::end(vehicle), image.blocks[BlockVehicle].begin());
     return image;  // block 0x3DE: 00 00 00
 }
 
@@ -112,7 +112,7 @@ void decode_config_block(const ConfigImage& image, int block, uint32_t fw, Confi
 {
     const auto b = image.block(block);
     switch (block) {
-    case BLOCK_MAIN:
+    case BlockMain:
         v.operatingmode = b[0];
         v.canlevel = decode_can_level(b[1], image.level_ext_high, image.level_ext_low);
         v.greywireactivesignal = b[2];
@@ -122,7 +122,7 @@ void decode_config_block(const ConfigImage& image, int block, uint32_t fw, Confi
         v.powerwindows = b[6];
         v.antihijackfunction = b[7];
         break;  // byte 8 is not read
-    case BLOCK_FURTHER:
+    case BlockFurther:
         v.rearming = b[0] > 4 ? 0 : b[0];
         v.disarmingorvikremotesonly = b[1] > 3 ? 3 : b[1];
         v.canbusignorecode = b[2];
@@ -135,16 +135,16 @@ void decode_config_block(const ConfigImage& image, int block, uint32_t fw, Confi
         v.dtrunkcheck = b[9];
         v.prealarm_3x = b[10];  // above 1 it shows "No" but keeps its byte
         break;
-    case BLOCK_POWER:
+    case BlockPower:
         v.smspowersupplystatus = b[0];
         // bytes 1 and 2 are copies of 0x20D and 0x20E, not read
         v.voltage_text = decode_threshold(b[3], fw);
         break;
-    case BLOCK_VEHICLE:
+    case BlockVehicle:
         v.supply_voltage = b[0];
         v.vehicle_id = static_cast<uint16_t>(b[2] << 8 | b[3]);
         break;
-    case BLOCK_INPUTS:
+    case BlockInputs:
         v.doorsunlockwithtrunk = b[0] > 1 ? 0 : b[0];
         v.wej_dod = b[1];
         v.autorizepa = b[2] > 1 ? 0 : b[2];
@@ -170,7 +170,7 @@ std::optional<ConfigImage> encode_config(const ConfigValues& c, uint32_t fw)
         return std::nullopt;
 
     ConfigImage image;
-    auto main = image.block(BLOCK_MAIN);
+    auto main = image.block(BlockMain);
     main[0] = option_byte(c.operatingmode);
     main[1] = level->code;
     main[2] = option_byte(c.greywireactivesignal);
@@ -181,7 +181,7 @@ std::optional<ConfigImage> encode_config(const ConfigValues& c, uint32_t fw)
     main[7] = option_byte(c.antihijackfunction);
     main[8] = 1;
 
-    auto further = image.block(BLOCK_FURTHER);
+    auto further = image.block(BlockFurther);
     further[0] = option_byte(c.rearming);
     further[1] = option_byte(c.disarmingorvikremotesonly);
     further[2] = static_cast<uint8_t>(c.canbusignorecode);
@@ -197,20 +197,20 @@ std::optional<ConfigImage> encode_config(const ConfigValues& c, uint32_t fw)
     image.level_ext_low = level->ext_low;
     image.level_ext_high = level->ext_high;
 
-    auto power = image.block(BLOCK_POWER);
+    auto power = image.block(BlockPower);
     power[0] = option_byte(c.smspowersupplystatus);
     power[1] = further[1];
     power[2] = further[2];
     power[3] = encode_threshold(threshold_volts(c.supply_voltage, c.voltage_text), fw);
 
-    auto vehicle = image.block(BLOCK_VEHICLE);
+    auto vehicle = image.block(BlockVehicle);
     vehicle[0] = option_byte(c.supply_voltage);
     vehicle[1] = 0;
     vehicle[2] = static_cast<uint8_t>(c.vehicle_id >> 8);
     vehicle[3] = static_cast<uint8_t>(c.vehicle_id & 0xFF);
     vehicle[4] = 0;
 
-    auto inputs = image.block(BLOCK_INPUTS);
+    auto inputs = image.block(BlockInputs);
     inputs[0] = radio_byte(c.doorsunlockwithtrunk);
     inputs[1] = option_byte(c.wej_dod);
     inputs[2] = radio_byte(c.autorizepa);

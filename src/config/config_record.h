@@ -35,11 +35,11 @@ struct ConfigBlockInfo {
 };
 
 enum ConfigBlockIndex : int {
-    BLOCK_MAIN = 0,     // 0x200
-    BLOCK_FURTHER = 1,  // 0x20C
-    BLOCK_POWER = 2,    // 0x21C
-    BLOCK_VEHICLE = 3,  // 0x2C6
-    BLOCK_INPUTS = 4,   // 0x3DE
+    BlockMain = 0,     // 0x200
+    BlockFurther = 1,  // 0x20C
+    BlockPower = 2,    // 0x21C
+    BlockVehicle = 3,  // 0x2C6
+    BlockInputs = 4,   // 0x3DE
 };
 constexpr int CONFIG_BLOCK_COUNT = 5;
 constexpr ConfigBlockInfo CONFIG_BLOCKS[CONFIG_BLOCK_COUNT] = {
@@ -148,7 +148,7 @@ std::string decode_threshold(uint8_t byte, uint32_t firmware_version);
 // of 0xFFFF, which matches no vehicle.
 ConfigImage default_config_image();
 
-// Decode one block (BLOCK_MAIN uses the extension bytes of the image when
+// Decode one block (BlockMain uses the extension bytes of the image when
 // its code byte is FE) into the fields it holds; other fields are left alone.
 void decode_config_block(const ConfigImage& image, int block, uint32_t firmware_version,
                          ConfigValues& values);

@@ -51,52 +51,53 @@ std::vector<ConfigRow> config_rows(uint32_t fw)
         rows.push_back(row);
     };
     auto option = [&](int page, F field, TextId caption) {
-        add(page, RowKind::option, field, caption, page == 1 || page2);
+        add(page, RowKind::Option, field, caption, page == 1 || page2);
     };
 
-    option(1, F::operatingmode, TXT_ROW_OPERATING_MODE);
-    add(1, RowKind::vehicle, F::carnumber, TXT_ROW_VEHICLE_TYPE, true);
-    add(1, RowKind::can_level, F::canlevel, TXT_ROW_CAN_LEVEL, true);
-    option(1, F::greywireactivesignal, TXT_ROW_GREY_WIRE);
-    option(1, F::greywiresignalminlength, TXT_ROW_IN1_TIME);
-    option(1, F::hazardlightsmode, TXT_ROW_HAZARD_MODE);
-    option(1, F::canbuscontrol, TXT_ROW_CAN_CONTROL);
-    option(1, F::audibleconfirmation, TXT_ROW_AUDIBLE);
+    option(1, F::OperatingMode, TXT_ROW_OPERATING_MODE);
+    add(1, RowKind::Vehicle, F::CarNumber, TXT_ROW_VEHICLE_TYPE, true);
+    add(1, RowKind::CanLevel, F::CanLevel, TXT_ROW_CAN_LEVEL, true);
+    option(1, F::GreyWireActiveSignal, TXT_ROW_GREY_WIRE);
+    option(1, F::GreyWireSignalMinLength, TXT_ROW_IN1_TIME);
+    option(1, F::HazardLightsMode, TXT_ROW_HAZARD_MODE);
+    option(1, F::CanBusControl, TXT_ROW_CAN_CONTROL);
+    option(1, F::AudibleConfirmation, TXT_ROW_AUDIBLE);
     // The same byte: on/off before 3.80, pulse lengths from it.
-    option(1, F::powerwindows, page2 ? TXT_ROW_PULSE_LENGTH : TXT_ROW_POWER_WINDOWS);
-    option(1, F::rearming, TXT_ROW_REARMING);
-    option(1, F::disarmingorvikremotesonly, TXT_ROW_REMOTE_AUTH);
+    option(1, F::PowerWindows, page2 ? TXT_ROW_PULSE_LENGTH : TXT_ROW_POWER_WINDOWS);
+    option(1, F::Rearming, TXT_ROW_REARMING);
+    option(1, F::DisarmingOrvikRemotesOnly, TXT_ROW_REMOTE_AUTH);
     // The ignore code moved to the head of page 2 when that page came.
     if (!page2)
-        add(1, RowKind::ignore_code, F::canbusignorecode, TXT_ROW_IGNORE_CODE, true);
-    option(1, F::antihijackfunction, TXT_ROW_ANTI_HIJACK);
-    add(1, RowKind::aux_summary, F::operatingmode, TXT_ROW_AUX_CONFIG, true);
-    option(1, F::immobiliser, TXT_ROW_IMMOBILIZER);
-    option(1, F::siren, TXT_ROW_SIREN);
-    add(1, RowKind::power_status, F::smspowersupplystatus, TXT_ROW_POWER_STATUS, true);
+        add(1, RowKind::IgnoreCode, F::CanBusIgnoreCode, TXT_ROW_IGNORE_CODE, true);
+    option(1, F::AntiHijackFunction, TXT_ROW_ANTI_HIJACK);
+    add(1, RowKind::AuxSummary, F::OperatingMode, TXT_ROW_AUX_CONFIG, true);
+    option(1, F::Immobiliser, TXT_ROW_IMMOBILIZER);
+    option(1, F::Siren, TXT_ROW_SIREN);
+    add(1, RowKind::PowerStatus, F::SmsPowerSupplyStatus, TXT_ROW_POWER_STATUS, true);
 
     if (page2)
-        add(2, RowKind::ignore_code, F::canbusignorecode, TXT_ROW_IGNORE_CODE, true);
-    option(2, F::inhibitarm, TXT_ROW_INHIBIT_ARM);
-    option(2, F::hazardblink, TXT_ROW_HAZARD_BLINK);
-    option(2, F::dtrunkcheck, TXT_ROW_TRUNK_CHECK);
-    add(2, RowKind::pair, F::doorsunlockwithtrunk, TXT_ROW_TRUNK_DISARM,
-        config_row_exists(F::doorsunlockwithtrunk, fw));
-    add(2, RowKind::pair, F::prealarm_3x, TXT_ROW_PREALARM, config_row_exists(F::prealarm_3x, fw));
+        add(2, RowKind::IgnoreCode, F::CanBusIgnoreCode, TXT_ROW_IGNORE_CODE, true);
+    option(2, F::InhibitArm, TXT_ROW_INHIBIT_ARM);
+    option(2, F::HazardBlink, TXT_ROW_HAZARD_BLINK);
+    option(2, F::DTrunkCheck, TXT_ROW_TRUNK_CHECK);
+    add(2, RowKind::Pair, F::DoorsUnlockWithTrunk, TXT_ROW_TRUNK_DISARM,
+        config_row_exists(F::DoorsUnlockWithTrunk, fw));
+    add(2, RowKind::Pair, F::Prealarm3x, TXT_ROW_PREALARM, config_row_exists(F::Prealarm3x, fw));
     // Page 2 keeps a place for the white-red row before the firmware has it.
-    add(2, RowKind::option, F::wej_dod, TXT_ROW_ADDITIONAL_INPUT, config_row_exists(F::wej_dod, fw),
+    add(2, RowKind::Option, F::WejDod, TXT_ROW_ADDITIONAL_INPUT, config_row_exists(F::WejDod, fw),
         page2);
-    add(2, RowKind::pair, F::autorizepa, TXT_ROW_AUTHORIZE_PA, config_row_exists(F::autorizepa, fw));
+    add(2, RowKind::Pair, F::AutorizePa, TXT_ROW_AUTHORIZE_PA,
+        config_row_exists(F::AutorizePa, fw));
     return rows;
 }
 
 std::string row_caption_text(const ConfigRow& row)
 {
     switch (row.kind) {
-    case RowKind::vehicle:
+    case RowKind::Vehicle:
         // The text carries its own number ("2. Vehicle type:").
         return without_number(ui_text(row.caption));
-    case RowKind::can_level: return without_number(format_text(row.caption, {row.number, ""}));
+    case RowKind::CanLevel: return without_number(format_text(row.caption, {row.number, ""}));
     default: return ui_text(row.caption);
     }
 }

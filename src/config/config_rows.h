@@ -22,20 +22,20 @@
 namespace qv {
 
 enum class RowKind {
-    option,        // a combo box of the field's option list
-    pair,          // a pair of radio buttons (the option list's order)
-    vehicle,       // row 2: make and model (the field is carnumber)
-    can_level,     // row 3: the CAN level entry (canlevel)
-    ignore_code,   // the CAN ignore code entry (canbusignorecode)
-    aux_summary,   // the AUX configuration read from the unit: no field of the record
-    power_status,  // smspowersupplystatus, with the supply selector and the voltage field
+    Option,       // a combo box of the field's Option list
+    Pair,         // a Pair of radio buttons (the Option list's order)
+    Vehicle,      // row 2: make and model (the field is carnumber)
+    CanLevel,     // row 3: the CAN level entry (canlevel)
+    IgnoreCode,   // the CAN ignore code entry (canbusignorecode)
+    AuxSummary,   // the AUX configuration read from the unit: no field of the record
+    PowerStatus,  // smspowersupplystatus, with the supply selector and the voltage field
 };
 
 struct ConfigRow {
     int number = 0;  // as the caption shows it; 0 for a row without a number
     int page = 1;    // 1 or 2
-    RowKind kind = RowKind::option;
-    ConfigField field = ConfigField::operatingmode;  // meaningless for aux_summary
+    RowKind kind = RowKind::Option;
+    ConfigField field = ConfigField::OperatingMode;  // meaningless for aux_summary
     TextId caption{0};
     bool exists = true;  // shown on this firmware
 };

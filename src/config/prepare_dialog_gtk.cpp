@@ -32,9 +32,9 @@ GtkWidget* caption(const char* text)
 std::string refusal(const std::string& text, const PreparedVersionCheck& check)
 {
     switch (check.verdict) {
-    case PreparedVersion::known: return {};
-    case PreparedVersion::unreadable: return format_text(TXT_PREPARE_VERSION_UNREADABLE, {text});
-    case PreparedVersion::unknown:
+    case PreparedVersion::Known: return {};
+    case PreparedVersion::Unreadable: return format_text(TXT_PREPARE_VERSION_UNREADABLE, {text});
+    case PreparedVersion::Unknown:
         return format_text(
             TXT_PREPARE_VERSION_UNKNOWN,
             {firmware_version_text(check.firmware_version), firmware_version_text(FW_OLDEST_KNOWN),
@@ -107,7 +107,7 @@ std::optional<PreparedChoice> run_prepare_dialog(const std::vector<uint32_t>& ve
     while (dialog.wait(events, clock, DIALOG_TURN_MS) == ModalWindow::Answer::Accept) {
         const std::string text = gtk_entry_get_text(GTK_ENTRY(version_entry));
         const PreparedVersionCheck check = check_prepared_version(text);
-        if (check.verdict == PreparedVersion::known) {
+        if (check.verdict == PreparedVersion::Known) {
             const int letter = gtk_combo_box_get_active(GTK_COMBO_BOX(variant));
             return PreparedChoice{check.firmware_version, letter == 1 ? 'B' : 'A'};
         }

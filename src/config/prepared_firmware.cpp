@@ -62,9 +62,9 @@ PreparedVersionCheck check_prepared_version(std::string_view text)
 {
     const std::optional<uint32_t> version = read_firmware_version_text(text);
     if (!version)
-        return {PreparedVersion::unreadable, 0};
+        return {PreparedVersion::Unreadable, 0};
     const bool known = *version >= FW_OLDEST_KNOWN && *version <= FW_NEWEST_KNOWN;
-    return {known ? PreparedVersion::known : PreparedVersion::unknown, *version};
+    return {known ? PreparedVersion::Known : PreparedVersion::Unknown, *version};
 }
 
 std::vector<uint32_t> prepared_version_choices(const FirmwareCatalogue& catalogue)

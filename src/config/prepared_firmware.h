@@ -24,13 +24,13 @@ namespace qv {
 std::optional<uint32_t> read_firmware_version_text(std::string_view text);
 
 enum class PreparedVersion {
-    known,       // readable and within the firmware the program knows
-    unreadable,  // not a version
-    unknown,     // a version outside FW_OLDEST_KNOWN .. FW_NEWEST_KNOWN
+    Known,       // readable and within the firmware the program knows
+    Unreadable,  // not a version
+    Unknown,     // a version outside FW_OLDEST_KNOWN .. FW_NEWEST_KNOWN
 };
 
 struct PreparedVersionCheck {
-    PreparedVersion verdict = PreparedVersion::unreadable;
+    PreparedVersion verdict = PreparedVersion::Unreadable;
     uint32_t firmware_version = 0;  // set when the text was readable
 };
 PreparedVersionCheck check_prepared_version(std::string_view text);

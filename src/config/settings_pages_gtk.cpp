@@ -125,30 +125,29 @@ void SettingsPages::build_rows(GtkWidget* page, int page_number, int& row)
             continue;
         }
         switch (r.kind) {
-        case RowKind::option: option_row(page, r.field, r.caption, row); break;
-        case RowKind::pair: {
+        case RowKind::Option: option_row(page, r.field, r.caption, row); break;
+        case RowKind::Pair: {
             const auto options = option_list(r.field, firmware_version_);
-            const PairOrder order = !options.empty() && options.front() == "Yes"
-                                        ? PairOrder::YES_NO
-                                        : PairOrder::NO_YES;
+            const PairOrder order =
+                !options.empty() && options.front() == "Yes" ? PairOrder::YesNo : PairOrder::NoYes;
             pair_row(page, r.field, r.caption, order, row);
             break;
         }
-        case RowKind::vehicle: build_vehicle_row(page, row); break;
-        case RowKind::can_level: build_level_row(page, row); break;
-        case RowKind::ignore_code: ignore_code_row(page, r.caption, row); break;
-        case RowKind::aux_summary: aux_summary_row(page, r.caption, row); break;
-        case RowKind::power_status: status_row(page, r.caption, row); break;
+        case RowKind::Vehicle: build_vehicle_row(page, row); break;
+        case RowKind::CanLevel: build_level_row(page, row); break;
+        case RowKind::IgnoreCode: ignore_code_row(page, r.caption, row); break;
+        case RowKind::AuxSummary: aux_summary_row(page, r.caption, row); break;
+        case RowKind::PowerStatus: status_row(page, r.caption, row); break;
         }
     }
 }
 
 void SettingsPages::build_hidden_controls()
 {
-    for (F field : {F::inhibitarm, F::hazardblink, F::dtrunkcheck, F::wej_dod})
+    for (F field : {F::InhibitArm, F::HazardBlink, F::DTrunkCheck, F::WejDod})
         if (!fields_[index(field)].combo)
             hidden_option(field);
-    for (F field : {F::doorsunlockwithtrunk, F::prealarm_3x, F::autorizepa})
+    for (F field : {F::DoorsUnlockWithTrunk, F::Prealarm3x, F::AutorizePa})
         if (!fields_[index(field)].radios[0])
             hidden_pair(field);
 }
@@ -223,7 +222,7 @@ GtkWidget* SettingsPages::number_entry(GtkWidget* row, int width)
 void SettingsPages::ignore_code_row(GtkWidget* page, TextId text_id, int& row)
 {
     GtkWidget* box = row_box(page);
-    fields_[index(F::canbusignorecode)].caption = kit_.numbered_caption(box, ui_text(text_id), row);
+    fields_[index(F::CanBusIgnoreCode)].caption = kit_.numbered_caption(box, ui_text(text_id), row);
     ignore_code_field = number_entry(box, NUMBER_ENTRY_WIDTH);
     g_signal_connect(ignore_code_field, "changed", G_CALLBACK(on_ignore_changed), this);
 }
@@ -247,9 +246,9 @@ void SettingsPages::aux_summary_row(GtkWidget* page, TextId text_id, int& row)
 void SettingsPages::status_row(GtkWidget* page, TextId text_id, int& row)
 {
     GtkWidget* box = row_box(page);
-    fields_[index(F::smspowersupplystatus)].caption =
+    fields_[index(F::SmsPowerSupplyStatus)].caption =
         kit_.numbered_caption(box, ui_text(text_id), row);
-    GtkWidget* status = new_option_combo(F::smspowersupplystatus, STATUS_COMBO_WIDTH);
+    GtkWidget* status = new_option_combo(F::SmsPowerSupplyStatus, STATUS_COMBO_WIDTH);
     gtk_box_pack_start(GTK_BOX(box), status, FALSE, FALSE, 0);
     gtk_widget_show(status);
 
@@ -258,7 +257,7 @@ void SettingsPages::status_row(GtkWidget* page, TextId text_id, int& row)
     voltage_box = gtk_hbox_new(FALSE, ROW_SPACING);
     gtk_widget_set_no_show_all(voltage_box, TRUE);
     gtk_box_pack_start(GTK_BOX(box), voltage_box, FALSE, FALSE, 0);
-    GtkWidget* supply = new_option_combo(F::supply_voltage, SUPPLY_COMBO_WIDTH);
+    GtkWidget* supply = new_option_combo(F::SupplyVoltage, SUPPLY_COMBO_WIDTH);
     gtk_box_pack_start(GTK_BOX(voltage_box), supply, FALSE, FALSE, 0);
     gtk_widget_show(supply);
     voltage_field = number_entry(voltage_box, VOLTAGE_ENTRY_WIDTH);
@@ -299,16 +298,16 @@ void SettingsPages::test_field(ConfigField field, SaveMark& save)
 {
     const FieldControl& control = fields_[index(field)];
     switch (field) {
-    case F::canlevel:
+    case F::CanLevel:
         if (can_level_field)
             check_number_entry(can_level_field, control.loaded, save);
         return;
-    case F::canbusignorecode:
+    case F::CanBusIgnoreCode:
         if (ignore_code_field)
             check_number_entry(ignore_code_field, control.loaded, save);
         return;
-    case F::carnumber:
-    case F::batteryvoltdropthreshold: return;
+    case F::CarNumber:
+    case F::BatteryVoltDropThreshold: return;
     default: break;
     }
     if (control.combo)
@@ -325,8 +324,8 @@ void SettingsPages::test_voltage(SaveMark& save)
 
 void SettingsPages::update_supply_widgets()
 {
-    GtkWidget* status = combo(F::smspowersupplystatus);
-    GtkWidget* supply = combo(F::supply_voltage);
+    GtkWidget* status = combo(F::SmsPowerSupplyStatus);
+    GtkWidget* supply = combo(F::SupplyVoltage);
     if (!status || !supply)
         return;
     const bool low_battery = gtk_combo_box_get_active(GTK_COMBO_BOX(status)) == 2;
@@ -338,7 +337,7 @@ void SettingsPages::update_supply_widgets()
 void SettingsPages::on_combo_changed(GtkComboBox*, gpointer data)
 {
     auto* d = static_cast<HandlerData*>(data);
-    if (d->field == F::smspowersupplystatus || d->field == F::supply_voltage)
+    if (d->field == F::SmsPowerSupplyStatus || d->field == F::SupplyVoltage)
         d->pages->update_supply_widgets();
     d->pages->test_field(d->field, d->pages->save_mark);
 }
@@ -354,13 +353,13 @@ void SettingsPages::on_level_changed(GtkEditable* entry, gpointer self)
     auto* pages = static_cast<SettingsPages*>(self);
     if (pages->selector_)
         pages->selector_->level_field_changed(gtk_entry_get_text(GTK_ENTRY(entry)));
-    pages->test_field(F::canlevel, pages->save_mark);
+    pages->test_field(F::CanLevel, pages->save_mark);
 }
 
 void SettingsPages::on_ignore_changed(GtkEditable*, gpointer self)
 {
     auto* pages = static_cast<SettingsPages*>(self);
-    pages->test_field(F::canbusignorecode, pages->save_mark);
+    pages->test_field(F::CanBusIgnoreCode, pages->save_mark);
 }
 
 void SettingsPages::on_voltage_changed(GtkEditable*, gpointer self)
@@ -403,7 +402,7 @@ void SettingsPages::load_option(ConfigField field, int loaded_value, int pos)
         block(control.combo, control.handler);
         gtk_combo_box_set_active(GTK_COMBO_BOX(control.combo), pos);
         unblock(control.combo, control.handler);
-        if (field == F::smspowersupplystatus || field == F::supply_voltage)
+        if (field == F::SmsPowerSupplyStatus || field == F::SupplyVoltage)
             update_supply_widgets();
         // The control shows its value in the default colours.
         check_combo(control.combo, pos, no_mark_);
@@ -422,7 +421,7 @@ void SettingsPages::load_option(ConfigField field, int loaded_value, int pos)
 
 void SettingsPages::load_entry_text(ConfigField field, const std::string& text)
 {
-    GtkWidget* entry = field == F::canlevel ? can_level_field : ignore_code_field;
+    GtkWidget* entry = field == F::CanLevel ? can_level_field : ignore_code_field;
     if (!entry)
         return;
     // Its change handler runs against the previous loaded value.
@@ -461,7 +460,7 @@ int SettingsPages::position(ConfigField field)
 
 std::string SettingsPages::entry_text(ConfigField field)
 {
-    GtkWidget* entry = field == F::canlevel ? can_level_field : ignore_code_field;
+    GtkWidget* entry = field == F::CanLevel ? can_level_field : ignore_code_field;
     return entry ? gtk_entry_get_text(GTK_ENTRY(entry)) : "";
 }
 
@@ -529,7 +528,7 @@ bool SettingsPages::load_configuration(LoadSource source)
         return false;
     if (without_unit_ && !loads_defaults(source))
         return false;
-    const bool busy = source != LOAD_SILENT;
+    const bool busy = source != LoadSilent;
     if (busy && busy_on)
         busy_on();
     const bool ok = config_io().load_configuration(source);
@@ -542,7 +541,7 @@ WriteResult SettingsPages::write_configuration()
 {
     // A programmer may be open, but no unit has answered.
     if (!settings_notebook || without_unit_)
-        return WriteResult::write_error;
+        return WriteResult::WriteError;
     if (busy_on)
         busy_on();
     const WriteResult result = config_io().write_configuration();

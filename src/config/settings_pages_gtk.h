@@ -70,11 +70,11 @@ public:
     uint32_t firmware_version() const { return settings_notebook ? firmware_version_ : 0; }
 
     // --- Entry points (each does nothing while the pages are not built).
-    // The tools panel's "Load" (LOAD_FROM_UNIT), "Default settings"
-    // (LOAD_DEFAULTS) and the identification's silent load. Pages without a
-    // unit take only the defaults (LOAD_DEFAULTS, LOAD_PREPARED).
+    // The tools panel's "Load" (LoadFromUnit), "Default settings"
+    // (LoadDefaults) and the identification's silent load. Pages without a
+    // unit take only the defaults (LoadDefaults, LoadPrepared).
     bool load_configuration(LoadSource source);
-    void restore_defaults() { load_configuration(LOAD_DEFAULTS); }
+    void restore_defaults() { load_configuration(LoadDefaults); }
     // The tools panel's "Save"; write_error without writing for pages
     // without a unit.
     WriteResult write_configuration();
@@ -114,7 +114,7 @@ public:
     // Hooks, set by the application; an empty one does nothing.
     std::function<void()> busy_on;
     std::function<void()> busy_off;
-    // change_firmware with CATALOGUE_MATCH_UNIT for the level just written.
+    // change_firmware with CatalogueMatchUnit for the level just written.
     // True when a flash was started.
     std::function<bool(int64_t can_level)> on_change_firmware;
     // Sets aux_summary_label from the unit after each load.

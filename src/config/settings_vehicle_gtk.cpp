@@ -21,7 +21,7 @@ void SettingsPages::build_vehicle_row(GtkWidget* page, int& row)
     // The caption carries its own number ("2. Vehicle type:"); the counter
     // advances all the same.
     const std::string text = std::string("  ") + ui_text(TXT_ROW_VEHICLE_TYPE);
-    fields_[static_cast<size_t>(ConfigField::carnumber)].caption = kit_.caption(box, text.c_str());
+    fields_[static_cast<size_t>(ConfigField::CarNumber)].caption = kit_.caption(box, text.c_str());
     ++row;
 
     make_combo = gtk_combo_box_text_new();
@@ -47,7 +47,7 @@ void SettingsPages::build_level_row(GtkWidget* page, int& row)
     GtkWidget* box = row_box(page);
     // Empty until a model has been selected once.
     level_caption = kit_.caption(box, "");
-    fields_[static_cast<size_t>(ConfigField::canlevel)].caption = level_caption;
+    fields_[static_cast<size_t>(ConfigField::CanLevel)].caption = level_caption;
     level_row_number_ = row++;
     can_level_field = number_entry(box, NUMBER_ENTRY_WIDTH);
     g_signal_connect(can_level_field, "changed", G_CALLBACK(on_level_changed), this);

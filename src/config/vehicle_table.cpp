@@ -34,20 +34,20 @@ namespace {
 
 // Columns of a row, tab-separated.
 enum Column {
-    COL_MAKE,
-    COL_NAME,
-    COL_VARIANT,
-    COL_YEARS,
-    COL_LEVEL,
-    COL_ALT_LEVEL,
-    COL_ID,
-    COL_MIN_FIRMWARE,
-    COL_NOTE_PL,
-    COL_NOTE_EN,
-    COL_NOTE_RU,
-    COLUMN_COUNT
+    ColMake,
+    ColName,
+    ColVariant,
+    ColYears,
+    ColLevel,
+    ColAltLevel,
+    ColId,
+    ColMinFirmware,
+    ColNotePl,
+    ColNoteEn,
+    ColNoteRu,
+    ColumnCount
 };
-constexpr const char* COLUMN_NAMES[COLUMN_COUNT] = {
+constexpr const char* COLUMN_NAMES[ColumnCount] = {
     "make", "name",         "variant", "years",   "level",  "alt_level",
     "id",   "min_firmware", "note_pl", "note_en", "note_ru"};
 
@@ -106,33 +106,33 @@ VehicleParseResult parse_vehicle_table(std::string_view text)
         if (!valid_utf8(line))
             return fail(line_no, "not UTF-8 text");
 
-        std::string_view cols[COLUMN_COUNT];
+        std::string_view cols[ColumnCount];
         size_t n = 0;
         for (size_t start = 0;;) {
             const size_t tab = line.find('\t', start);
-            if (n == COLUMN_COUNT)
+            if (n == ColumnCount)
                 return fail(line_no, "more than 11 columns");
             cols[n++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
             if (tab == std::string_view::npos)
                 break;
             start = tab + 1;
         }
-        if (n != COLUMN_COUNT)
+        if (n != ColumnCount)
             return fail(line_no, "fewer than 11 columns");
-        for (size_t c = 0; c < COLUMN_COUNT; ++c)
+        for (size_t c = 0; c < ColumnCount; ++c)
             for (char ch : cols[c])
                 if (static_cast<unsigned char>(ch) < 0x20)
                     return fail(line_no, std::string("control character in ") + COLUMN_NAMES[c]);
-        if (cols[COL_MAKE].empty())
+        if (cols[ColMake].empty())
             return fail(line_no, "empty make");
-        if (cols[COL_NAME].empty())
+        if (cols[ColName].empty())
             return fail(line_no, "empty name");
 
         VehicleModel model;
-        model.name = cols[COL_NAME];
-        model.variant = cols[COL_VARIANT];
-        model.years = optional_text(cols[COL_YEARS]);
-        const Column sixteen_bit[] = {COL_LEVEL, COL_ALT_LEVEL, COL_ID};
+        model.name = cols[ColName];
+        model.variant = cols[ColVariant];
+        model.years = optional_text(cols[ColYears]);
+        const Column sixteen_bit[] = {ColLevel, ColAltLevel, ColId};
         uint16_t* targets[] = {&model.level, &model.alt_level, &model.vehicle_id};
         for (size_t k = 0; k < 3; ++k) {
             const auto value = parse_number(cols[sixteen_bit[k]]);
@@ -141,22 +141,22 @@ VehicleParseResult parse_vehicle_table(std::string_view text)
                             std::string("bad ") + COLUMN_NAMES[sixteen_bit[k]] + " (0-65535)");
             *targets[k] = static_cast<uint16_t>(*value);
         }
-        const auto firmware = parse_number(cols[COL_MIN_FIRMWARE]);
+        const auto firmware = parse_number(cols[ColMinFirmware]);
         if (!firmware || *firmware > 0xFFFFFFFFu)
             return fail(line_no, "bad min_firmware (32-bit number)");
         model.min_firmware = static_cast<uint32_t>(*firmware);
-        model.note_pl = optional_text(cols[COL_NOTE_PL]);
-        model.note_en = optional_text(cols[COL_NOTE_EN]);
-        model.note_ru = optional_text(cols[COL_NOTE_RU]);
+        model.note_pl = optional_text(cols[ColNotePl]);
+        model.note_en = optional_text(cols[ColNoteEn]);
+        model.note_ru = optional_text(cols[ColNoteRu]);
 
         auto& makes = result.table.makes;
-        if (makes.empty() || makes.back().name != cols[COL_MAKE]) {
-            if (finished_makes.count(cols[COL_MAKE]))
+        if (makes.empty() || makes.back().name != cols[ColMake]) {
+            if (finished_makes.count(cols[ColMake]))
                 return fail(line_no,
-                            "rows of make " + std::string(cols[COL_MAKE]) + " are not together");
+                            "rows of make " + std::string(cols[ColMake]) + " are not together");
             if (!makes.empty())
                 finished_makes.insert(makes.back().name);
-            makes.push_back(VehicleMake{std::string(cols[COL_MAKE]), {}});
+            makes.push_back(VehicleMake{std::string(cols[ColMake]), {}});
         }
         makes.back().models.push_back(std::move(model));
     }

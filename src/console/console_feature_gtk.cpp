@@ -37,7 +37,7 @@ void register_console(Services& s, FeatureRegistry& r)
     ConsoleLog* log = &s.console_log;
     // The text the link has held since the start comes first.
     f.unit_text = s.link.unit_text.attach(
-        [log](const uint8_t* text, size_t length) { log->append_log(LOG_RECEIVED, text, length); });
+        [log](const uint8_t* text, size_t length) { log->append_log(LogReceived, text, length); });
     // Radio mode ("B" after the command) asks the radio module through the
     // radio feature's tunnel, which works while the radio module window is
     // open.

@@ -80,7 +80,7 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
         return ConsoleSendResult::InvalidCommand;
 
     history_.remember(command_entry, data_entry);
-    log_.append_log(LOG_SENT, request_log_text(command_entry, command->radio, data_entry));
+    log_.append_log(LogSent, request_log_text(command_entry, command->radio, data_entry));
     const std::vector<uint8_t> data = parse_data_entry(data_entry);
 
     if (command->radio) {
@@ -89,7 +89,7 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
         std::string answer;
         const bool answered = radio_request(command->command, data, answer);
         if (response && answered)
-            log_.append_log(LOG_RECEIVED, answer + "\n");
+            log_.append_log(LogReceived, answer + "\n");
         return ConsoleSendResult::Sent;
     }
 
@@ -105,7 +105,7 @@ ConsoleSendResult ConsoleSender::send(std::string_view command_entry, std::strin
              ++frames) {
             if (link_.rx_frame.command() == cmd::REPLY) {
                 log_.append_log(
-                    LOG_RECEIVED,
+                    LogReceived,
                     response_log_text(link_.rx_frame.payload(),
                                       static_cast<std::size_t>(link_.rx_frame.payload_len())));
                 return ConsoleSendResult::Sent;

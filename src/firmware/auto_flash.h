@@ -45,7 +45,7 @@ public:
     uint64_t newest_file_time = 0;
     std::string firmware_file_name;
 
-    // flash_firmware with FLASH_GIVEN_FILE: FileUnusable when the file could
+    // flash_firmware with FlashGivenFile: FileUnusable when the file could
     // not be used (unreadable, marker or CRC wrong), else Finished (flashed
     // or failed with a message).
     std::function<FlashResult(const std::string& path)> flash_given_file;

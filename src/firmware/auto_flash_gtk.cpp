@@ -42,8 +42,7 @@ void register_auto_flash(Services& s, FeatureRegistry& r)
     const RequiredAll<FlashHook> hooks = r.interfaces.require_all<FlashHook>("auto flash");
     // Nobody watches the screen: the hooks around the flash ask nothing.
     a.flash_given_file = [services, hooks](const std::string& path) {
-        return flash_firmware(*services, hooks, FLASH_GIVEN_FILE, path,
-                              FlashAttendance::Unattended);
+        return flash_firmware(*services, hooks, FlashGivenFile, path, FlashAttendance::Unattended);
     };
     // Control with Alt and F; Num Lock (Mod2 on X11) must not stand in for
     // Alt. Before the console's Control+S in rank, though the two never

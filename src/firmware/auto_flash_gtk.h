@@ -26,7 +26,7 @@ void choose_watched_folder(
     const std::function<std::optional<std::string>()>& choose = run_watched_folder_dialog);
 
 // Keeps an AutoFlash, registers Control+Alt+F and the watched-folder poll;
-// the files are flashed through flash_firmware with FLASH_GIVEN_FILE.
+// the files are flashed through flash_firmware with FlashGivenFile.
 void register_auto_flash(Services& s, FeatureRegistry& r);
 
 }  // namespace qv

@@ -79,8 +79,8 @@ std::optional<std::string> pick_firmware_file(const std::vector<std::string>& na
                                               char letter);
 
 enum CatalogueMode : int {
-    CATALOGUE_ASK = 0,         // the menu's "Change firmware": the version dialog
-    CATALOGUE_MATCH_UNIT = 1,  // the configuration save: from the unit's version
+    CatalogueAsk = 0,        // the menu's "Change firmware": the version dialog
+    CatalogueMatchUnit = 1,  // the configuration save: from the unit's version
 };
 
 }  // namespace qv

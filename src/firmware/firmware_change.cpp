@@ -14,7 +14,7 @@ namespace {
 FirmwareChangeResult none_found(const std::string& folder, FirmwareChangeView& view)
 {
     view.show_message(format_text(TXT_NO_FIRMWARE_IN_FOLDER, {folder}));
-    return FirmwareChangeResult::none_found;
+    return FirmwareChangeResult::NoneFound;
 }
 
 }  // namespace
@@ -35,11 +35,11 @@ FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request, Firmw
         return none_found(folder, view);
 
     std::optional<int> version;
-    if (request.mode == CATALOGUE_ASK) {
+    if (request.mode == CatalogueAsk) {
         const std::vector<int> versions = catalogue.versions();
         const std::optional<int> row = view.choose_version_row(versions);
         if (!row || *row < 0 || *row >= static_cast<int>(versions.size()))
-            return R::stopped;
+            return R::Stopped;
         version = versions[static_cast<size_t>(*row)];
     } else {
         version = catalogue.match_unit(unit_catalogue_version(request.unit_firmware));
@@ -53,7 +53,7 @@ FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request, Firmw
                                                 : can_level_group_letter(request.can_level);
         if (group == '-') {
             view.show_message(ui_text(TXT_NO_FIRMWARE_FOR_LEVEL));
-            return R::stopped;
+            return R::Stopped;
         }
         if (group != ' ')
             letter = group;
@@ -66,7 +66,7 @@ FirmwareChangeResult change_firmware(const FirmwareChangeRequest& request, Firmw
     if (!name)
         return none_found(folder, view);
     view.flash_given_file(folder + *name);
-    return R::flash_started;
+    return R::FlashStarted;
 }
 
 }  // namespace qv

@@ -20,12 +20,12 @@ public:
     // nothing on "Cancel" or close.
     virtual std::optional<int> choose_version_row(const std::vector<int>& versions) = 0;
     virtual void show_message(const std::string& text) = 0;
-    // flash_firmware with FLASH_GIVEN_FILE.
+    // flash_firmware with FlashGivenFile.
     virtual void flash_given_file(const std::string& path) = 0;
 };
 
 struct FirmwareChangeRequest {
-    CatalogueMode mode = CATALOGUE_ASK;
+    CatalogueMode mode = CatalogueAsk;
     int64_t can_level = 1;       // the settings page's level; 1 without one
     uint32_t unit_firmware = 0;  // major << 8 | minor
     std::string folder;          // the firmware folder, ending in "/"
@@ -34,9 +34,9 @@ struct FirmwareChangeRequest {
 };
 
 enum class FirmwareChangeResult {
-    flash_started,  // a file was handed to the flashing
-    none_found,     // the folder is missing or holds no file for the unit; said so
-    stopped,        // cancelled, or no file for the level's group (with its message)
+    FlashStarted,  // a file was handed to the flashing
+    NoneFound,     // the folder is missing or holds no file for the unit; said so
+    Stopped,       // cancelled, or no file for the level's group (with its message)
 };
 
 // "Change firmware" from the folder listing to the flashing; the caller

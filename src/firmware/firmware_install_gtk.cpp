@@ -21,7 +21,7 @@ public:
     void show_message(const std::string& text) override { s_.dialogs.show_message(text); }
     void flash_given_file(const std::string& path) override
     {
-        flash_firmware(s_, hooks_, FLASH_GIVEN_FILE, path);
+        flash_firmware(s_, hooks_, FlashGivenFile, path);
     }
 
 private:
@@ -62,7 +62,7 @@ FirmwareChangeResult change_firmware(Services& s, const RequiredAll<FlashHook>& 
                                      const std::string& folder)
 {
     if (!s.session.unit_identified())
-        return FirmwareChangeResult::stopped;
+        return FirmwareChangeResult::Stopped;
     FirmwareChangeRequest request;
     request.mode = mode;
     request.can_level = can_level;
@@ -76,13 +76,13 @@ void test_firmware_update(Services& s, FirmwareFeature& firmware)
 {
     if (!s.dialogs.ask_question(GTK_WINDOW(s.main_window), ui_text(TXT_TEST_FIRMWARE_WARNING)))
         return;
-    firmware.flash(FLASH_CHOOSE_FILE);
+    firmware.flash(FlashChooseFile);
 }
 
 bool FirmwareFeature::change_firmware_for_level(int64_t level)
 {
-    return change_firmware(s_, flash_hooks, CATALOGUE_MATCH_UNIT, level, folder) ==
-           FirmwareChangeResult::flash_started;
+    return change_firmware(s_, flash_hooks, CatalogueMatchUnit, level, folder) ==
+           FirmwareChangeResult::FlashStarted;
 }
 
 FlashResult FirmwareFeature::flash(FlashMode mode, const std::string& firmware_file_name)
@@ -103,9 +103,9 @@ void register_firmware(Services& s, FeatureRegistry& r)
     fw.can_level = [level] { return level->current_can_level(); };
     fw.flash_hooks = r.interfaces.require_all<FlashHook>("firmware");
     r.add_dialog_choice(
-        {ShellDialog::Bootloader, 10, TXT_PROGRAM, 180, [&fw] { fw.flash(FLASH_IN_BOOTLOADER); }});
+        {ShellDialog::Bootloader, 10, TXT_PROGRAM, 180, [&fw] { fw.flash(FlashInBootloader); }});
     r.add_dialog_choice({ShellDialog::FirmwareError, 20, TXT_CHANGE_FIRMWARE, 190,
-                         [&fw] { fw.flash(FLASH_CHOOSE_FILE); }});
+                         [&fw] { fw.flash(FlashChooseFile); }});
     // Both talk to an identified unit; without one they could only ask a
     // question and then do nothing.
     r.add_menu_item({.menu = TXT_TOOLS,
@@ -114,7 +114,7 @@ void register_firmware(Services& s, FeatureRegistry& r)
                      .action =
                          [&s, &fw] {
                              const int64_t level = fw.can_level ? fw.can_level() : 1;
-                             change_firmware(s, fw.flash_hooks, CATALOGUE_ASK, level, fw.folder);
+                             change_firmware(s, fw.flash_hooks, CatalogueAsk, level, fw.folder);
                          },
                      .needs_unit = true});
     r.add_menu_item({.menu = TXT_TOOLS,

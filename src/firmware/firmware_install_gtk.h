@@ -54,7 +54,7 @@ FlashResult flash_firmware(Services& s, const RequiredAll<FlashHook>& hooks, Fla
                            FlashAttendance attendance = FlashAttendance::Attended);
 
 // "Change firmware"; does nothing unless a unit is identified. The
-// configuration save calls it with CATALOGUE_MATCH_UNIT after the user
+// configuration save calls it with CatalogueMatchUnit after the user
 // agreed to "CAN level change require firmware change.\nContinue?". An
 // empty folder means the installation's.
 FirmwareChangeResult change_firmware(Services& s, const RequiredAll<FlashHook>& hooks,

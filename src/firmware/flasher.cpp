@@ -37,12 +37,12 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
     // bootloader dialog the caller shows next, would otherwise cover it.
     const auto tell = [&](const std::string& text) {
         view_.show_message(text);
-        if (mode != FLASH_GIVEN_FILE)
+        if (mode != FlashGivenFile)
             view_.wait_message_closed();
     };
     for (;;) {
         std::string path;
-        if (mode == FLASH_GIVEN_FILE) {
+        if (mode == FlashGivenFile) {
             path = given;
         } else {
             std::optional<std::string> chosen = view_.choose_file();
@@ -57,16 +57,16 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
         switch (check_firmware(file)) {
         case FirmwareCheck::Good: return std::nullopt;
         case FirmwareCheck::Empty:
-            if (mode == FLASH_GIVEN_FILE)
+            if (mode == FlashGivenFile)
                 return FlashResult::FileUnusable;
             continue;
         case FirmwareCheck::TooShort:
-            if (mode == FLASH_GIVEN_FILE)
+            if (mode == FlashGivenFile)
                 return FlashResult::FileUnusable;
             tell(ui_text(TXT_FILE_CORRUPTED));
             continue;
         case FirmwareCheck::Corrupted:
-            if (mode == FLASH_GIVEN_FILE)
+            if (mode == FlashGivenFile)
                 return FlashResult::FileUnusable;
             tell(ui_text(TXT_FILE_CORRUPTED));
             return FlashResult::Finished;
@@ -79,13 +79,13 @@ FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_
     last_outcome.reset();
     blocks_programmed = 0;
     progress_updates = 0;
-    if (mode != FLASH_IN_BOOTLOADER && !link_.is_open())
+    if (mode != FlashInBootloader && !link_.is_open())
         return FlashResult::Finished;
 
     std::vector<uint8_t> file;
     if (std::optional<FlashResult> ended = select_file(mode, firmware_file_name, file))
         return *ended;
-    const bool guarded = mode != FLASH_IN_BOOTLOADER;
+    const bool guarded = mode != FlashInBootloader;
     if (guarded && before_restart && !before_restart(chosen_path_, file))
         return FlashResult::Finished;
 
@@ -97,7 +97,7 @@ FlashResult Flasher::flash_firmware(FlashMode mode, const std::string& firmware_
     view_.open_progress();
     settle(10);
 
-    if (mode != FLASH_IN_BOOTLOADER && link_.is_open()) {
+    if (mode != FlashInBootloader && link_.is_open()) {
         view_.set_progress_text(ui_text(TXT_SWITCHING_TO_FLASH_MODE));
         settle(10);
         link_.send_command(cmd::ENTER_BOOTLOADER, nullptr, 0);

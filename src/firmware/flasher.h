@@ -19,9 +19,9 @@
 namespace qv {
 
 enum FlashMode : int {
-    FLASH_CHOOSE_FILE = 0,    // ask for a file (firmware dialog, menu)
-    FLASH_GIVEN_FILE = 1,     // the catalogue's or the watched folder's file
-    FLASH_IN_BOOTLOADER = 2,  // the unit already sits in its bootloader
+    FlashChooseFile = 0,    // ask for a file (firmware dialog, menu)
+    FlashGivenFile = 1,     // the catalogue's or the watched folder's file
+    FlashInBootloader = 2,  // the unit already sits in its bootloader
 };
 
 // What the run shows. The GTK program implements it with the real windows,
@@ -52,7 +52,7 @@ public:
 enum class FlashResult {
     // Flashed, cancelled, refused or failed with a message: nothing more to do.
     Finished,
-    // FLASH_GIVEN_FILE only: the file cannot be used (nothing read, too
+    // FlashGivenFile only: the file cannot be used (nothing read, too
     // short, wrong marker or CRC); nothing was shown.
     FileUnusable,
 };
@@ -89,7 +89,7 @@ public:
     uint64_t blocks_programmed = 0;
     int progress_updates = 0;
 
-    // Around a run on a running unit (not FLASH_IN_BOOTLOADER), for what
+    // Around a run on a running unit (not FlashInBootloader), for what
     // must happen before any flash and be recorded after it (the
     // configuration backup, the history). before_restart gets the file that
     // passed its checks, before the unit is sent into its bootloader; false

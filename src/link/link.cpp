@@ -78,15 +78,15 @@ OpenResult Link::open_programmer()
     }
 
     if (name == "USB Bootloader") {
-        programmer_kind = KIND_BOOTLOADER;
+        programmer_kind = KindBootloader;
         return OpenResult::Bootloader;
     }
     if (name == "USB HID Progr") {
-        programmer_kind = KIND_PROGRAMMER;
+        programmer_kind = KindProgrammer;
         return OpenResult::Programmer;
     }
     if (name == "ZIZUD") {
-        programmer_kind = KIND_ZIZUD;
+        programmer_kind = KindZizud;
         return OpenResult::Programmer;
     }
     close_link();
@@ -96,7 +96,7 @@ OpenResult Link::open_programmer()
 void Link::close_link()
 {
     handle_.reset();
-    programmer_kind = KIND_NONE;
+    programmer_kind = KindNone;
 }
 
 void Link::release_handle()
@@ -183,7 +183,7 @@ void Link::send_frame(uint8_t command, const uint8_t* payload, unsigned length)
             return;
         }
     }
-    if (programmer_kind == KIND_ZIZUD)
+    if (programmer_kind == KindZizud)
         clock_.sleep_ms(ZIZUD_FRAME_GAP_MS);
 }
 

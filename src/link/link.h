@@ -36,11 +36,11 @@ constexpr int ERROR_TEXT_READ_LIMIT = 1024;  // reports read by one error-text p
 constexpr int DRAIN_FRAME_LIMIT = 1024;      // frames discarded by one drain_link
 
 enum ProgrammerKind : int {
-    KIND_RELAY_CLOSED = -1,  // the relay has just closed the interfaces
-    KIND_NONE = 0,
-    KIND_PROGRAMMER = 1,  // "USB HID Progr"
-    KIND_BOOTLOADER = 2,  // "USB Bootloader"
-    KIND_ZIZUD = 3,       // "ZIZUD"
+    KindRelayClosed = -1,  // the relay has just closed the interfaces
+    KindNone = 0,
+    KindProgrammer = 1,  // "USB HID Progr"
+    KindBootloader = 2,  // "USB Bootloader"
+    KindZizud = 3,       // "ZIZUD"
 };
 
 // What one poll of the programmer did.
@@ -129,7 +129,7 @@ public:
     // Hand rx_frame to the subscribers of its command.
     void route_frame() { router_.deliver(rx_frame); }
 
-    int programmer_kind = KIND_NONE;
+    int programmer_kind = KindNone;
     int report_size = 64;
     bool wide_reports = true;
     RxFrame rx_frame;

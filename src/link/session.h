@@ -6,23 +6,23 @@
 namespace qv {
 
 enum SessionState : int {
-    SEARCHING,        // no programmer open: the loop looks for one
-    IDENTIFYING,      // a programmer is open: the loop asks the unit who it is
-    IDENTIFYING_ALT,  // the unit hinted at the alternative identity request
-    RUNNING,          // a unit was accepted: the tool windows are polled
+    SessionSearching,       // no programmer open: the loop looks for one
+    SessionIdentifying,     // a programmer is open: the loop asks the unit who it is
+    SessionIdentifyingAlt,  // the unit hinted at the alternative identity request
+    SessionRunning,         // a unit was accepted: the tool windows are polled
 };
 
 struct Session {
-    SessionState session_state = SEARCHING;
+    SessionState session_state = SessionSearching;
     // A programmer is open and the loop reads the unit's frames.
-    bool programmer_open() const { return session_state != SEARCHING; }
+    bool programmer_open() const { return session_state != SessionSearching; }
     // The loop still waits for the unit's identity.
     bool identifying() const
     {
-        return session_state == IDENTIFYING || session_state == IDENTIFYING_ALT;
+        return session_state == SessionIdentifying || session_state == SessionIdentifyingAlt;
     }
     // A unit has answered, was accepted and its pages exist.
-    bool unit_identified() const { return session_state == RUNNING; }
+    bool unit_identified() const { return session_state == SessionRunning; }
 };
 
 }  // namespace qv

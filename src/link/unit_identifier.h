@@ -6,7 +6,7 @@ namespace qv {
 
 enum class IdentifyResult {
     NotFinished,  // the unit did not answer; the loop asks for the identity again
-    Accepted,     // the unit is set up; the loop is RUNNING
+    Accepted,     // the unit is set up; the loop is SessionRunning
     Refused,      // the firmware dialog has been shown and closed
 };
 

@@ -153,13 +153,13 @@ ModuleMatch match_modules(const ModuleMemory& memory, const std::vector<OnewireI
 
     const OnewireId& radio = memory.radio_onewire_id;
     if (take(radio))
-        m.connected[radio[0] == FAMILY_DIZEROD ? SLOT_DIZEROD : SLOT_DIVIVOR] = radio;
+        m.connected[radio[0] == FAMILY_DIZEROD ? SlotDizerod : SlotDivivor] = radio;
     for (size_t i = 0; i < memory.cutoff_ids.size(); ++i)
         if (take(memory.cutoff_ids[i]))
-            m.connected[SLOT_KQ001_1 + i] = memory.cutoff_ids[i];
+            m.connected[SlotKQ001_1 + i] = memory.cutoff_ids[i];
     for (size_t i = 0; i < memory.thermometer_ids.size(); ++i)
         if (take(memory.thermometer_ids[i]))
-            m.connected[SLOT_THERMOMETER_1 + i] = memory.thermometer_ids[i];
+            m.connected[SlotThermometer1 + i] = memory.thermometer_ids[i];
 
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
         if (has_id(m.connected[slot]))
@@ -187,22 +187,22 @@ ModuleMatch match_modules(const ModuleMemory& memory, const std::vector<OnewireI
 OnewireId registered_id(int slot, const ModuleMemory& memory)
 {
     switch (slot) {
-    case SLOT_DIZEROD:
-    case SLOT_DIVIVOR: return memory.radio_onewire_id;
-    case SLOT_VEV_IVADOR:
+    case SlotDizerod:
+    case SlotDivivor: return memory.radio_onewire_id;
+    case SlotVevIvador:
         return (memory.module_options[OPTION_VEV_IVADOR] & OPTION_REGISTERED) ? VEV_IVADOR_ID
                                                                               : NO_ONEWIRE_ID;
-    case SLOT_CABLE_LOOM: return CABLE_LOOM_ID;
-    case SLOT_KQ001_1:
-    case SLOT_KQ001_2:
-    case SLOT_KQ002_1:
-    case SLOT_KQ002_2: return memory.cutoff_ids[static_cast<size_t>(slot - SLOT_KQ001_1)];
-    case SLOT_AUX:
+    case SlotCableLoom: return CABLE_LOOM_ID;
+    case SlotKQ001_1:
+    case SlotKQ001_2:
+    case SlotKQ002_1:
+    case SlotKQ002_2: return memory.cutoff_ids[static_cast<size_t>(slot - SlotKQ001_1)];
+    case SlotAux:
         return (memory.module_options[OPTION_AUX] & OPTION_REGISTERED) ? AUX_MODULE_ID
                                                                        : NO_ONEWIRE_ID;
-    case SLOT_THERMOMETER_1:
-    case SLOT_THERMOMETER_2:
-        return memory.thermometer_ids[static_cast<size_t>(slot - SLOT_THERMOMETER_1)];
+    case SlotThermometer1:
+    case SlotThermometer2:
+        return memory.thermometer_ids[static_cast<size_t>(slot - SlotThermometer1)];
     default: return NO_ONEWIRE_ID;
     }
 }
@@ -333,12 +333,12 @@ ModulesResult AdditionalModules::store(int slot, const OnewireId& value, int mod
     if (row_info.id_address >= 0) {
         if (!write(static_cast<uint16_t>(row_info.id_address), value.data(), 8))
             return ModulesResult::SaveError;
-        if (slot == SLOT_DIZEROD || slot == SLOT_DIVIVOR) {
+        if (slot == SlotDizerod || slot == SlotDivivor) {
             memory.radio_onewire_id = value;
             if (radio_id_changed)
                 radio_id_changed(value);
-        } else if (slot >= SLOT_KQ001_1 && slot <= SLOT_KQ002_2)
-            memory.cutoff_ids[static_cast<size_t>(slot - SLOT_KQ001_1)] = value;
+        } else if (slot >= SlotKQ001_1 && slot <= SlotKQ002_2)
+            memory.cutoff_ids[static_cast<size_t>(slot - SlotKQ001_1)] = value;
     }
     // Every module with an option byte is registered by its bit 7, the
     // VEV-IVADOR module too: without it the module would never count as
@@ -384,23 +384,23 @@ ModulesResult AdditionalModules::activate_refreshed(int slot, int mode_index)
 
     // Exclusive pairs: one radio module, and either the AUX or the
     // VEV-IVADOR module.
-    if (slot == SLOT_DIZEROD || slot == SLOT_DIVIVOR) {
+    if (slot == SlotDizerod || slot == SlotDivivor) {
         if (row_changed)
-            row_changed(slot == SLOT_DIZEROD ? SLOT_DIVIVOR : SLOT_DIZEROD);
+            row_changed(slot == SlotDizerod ? SlotDivivor : SlotDizerod);
         if (radio_resume)
             radio_resume();
-    } else if (slot == SLOT_AUX && (memory.module_options[OPTION_VEV_IVADOR] & OPTION_REGISTERED)) {
+    } else if (slot == SlotAux && (memory.module_options[OPTION_VEV_IVADOR] & OPTION_REGISTERED)) {
         if (!write_option(OPTION_VEV_IVADOR, memory.module_options[OPTION_VEV_IVADOR] & 0x7F))
             return ModulesResult::SaveError;
         if (row_changed)
-            row_changed(SLOT_VEV_IVADOR);
-    } else if (slot == SLOT_VEV_IVADOR && (memory.module_options[OPTION_AUX] & OPTION_REGISTERED)) {
+            row_changed(SlotVevIvador);
+    } else if (slot == SlotVevIvador && (memory.module_options[OPTION_AUX] & OPTION_REGISTERED)) {
         if (!write_option(OPTION_AUX, memory.module_options[OPTION_AUX] & 0x7F))
             return ModulesResult::SaveError;
         if (row_changed)
-            row_changed(SLOT_AUX);
+            row_changed(SlotAux);
     }
-    if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
+    if ((slot == SlotAux || slot == SlotVevIvador) && update_aux_summary)
         update_aux_summary();
     return ModulesResult::Ok;
 }
@@ -414,7 +414,7 @@ ModulesResult AdditionalModules::remove(int slot, int mode_index)
         return r;
     if (row_changed)
         row_changed(slot);
-    if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
+    if ((slot == SlotAux || slot == SlotVevIvador) && update_aux_summary)
         update_aux_summary();
     return ModulesResult::Ok;
 }
@@ -429,7 +429,7 @@ ModulesResult AdditionalModules::change_mode(int slot, int mode_index)
     modules_changed();
     if (!ok)
         return ModulesResult::SaveError;
-    if ((slot == SLOT_AUX || slot == SLOT_VEV_IVADOR) && update_aux_summary)
+    if ((slot == SlotAux || slot == SlotVevIvador) && update_aux_summary)
         update_aux_summary();
     return ModulesResult::Ok;
 }

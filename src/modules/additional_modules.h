@@ -45,17 +45,17 @@ constexpr uint8_t OPTION_REGISTERED = 0x80;
 // Slots, in display order; 9 and 10 are the thermometers, which take part
 // in matching but have no row.
 enum ModuleSlot : int {
-    SLOT_DIZEROD = 0,
-    SLOT_DIVIVOR = 1,
-    SLOT_VEV_IVADOR = 2,
-    SLOT_CABLE_LOOM = 3,
-    SLOT_KQ001_1 = 4,
-    SLOT_KQ001_2 = 5,
-    SLOT_KQ002_1 = 6,
-    SLOT_KQ002_2 = 7,
-    SLOT_AUX = 8,
-    SLOT_THERMOMETER_1 = 9,
-    SLOT_THERMOMETER_2 = 10,
+    SlotDizerod = 0,
+    SlotDivivor = 1,
+    SlotVevIvador = 2,
+    SlotCableLoom = 3,
+    SlotKQ001_1 = 4,
+    SlotKQ001_2 = 5,
+    SlotKQ002_1 = 6,
+    SlotKQ002_2 = 7,
+    SlotAux = 8,
+    SlotThermometer1 = 9,
+    SlotThermometer2 = 10,
 };
 constexpr int MODULE_ROWS = 9;
 constexpr int MODULE_SLOTS = 11;

@@ -170,15 +170,15 @@ int mode_box_width(GtkWidget* combo, const std::vector<TextId>& modes)
 
 // The table's columns, in order.
 enum Column {
-    COL_NAME,
-    COL_CONNECTED,
-    COL_REGISTERED,
-    COL_STATUS,
-    COL_ACTIVATE,
-    COL_DELETE,
-    COL_MODE,
-    COL_TOOL,
-    COLUMNS
+    ColName,
+    ColConnected,
+    ColRegistered,
+    ColStatus,
+    ColActivate,
+    ColDelete,
+    ColMode,
+    ColTool,
+    ColumnCount
 };
 
 struct RowAction {
@@ -267,7 +267,7 @@ void AdditionalModulesWindow::build_content()
     gtk_container_add(GTK_CONTAINER(modules_window), content);
     gtk_widget_show(content);
 
-    std::array<GtkSizeGroup*, COLUMNS> col{};
+    std::array<GtkSizeGroup*, ColumnCount> col{};
     for (GtkSizeGroup*& g : col)
         g = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
     auto new_row = [this] {
@@ -278,23 +278,23 @@ void AdditionalModulesWindow::build_content()
     };
 
     GtkWidget* header = new_row();
-    cell_label(header, col[COL_NAME], ui_text(TXT_COL_NAME), NAME_WIDTH);
-    cell_label(header, col[COL_CONNECTED], ui_text(TXT_COL_CONNECTED_ID), ID_WIDTH);
-    cell_label(header, col[COL_REGISTERED], ui_text(TXT_COL_MEMORY_ID), ID_WIDTH);
-    cell_label(header, col[COL_STATUS], "", STATUS_WIDTH);
-    cell_label(header, col[COL_ACTIVATE], "", ACTIVATE_COLUMN);
-    cell_label(header, col[COL_DELETE], "", DELETE_COLUMN);
-    cell_label(header, col[COL_MODE], ui_text(TXT_COL_OPERATING_MODE), MODE_WIDTH);
+    cell_label(header, col[ColName], ui_text(TXT_COL_NAME), NAME_WIDTH);
+    cell_label(header, col[ColConnected], ui_text(TXT_COL_CONNECTED_ID), ID_WIDTH);
+    cell_label(header, col[ColRegistered], ui_text(TXT_COL_MEMORY_ID), ID_WIDTH);
+    cell_label(header, col[ColStatus], "", STATUS_WIDTH);
+    cell_label(header, col[ColActivate], "", ACTIVATE_COLUMN);
+    cell_label(header, col[ColDelete], "", DELETE_COLUMN);
+    cell_label(header, col[ColMode], ui_text(TXT_COL_OPERATING_MODE), MODE_WIDTH);
     hseparator(content);
 
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
         const ModuleRowInfo& row_info = module_row_info(slot);
         Row& r = rows[slot];
         GtkWidget* line = new_row();
-        r.name = cell_label(line, col[COL_NAME], module_row_name(slot).c_str(), NAME_WIDTH);
+        r.name = cell_label(line, col[ColName], module_row_name(slot).c_str(), NAME_WIDTH);
         // The ID columns are wide enough for any ID from the start.
-        r.connected = cell_label(line, col[COL_CONNECTED], "", ID_WIDTH);
-        r.registered = cell_label(line, col[COL_REGISTERED], "", ID_WIDTH);
+        r.connected = cell_label(line, col[ColConnected], "", ID_WIDTH);
+        r.registered = cell_label(line, col[ColRegistered], "", ID_WIDTH);
         const int id_width = widest_id_width(r.connected);
         if (id_width > ID_WIDTH) {
             for (GtkWidget* l : {r.connected, r.registered}) {
@@ -305,13 +305,13 @@ void AdditionalModulesWindow::build_content()
         }
         r.status_icon = gtk_image_new();
         gtk_widget_set_size_request(r.status_icon, -1, ROW_HEIGHT_MODULES);
-        gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_STATUS], STATUS_WIDTH)), r.status_icon,
+        gtk_box_pack_start(GTK_BOX(new_cell(line, col[ColStatus], STATUS_WIDTH)), r.status_icon,
                            TRUE, TRUE, 0);
         gtk_widget_show(r.status_icon);
-        r.activate = cell_button(line, col[COL_ACTIVATE], ui_text(TXT_ACTIVATE), ACTIVATE_WIDTH,
+        r.activate = cell_button(line, col[ColActivate], ui_text(TXT_ACTIVATE), ACTIVATE_WIDTH,
                                  ACTIVATE_COLUMN);
         r.remove =
-            cell_button(line, col[COL_DELETE], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
+            cell_button(line, col[ColDelete], ui_text(TXT_DELETE), DELETE_WIDTH, DELETE_COLUMN);
         connect_row<&AdditionalModulesWindow::activate>(r.activate, "clicked", this, slot);
         connect_row<&AdditionalModulesWindow::remove>(r.remove, "clicked", this, slot);
         if (row_info.fixed_only) {
@@ -326,15 +326,15 @@ void AdditionalModulesWindow::build_content()
             // The column's boxes share one width (see mode_box_width).
             gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()),
                                         ROW_HEIGHT_MODULES);
-            gtk_box_pack_start(GTK_BOX(new_cell(line, col[COL_MODE], MODE_WIDTH)), r.mode, FALSE,
+            gtk_box_pack_start(GTK_BOX(new_cell(line, col[ColMode], MODE_WIDTH)), r.mode, FALSE,
                                FALSE, 0);
             gtk_widget_show(r.mode);
             connect_row<&AdditionalModulesWindow::mode_changed>(r.mode, "changed", this, slot);
         } else {
-            cell_label(line, col[COL_MODE], "", MODE_WIDTH);
+            cell_label(line, col[ColMode], "", MODE_WIDTH);
         }
         r.tool =
-            cell_button(line, col[COL_TOOL], ui_text(row_info.configure ? TXT_CONFIGURE : TXT_TEST),
+            cell_button(line, col[ColTool], ui_text(row_info.configure ? TXT_CONFIGURE : TXT_TEST),
                         TOOL_WIDTH, TOOL_WIDTH);
         connect_row<&AdditionalModulesWindow::open_tool>(r.tool, "clicked", this, slot);
         hseparator(content);

@@ -78,8 +78,8 @@ bool ModuleTests::receive_until_quiet()
 bool ModuleTests::bistable(int kind, int index, bool connect)
 {
     const uint8_t payload[2] = {static_cast<uint8_t>(index), static_cast<uint8_t>(connect ? 1 : 0)};
-    link_.send_command(kind == TEST_KQ001 ? test_cmd::KQ001_SWITCH : test_cmd::KQ002_SWITCH,
-                       payload, 2);
+    link_.send_command(kind == TestKQ001 ? test_cmd::KQ001_SWITCH : test_cmd::KQ002_SWITCH, payload,
+                       2);
     return await_reply(BISTABLE_TRIES) && link_.rx_frame.payload_len() >= 1 &&
            link_.rx_frame.payload()[0] != 0;
 }
@@ -99,8 +99,8 @@ std::optional<TestPollResult> ModuleTests::poll(const std::array<bool, TEST_SLOT
     step = (step + 1) % 5;
     TestPollResult r;
     if (step == 4) {
-        const bool kq001 = open[test_slot(TEST_KQ001, 0)] || open[test_slot(TEST_KQ001, 1)];
-        const bool kq002 = open[test_slot(TEST_KQ002, 0)] || open[test_slot(TEST_KQ002, 1)];
+        const bool kq001 = open[test_slot(TestKQ001, 0)] || open[test_slot(TestKQ001, 1)];
+        const bool kq002 = open[test_slot(TestKQ002, 0)] || open[test_slot(TestKQ002, 1)];
         if (kq001 && !kq002)
             link_.send_command(test_cmd::KQ001_REFRESH, nullptr, 0);
         return std::nullopt;
@@ -121,7 +121,7 @@ std::optional<TestPollResult> ModuleTests::poll(const std::array<bool, TEST_SLOT
         return r;
     }
     // Steps 0 and 1: the KQ002 module of that index.
-    const int slot = test_slot(TEST_KQ002, step);
+    const int slot = test_slot(TestKQ002, step);
     if (!open[slot])
         return std::nullopt;
     const uint8_t index = static_cast<uint8_t>(step);

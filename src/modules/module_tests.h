@@ -31,7 +31,7 @@ constexpr uint8_t KQ001_REFRESH = 0xAC;
 
 // Window slots: 0 AUX, 1 cable loom, 2..3 KQ001 1..2, 4..5 KQ002 1..2.
 constexpr int TEST_SLOTS = 6;
-enum TestKind { TEST_AUX_LOOM = 0, TEST_KQ001 = 1, TEST_KQ002 = 2 };
+enum TestKind { TestAuxLoom = 0, TestKQ001 = 1, TestKQ002 = 2 };
 constexpr int test_slot(int kind, int index)
 {
     return kind * 2 + index;

@@ -13,12 +13,12 @@ namespace {
 std::pair<int, int> test_window_of(int slot)
 {
     switch (slot) {
-    case SLOT_AUX: return {TEST_AUX_LOOM, 0};
-    case SLOT_CABLE_LOOM: return {TEST_AUX_LOOM, 1};
-    case SLOT_KQ001_1: return {TEST_KQ001, 0};
-    case SLOT_KQ001_2: return {TEST_KQ001, 1};
-    case SLOT_KQ002_1: return {TEST_KQ002, 0};
-    case SLOT_KQ002_2: return {TEST_KQ002, 1};
+    case SlotAux: return {TestAuxLoom, 0};
+    case SlotCableLoom: return {TestAuxLoom, 1};
+    case SlotKQ001_1: return {TestKQ001, 0};
+    case SlotKQ001_2: return {TestKQ001, 1};
+    case SlotKQ002_1: return {TestKQ002, 0};
+    case SlotKQ002_2: return {TestKQ002, 1};
     default: return {-1, 0};
     }
 }
@@ -59,11 +59,11 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
     w.modules.radio_resume = [radio_requests] { radio_requests->radio_resume(); };
     w.modules.update_aux_summary = [aux_summary] { aux_summary->refresh_aux_summary(); };
     w.open_module_window = [radio, &vev_ivador, &tests, &w](int slot) {
-        if (slot == SLOT_VEV_IVADOR) {
+        if (slot == SlotVevIvador) {
             vev_ivador.open_vev_ivador_window();
-        } else if (slot == SLOT_DIZEROD) {
+        } else if (slot == SlotDizerod) {
             radio->open_module_window();
-        } else if (slot == SLOT_DIVIVOR) {
+        } else if (slot == SlotDivivor) {
             radio->open_monitor_window();
         } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
             // The fixed ID for the AUX and cable loom modules, the
@@ -75,11 +75,11 @@ void register_additional_modules(Services& s, FeatureRegistry& r)
         }
     };
     w.close_module_window = [radio, &vev_ivador, &tests](int slot) {
-        if (slot == SLOT_VEV_IVADOR) {
+        if (slot == SlotVevIvador) {
             vev_ivador.close_vev_ivador_window();
-        } else if (slot == SLOT_DIZEROD) {
+        } else if (slot == SlotDizerod) {
             radio->close_module_window();
-        } else if (slot == SLOT_DIVIVOR) {
+        } else if (slot == SlotDivivor) {
             radio->close_monitor_window();
         } else if (auto [kind, index] = test_window_of(slot); kind >= 0) {
             tests.close_test_window(test_slot(kind, index));

@@ -96,7 +96,7 @@ void TestWindows::open_test_window(int kind, int index, const std::string& id)
         return;
     Slot& s = slots[slot];
     std::string title;
-    if (kind == TEST_AUX_LOOM)
+    if (kind == TestAuxLoom)
         title = format_text(index == 0 ? TXT_AUX_WINDOW_TITLE : TXT_CABLE_LOOM_WINDOW_TITLE, {id});
     else
         title = format_text(TXT_KQ_WINDOW_TITLE, {kind, index + 1, id});
@@ -112,7 +112,7 @@ void TestWindows::open_test_window(int kind, int index, const std::string& id)
         gtk_widget_modify_font(heading, font);
     pack(box, heading);
 
-    if (kind == TEST_AUX_LOOM) {
+    if (kind == TestAuxLoom) {
         const bool aux = index == 0;
         s.toggle = gtk_toggle_button_new_with_label("");
         gtk_widget_show(s.toggle);
@@ -146,7 +146,7 @@ void TestWindows::open_test_window(int kind, int index, const std::string& id)
         pack(row, s.connect);
         connect_action(s.disconnect, "clicked", this, slot, 0);
         connect_action(s.connect, "clicked", this, slot, 1);
-        if (kind == TEST_KQ002) {
+        if (kind == TestKQ002) {
             const char* initial[3] = {"1", "1", "5"};
             for (int line = 0; line < 2; ++line) {
                 GtkWidget* r = pack_row(box);

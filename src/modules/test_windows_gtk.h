@@ -24,7 +24,7 @@ public:
     TestWindows(const TestWindows&) = delete;
     TestWindows& operator=(const TestWindows&) = delete;
 
-    // kind TEST_AUX_LOOM (index 0 AUX, 1 cable loom), TEST_KQ001, TEST_KQ002;
+    // kind TestAuxLoom (index 0 AUX, 1 cable loom), TestKQ001, TestKQ002;
     // `id` the module's ID as shown. An open slot stays as it is.
     void open_test_window(int kind, int index, const std::string& id);
     void close_test_window(int slot);

@@ -162,12 +162,12 @@ void RemoteSession::remote_disconnect(DisconnectReason reason)
 
 void RemoteSession::remote_show_status()
 {
-    if (link_.programmer_kind == KIND_RELAY_CLOSED) {
+    if (link_.programmer_kind == KindRelayClosed) {
         view_.set_status_label(ui_text(TXT_DISCONNECTED));
-        link_.programmer_kind = KIND_NONE;
+        link_.programmer_kind = KindNone;
         return;
     }
-    if (link_.programmer_kind == KIND_NONE &&
+    if (link_.programmer_kind == KindNone &&
         can_analyzer_.can_analyzer_state == CanAnalyzerState::Absent) {
         view_.set_status_label(ui_text(TXT_NO_USB_DEVICE));
         return;
@@ -175,11 +175,11 @@ void RemoteSession::remote_show_status()
     const char* what;
     if (can_analyzer_.can_analyzer_state != CanAnalyzerState::Absent)
         what = "CAN";
-    else if (link_.programmer_kind == KIND_PROGRAMMER)
+    else if (link_.programmer_kind == KindProgrammer)
         what = "M";
-    else if (link_.programmer_kind == KIND_BOOTLOADER)
+    else if (link_.programmer_kind == KindBootloader)
         what = "BOOT";
-    else if (link_.programmer_kind == KIND_ZIZUD)
+    else if (link_.programmer_kind == KindZizud)
         what = "A";
     else
         what = "???";
@@ -213,7 +213,7 @@ void RemoteSession::close_interfaces()
     can_analyzer_.can_analyzer_close();
     if (link_.is_open())
         link_.close_link();
-    link_.programmer_kind = KIND_RELAY_CLOSED;
+    link_.programmer_kind = KindRelayClosed;
 }
 
 bool RemoteSession::reply(std::string_view bytes)
@@ -393,7 +393,7 @@ bool RemoteSession::run_command(uint8_t letter, Chunk& chunk)
         status_report();
         return false;
     case 'H':
-        if (link_.programmer_kind != KIND_NONE) {
+        if (link_.programmer_kind != KindNone) {
             link_.close_link();
             can_analyzer_.can_analyzer_close();
         }
@@ -446,7 +446,7 @@ bool RemoteSession::run_command(uint8_t letter, Chunk& chunk)
 
 void RemoteSession::relay_frames(Chunk&)
 {
-    if (link_.programmer_kind != KIND_PROGRAMMER && link_.programmer_kind != KIND_ZIZUD) {
+    if (link_.programmer_kind != KindProgrammer && link_.programmer_kind != KindZizud) {
         reply(std::string_view("@!"));
         return;
     }

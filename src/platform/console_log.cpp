@@ -37,7 +37,7 @@ std::string ConsoleLog::line_stamp(int direction) const
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[%04d.%02d.%02d %02d:%02d:%02d]%c ", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  direction == LOG_SENT ? '<' : '>');
+                  direction == LogSent ? '<' : '>');
     return stamp;
 }
 
@@ -58,7 +58,7 @@ void ConsoleLog::append_log(int direction, const uint8_t* text, std::size_t leng
     std::string continued;
     if (!at_line_start_)
         continued = line_head_;
-    if (direction == LOG_SENT) {
+    if (direction == LogSent) {
         // A command typed by the user always starts on a line of its own.
         work = "\r\n";
         at_line_start_ = true;

@@ -28,8 +28,8 @@ constexpr std::size_t CONSOLE_LOG_DROP = 100000;
 constexpr std::size_t LINE_STAMP_LENGTH = 23;
 
 enum LogDirection : int {
-    LOG_SENT = 0,      // "<": typed by the user and sent to the unit
-    LOG_RECEIVED = 1,  // ">": unit text, programmer error text, replies
+    LogSent = 0,      // "<": typed by the user and sent to the unit
+    LogReceived = 1,  // ">": unit text, programmer error text, replies
 };
 
 // What one append added, for a view of the log.
@@ -59,7 +59,7 @@ public:
     // Logs `length` bytes of text. Each byte counts by its low 7 bits:
     // form feed empties the log (the unit clears the console this way), NUL
     // ends the text, line feed ends the line, carriage return is dropped.
-    // Sent text (direction LOG_SENT) starts with a line break. Never lets
+    // Sent text (direction LogSent) starts with a line break. Never lets
     // the log grow past CONSOLE_LOG_SIZE bytes.
     void append_log(int direction, const uint8_t* text, std::size_t length);
     void append_log(int direction, std::string_view text);

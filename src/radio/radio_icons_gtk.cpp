@@ -99,26 +99,26 @@ void draw_button(Canvas& c, const Key& key)
     const int position = std::get<2>(key) >> 8;
     const auto image = static_cast<IconImage>(std::get<2>(key) & 0xFF);
     const bool state_device = is_state_device(type);
-    if (image == IconImage::EMPTY)
+    if (image == IconImage::Empty)
         return;
     if (state_device && position < 2) {
         // States: a square whose filling tells the state; type 4 draws
         // its own bar for states 1 and 2 (its 2 is the others' 1).
         uint32_t fill = GREY;
         switch (image) {
-        case IconImage::STATE1: fill = type == 4 ? ORANGE : GREEN; break;
-        case IconImage::STATE2: fill = type == 4 ? GREEN : YELLOW; break;
-        case IconImage::STATE3: fill = RED; break;
+        case IconImage::State1: fill = type == 4 ? ORANGE : GREEN; break;
+        case IconImage::State2: fill = type == 4 ? GREEN : YELLOW; break;
+        case IconImage::State3: fill = RED; break;
         default: break;
         }
         c.rect(5, 5, 27, 27, fill);
         c.frame(5, 5, 27, 27, DARK);
-        if (type == 4 && (image == IconImage::STATE1 || image == IconImage::STATE2))
+        if (type == 4 && (image == IconImage::State1 || image == IconImage::State2))
             c.rect(14, 8, 18, 24, WHITE);
         return;
     }
-    const uint32_t fill = image == IconImage::ACTIVE      ? RED
-                          : image == IconImage::ALTERNATE ? BLUE
+    const uint32_t fill = image == IconImage::Active      ? RED
+                          : image == IconImage::Alternate ? BLUE
                                                           : GREY;
     if (type == 2 && position == 0) {
         // A single-button tag: a rounded key shape.
@@ -137,35 +137,35 @@ void draw_button(Canvas& c, const Key& key)
 void draw_type(Canvas& c, const Key& key)
 {
     switch (static_cast<TypeIcon>(std::get<1>(key))) {
-    case TypeIcon::TYPE1_VARIANT2:
+    case TypeIcon::Type1Variant2:
         c.rect(9, 3, 23, 29, DARK);
         c.disc(16, 11, 3, RED);
         c.disc(16, 21, 3, GREY);
         break;
-    case TypeIcon::TYPE1_VARIANT3:
+    case TypeIcon::Type1Variant3:
         c.rect(9, 3, 23, 29, BLUE);
         c.disc(16, 11, 3, WHITE);
         c.disc(16, 21, 3, WHITE);
         break;
-    case TypeIcon::TYPE2:
+    case TypeIcon::Type2:
         c.disc(16, 16, 12, GREEN);
         c.disc(16, 16, 4, WHITE);
         break;
-    case TypeIcon::TYPE2_VARIANT4: c.disc(16, 16, 12, ORANGE); break;
-    case TypeIcon::TYPE3:
+    case TypeIcon::Type2Variant4: c.disc(16, 16, 12, ORANGE); break;
+    case TypeIcon::Type3:
         c.rect(6, 8, 26, 24, DARK);
         c.disc(16, 16, 5, YELLOW);
         break;
-    case TypeIcon::TYPE4:
+    case TypeIcon::Type4:
         c.rect(8, 3, 24, 29, GREY);
         c.rect(19, 15, 21, 18, DARK);
         break;
-    case TypeIcon::TYPE5: c.triangle(16, 4, 28, BLUE); break;
-    case TypeIcon::TYPE6:
+    case TypeIcon::Type5: c.triangle(16, 4, 28, BLUE); break;
+    case TypeIcon::Type6:
         c.triangle(16, 4, 28, RED);
         c.rect(15, 14, 17, 22, WHITE);
         break;
-    case TypeIcon::DEFAULT:
+    case TypeIcon::Default:
         c.frame(6, 6, 26, 26, DARK);
         c.rect(14, 10, 18, 22, DARK);
         break;

@@ -58,11 +58,11 @@ RadioModule::RadioModule(Link& link, Clock& clock, EventPump& events, RadioShare
 
 void RadioModule::open_radio_window()
 {
-    if (state == RadioWindowState::OPEN) {
+    if (state == RadioWindowState::Open) {
         view_.present();
         return;
     }
-    if (state != RadioWindowState::CLOSED || !link_.is_open() || shared.radio_busy)
+    if (state != RadioWindowState::Closed || !link_.is_open() || shared.radio_busy)
         return;
 
     shared.radio_busy = true;
@@ -75,7 +75,7 @@ void RadioModule::open_radio_window()
         return;
     }
 
-    state = RadioWindowState::OPENING;
+    state = RadioWindowState::Opening;
     std::array<uint8_t, 16> block{};
     const OnewireVersion ow =
         tunnel.read_onewire_version(block) ? parse_onewire_version(block) : OnewireVersion{};
@@ -101,8 +101,8 @@ void RadioModule::open_radio_window()
     pairing = false;
     zelto_warning = false;
     view_.build();
-    if (state == RadioWindowState::OPENING)
-        state = RadioWindowState::OPEN;
+    if (state == RadioWindowState::Opening)
+        state = RadioWindowState::Open;
     password_available = radio_version_value(version) > RADIO_PASSWORD_AFTER;
 
     // Steps after the window exists: any failure closes it first.
@@ -153,7 +153,7 @@ void RadioModule::open_radio_window()
 
 void RadioModule::opening_failed()
 {
-    state = RadioWindowState::CLOSED;
+    state = RadioWindowState::Closed;
     shared.radio_busy = false;
     view_.busy_off();
     view_.show_message(ui_text(tunnel.radio_in_use ? TXT_RADIO_IN_USE : TXT_RADIO_COMM_ERROR));
@@ -163,7 +163,7 @@ void RadioModule::opening_failed()
 
 void RadioModule::radio_failure()
 {
-    if (state == RadioWindowState::OPEN) {
+    if (state == RadioWindowState::Open) {
         view_.show_message(ui_text(tunnel.radio_in_use ? TXT_RADIO_IN_USE : TXT_RADIO_COMM_ERROR));
         tunnel.radio_in_use = false;
     }
@@ -173,10 +173,10 @@ void RadioModule::radio_failure()
 
 void RadioModule::close_radio_window()
 {
-    if (state == RadioWindowState::CLOSED)
+    if (state == RadioWindowState::Closed)
         return;
-    const bool built = state == RadioWindowState::OPEN;
-    state = RadioWindowState::CLOSED;
+    const bool built = state == RadioWindowState::Open;
+    state = RadioWindowState::Closed;
     if (built)
         view_.destroy();
     tunnel.radio_resume();
@@ -284,16 +284,16 @@ void RadioModule::draw_row_buttons(int index, unsigned buttons, unsigned alterna
     const RowIcons icons = row_icons(row.type, row.icon_count, buttons, alternate);
     row.icons = icons.images;
     switch (icons.status) {
-    case StatusEffect::KEEP: break;
-    case StatusEffect::CENTRAL_LOCK_OPENING: status = ui_text(TXT_CENTRAL_LOCK_OPENING); break;
-    case StatusEffect::CENTRAL_LOCK_CLOSING: status = ui_text(TXT_CENTRAL_LOCK_CLOSING); break;
-    case StatusEffect::CLEAR: status.clear(); break;
+    case StatusEffect::Keep: break;
+    case StatusEffect::CentralLockOpening: status = ui_text(TXT_CENTRAL_LOCK_OPENING); break;
+    case StatusEffect::CentralLockClosing: status = ui_text(TXT_CENTRAL_LOCK_CLOSING); break;
+    case StatusEffect::Clear: status.clear(); break;
     }
 }
 
 void RadioModule::radio_window_poll()
 {
-    if (state != RadioWindowState::OPEN)
+    if (state != RadioWindowState::Open)
         return;
     ++poll_counter;
     const unsigned p = poll_counter % 8;
@@ -320,9 +320,9 @@ void RadioModule::radio_window_poll()
     if (!request_or_fail(radio_cmd::PAIRING_STATE, "", answer))
         return;
     const PairingEnd end = pairing_end(answer);
-    if (end == PairingEnd::NONE)
+    if (end == PairingEnd::None)
         return;
-    if (end == PairingEnd::FULL)
+    if (end == PairingEnd::Full)
         view_.show_message(ui_text(TXT_MAX_DEVICES_PAIRED));
     pairing = false;
     view_.refresh();
@@ -397,11 +397,11 @@ void RadioModule::remove_all()
 
 void RadioModule::remove_device(int index)
 {
-    if (state != RadioWindowState::OPEN)
+    if (state != RadioWindowState::Open)
         return;
     if (pairing) {
         toggle_pairing();
-        if (state != RadioWindowState::OPEN)
+        if (state != RadioWindowState::Open)
             return;
     }
     if (!view_.ask_question(ui_text(index < 0 ? TXT_REMOVE_ALL_DEVICES : TXT_REMOVE_DEVICE)))

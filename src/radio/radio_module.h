@@ -47,7 +47,7 @@ struct RadioRow {
     int subtype = 0;
     std::string name;
     int icon_count = 0;
-    TypeIcon type_icon = TypeIcon::DEFAULT;
+    TypeIcon type_icon = TypeIcon::Default;
     std::vector<IconImage> icons;  // icon_count long once drawn
     bool heard = false;            // name button green
     bool has_level = false;
@@ -58,7 +58,7 @@ struct RadioRow {
     std::string tooltip;  // device firmware version, empty when unknown
 };
 
-enum class RadioWindowState { CLOSED, OPENING, OPEN };
+enum class RadioWindowState { Closed, Opening, Open };
 
 class RadioModule {
 public:
@@ -71,9 +71,9 @@ public:
     void close_radio_window();
     // A later exchange failed: message, resume, close.
     void radio_failure();
-    bool is_open() const { return state == RadioWindowState::OPEN; }
+    bool is_open() const { return state == RadioWindowState::Open; }
     // Open or being opened: exchanges may run.
-    bool present() const { return state != RadioWindowState::CLOSED; }
+    bool present() const { return state != RadioWindowState::Closed; }
 
     // Paired devices.
     bool download_device_list();
@@ -98,7 +98,7 @@ public:
 
     RadioTunnel tunnel;
     RadioShared& shared;
-    RadioWindowState state = RadioWindowState::CLOSED;
+    RadioWindowState state = RadioWindowState::Closed;
 
     // Module information.
     std::string version;

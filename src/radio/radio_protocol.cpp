@@ -190,11 +190,11 @@ PairingEnd pairing_end(std::string_view answer)
 {
     // Read as characters, as the module writes them: "E8", "E9", "EA".
     if (answer.size() < RADIO_FIELDS_AT + 2 || answer[RADIO_FIELDS_AT] != 'E')
-        return PairingEnd::NONE;
+        return PairingEnd::None;
     const char c = answer[RADIO_FIELDS_AT + 1];
     if (c < '8' || c > 'A')
-        return PairingEnd::NONE;
-    return c == 'A' ? PairingEnd::FULL : PairingEnd::ENDED;
+        return PairingEnd::None;
+    return c == 'A' ? PairingEnd::Full : PairingEnd::Ended;
 }
 
 std::array<bool, RADIO_ROWS> parse_active_devices(std::string_view answer)
@@ -227,19 +227,19 @@ DeviceKind device_kind(int type, int subtype)
     switch (type) {
     case 1:
         if (subtype == 2)
-            return {2, TypeIcon::TYPE1_VARIANT2};
+            return {2, TypeIcon::Type1Variant2};
         if (subtype == 3)
-            return {2, TypeIcon::TYPE1_VARIANT3};
-        return {2, TypeIcon::DEFAULT};
+            return {2, TypeIcon::Type1Variant3};
+        return {2, TypeIcon::Default};
     case 2:
         if (subtype == 4)
-            return {0, TypeIcon::TYPE2_VARIANT4};
-        return {1, TypeIcon::TYPE2};
-    case 3: return {2, TypeIcon::TYPE3};
-    case 4: return {3, TypeIcon::TYPE4};
-    case 5: return {3, TypeIcon::TYPE5};
-    case 6: return {3, TypeIcon::TYPE6};
-    default: return {5, TypeIcon::DEFAULT};
+            return {0, TypeIcon::Type2Variant4};
+        return {1, TypeIcon::Type2};
+    case 3: return {2, TypeIcon::Type3};
+    case 4: return {3, TypeIcon::Type4};
+    case 5: return {3, TypeIcon::Type5};
+    case 6: return {3, TypeIcon::Type6};
+    default: return {5, TypeIcon::Default};
     }
 }
 
@@ -342,28 +342,28 @@ RowIcons row_icons(int type, int icon_count, unsigned buttons, unsigned alternat
         buttons |= 0x01;
     const bool state_device = is_state_device(type);
     for (int k = 0; k < icon_count; ++k) {
-        IconImage image = IconImage::IDLE;
+        IconImage image = IconImage::Idle;
         if (state_device && k == 0) {
-            static constexpr IconImage STATES[] = {IconImage::STATE0, IconImage::STATE1,
-                                                   IconImage::STATE2, IconImage::STATE3};
+            static constexpr IconImage STATES[] = {IconImage::State0, IconImage::State1,
+                                                   IconImage::State2, IconImage::State3};
             image = STATES[buttons & 3];
         } else if (state_device && k == 1) {
             if (type == 4)
-                image = IconImage::EMPTY;
+                image = IconImage::Empty;
             else
-                image = (buttons != 0 && (buttons & 0x04)) ? IconImage::STATE2 : IconImage::STATE0;
+                image = (buttons != 0 && (buttons & 0x04)) ? IconImage::State2 : IconImage::State0;
         } else if (state_device) {
-            image = (buttons >> (k + 1)) & 1 ? IconImage::ACTIVE : IconImage::IDLE;
+            image = (buttons >> (k + 1)) & 1 ? IconImage::Active : IconImage::Idle;
         } else if ((buttons >> k) & 1) {
-            image = alternate ? IconImage::ALTERNATE : IconImage::ACTIVE;
+            image = alternate ? IconImage::Alternate : IconImage::Active;
             if (alternate)
-                out.status = StatusEffect::CLEAR;
+                out.status = StatusEffect::Clear;
             else if (k == 0)
-                out.status = (received & 0x80) ? out.status : StatusEffect::CENTRAL_LOCK_OPENING;
+                out.status = (received & 0x80) ? out.status : StatusEffect::CentralLockOpening;
             else if (k == 1)
-                out.status = StatusEffect::CENTRAL_LOCK_CLOSING;
+                out.status = StatusEffect::CentralLockClosing;
             else
-                out.status = StatusEffect::CLEAR;
+                out.status = StatusEffect::Clear;
         }
         out.images.push_back(image);
     }

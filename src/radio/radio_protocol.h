@@ -135,7 +135,7 @@ struct PairingStatus {
 std::optional<PairingStatus> parse_pairing_status(std::string_view answer);
 // What the poll reads from 0x08 while pairing runs: nothing while it goes
 // on; otherwise whether the module is full.
-enum class PairingEnd { NONE, ENDED, FULL };
+enum class PairingEnd { None, Ended, Full };
 PairingEnd pairing_end(std::string_view answer);
 
 // Command 0x02: the device indices (0..11) among its eight groups.
@@ -149,15 +149,15 @@ struct DeviceRecord {
 std::optional<DeviceRecord> parse_device_record(std::string_view answer);
 
 enum class TypeIcon {
-    DEFAULT,
-    TYPE1_VARIANT2,
-    TYPE1_VARIANT3,
-    TYPE2,
-    TYPE2_VARIANT4,
-    TYPE3,
-    TYPE4,
-    TYPE5,
-    TYPE6,
+    Default,
+    Type1Variant2,
+    Type1Variant3,
+    Type2,
+    Type2Variant4,
+    Type3,
+    Type4,
+    Type5,
+    Type6,
 };
 struct DeviceKind {
     int icon_count;
@@ -202,12 +202,12 @@ int level_step(unsigned level_a, unsigned level_b);
 int signal_step(unsigned rssi);
 
 // What one icon position of a row shows.
-enum class IconImage { IDLE, ACTIVE, ALTERNATE, STATE0, STATE1, STATE2, STATE3, EMPTY };
+enum class IconImage { Idle, Active, Alternate, State0, State1, State2, State3, Empty };
 // What a redraw does to the status line.
-enum class StatusEffect { KEEP, CENTRAL_LOCK_OPENING, CENTRAL_LOCK_CLOSING, CLEAR };
+enum class StatusEffect { Keep, CentralLockOpening, CentralLockClosing, Clear };
 struct RowIcons {
     std::vector<IconImage> images;  // one per position, icon count long
-    StatusEffect status = StatusEffect::KEEP;
+    StatusEffect status = StatusEffect::Keep;
 };
 RowIcons row_icons(int type, int icon_count, unsigned buttons, unsigned alternate);
 

@@ -40,14 +40,14 @@ RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payl
 {
     for (int turn = 1; turn <= RADIO_ACK_TURNS; ++turn) {
         if (!allowed())
-            return Step::FAILED;
+            return Step::Failed;
         if (link_.wait_turn() != FrameResult::Frame)
             continue;
         const RxFrame& f = link_.rx_frame;
         if (is_radio_busy_reply(f)) {
             if (turn >= RADIO_BUSY_FATAL_TURN) {
                 radio_in_use = true;
-                return Step::FAILED;
+                return Step::Failed;
             }
             // The module may be free again in a moment: same text again.
             send(cmd::RADIO_SEND, payload);
@@ -56,12 +56,12 @@ RadioTunnel::Step RadioTunnel::wait_acknowledge(const std::vector<uint8_t>& payl
         }
         if (is_reply(f, {payload[0], RADIO_CHANNEL_TEXT_IN, payload[2], RADIO_STATUS_OK})) {
             guard_.taken();
-            return Step::DONE;
+            return Step::Done;
         }
         link_.route_frame();
     }
     // The acknowledge may still come: the next send drains it first.
-    return Step::NOTHING;
+    return Step::Nothing;
 }
 
 RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
@@ -69,17 +69,17 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
     const std::vector<uint8_t> read{RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, RADIO_READ_MAX};
     for (int cycle = 0; cycle < RADIO_FETCH_CYCLES; ++cycle) {
         if (!allowed())
-            return Step::FAILED;
+            return Step::Failed;
         send(cmd::RADIO_RECEIVE, read);
         for (int turn = 0; turn < RADIO_FETCH_TURNS; ++turn) {
             if (!allowed())
-                return Step::FAILED;
+                return Step::Failed;
             if (link_.wait_turn() != FrameResult::Frame)
                 continue;
             const RxFrame& f = link_.rx_frame;
             if (f.payload_len() > 3 && f.payload()[3] == RADIO_STATUS_REFUSED) {
                 radio_in_use = true;
-                return Step::FAILED;
+                return Step::Failed;
             }
             if (!is_reply(f, {RADIO_TAG_FIRST, RADIO_CHANNEL_TEXT_OUT, RADIO_READ_MAX,
                               RADIO_STATUS_OK}) ||
@@ -93,10 +93,10 @@ RadioTunnel::Step RadioTunnel::fetch_answer(std::string& data)
             if (count <= 0)
                 break;  // nothing yet: the next cycle asks again
             data.assign(reinterpret_cast<const char*>(f.payload() + 5), static_cast<size_t>(count));
-            return Step::DONE;
+            return Step::Done;
         }
     }
-    return Step::NOTHING;
+    return Step::Nothing;
 }
 
 bool RadioTunnel::radio_request(uint8_t code, std::string_view argument, std::string& answer)
@@ -117,15 +117,15 @@ bool RadioTunnel::radio_request(uint8_t code, std::string_view argument, std::st
         clock_.sleep_ms(RADIO_WRITE_WAIT_MS);
 
         const Step ack = wait_acknowledge(payload);
-        if (ack == Step::FAILED)
+        if (ack == Step::Failed)
             return false;
-        if (ack == Step::NOTHING)
+        if (ack == Step::Nothing)
             continue;
         std::string data;
         const Step fetched = fetch_answer(data);
-        if (fetched == Step::FAILED)
+        if (fetched == Step::Failed)
             return false;
-        if (fetched == Step::NOTHING)
+        if (fetched == Step::Nothing)
             continue;
         if (code == radio_cmd::RAW) {
             answer = std::move(data);

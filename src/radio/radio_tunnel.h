@@ -85,9 +85,9 @@ public:
 private:
     // How a step of an exchange ended.
     enum class Step {
-        FAILED,   // the whole request fails
-        NOTHING,  // no result: the next attempt
-        DONE,
+        Failed,   // the whole request fails
+        Nothing,  // no result: the next attempt
+        Done,
     };
     bool allowed() const;
     void send(uint8_t command, const std::vector<uint8_t>& payload);

@@ -107,7 +107,7 @@ void RemoteMonitor::open_radio_monitor()
     status_visible = false;
     status_text.clear();
     indicator_text = ui_text(TXT_RADIO_MONITOR);
-    colour = IndicatorColour::THEME;
+    colour = IndicatorColour::Theme;
     open_ = true;
     view_.build();
     view_.refresh();
@@ -171,7 +171,7 @@ void RemoteMonitor::radio_monitor_poll()
         return;
     const uint8_t* b = frame.payload();
     std::string text = ui_text(TXT_RADIO_MONITOR);
-    IndicatorColour chosen = IndicatorColour::THEME;
+    IndicatorColour chosen = IndicatorColour::Theme;
     if (remote_mode == REMOTE_PROGRAMMING) {
         if ((b[1] == 0x01 && b[2] == 0x10) || (b[1] == 0x02 && b[2] == 0x02)) {
             if (next_remote == REMOTE_MOST) {
@@ -181,7 +181,7 @@ void RemoteMonitor::radio_monitor_poll()
                 ++next_remote;
                 status_text = format_text(TXT_PRESS_REMOTE_N, {next_remote});
             }
-            chosen = IndicatorColour::RED;
+            chosen = IndicatorColour::Red;
         }
     } else if (remote_mode == REMOTE_ERASING) {
         if (b[0] > 0x1F)
@@ -200,7 +200,7 @@ void RemoteMonitor::radio_monitor_poll()
             if (number == 0)
                 text += ui_text(TXT_UNREGISTERED);
             indicator_text = text;
-            chosen = number != 0 ? IndicatorColour::RED : IndicatorColour::BLUE;
+            chosen = number != 0 ? IndicatorColour::Red : IndicatorColour::Blue;
         }
     }
     colour = chosen;

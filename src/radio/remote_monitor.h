@@ -34,7 +34,7 @@ public:
     virtual void refresh() = 0;
 };
 
-enum class IndicatorColour { THEME, RED, BLUE };
+enum class IndicatorColour { Theme, Red, Blue };
 
 // remote_mode values.
 constexpr int REMOTE_MONITOR = 0;
@@ -82,7 +82,7 @@ public:
     bool status_visible = false;
     std::string status_text;
     std::string indicator_text;
-    IndicatorColour colour = IndicatorColour::THEME;
+    IndicatorColour colour = IndicatorColour::Theme;
 
 private:
     void send_learning(uint8_t mode, uint8_t second);

@@ -95,8 +95,8 @@ void RemoteMonitorWindow::refresh()
     gtk_label_set_text(GTK_LABEL(child_label(indicator)), monitor.indicator_text.c_str());
     GdkColor red = colour_from_rgb(0xFF0000);
     GdkColor blue = colour_from_rgb(0x0000FF);
-    const GdkColor* colour = monitor.colour == IndicatorColour::RED    ? &red
-                             : monitor.colour == IndicatorColour::BLUE ? &blue
+    const GdkColor* colour = monitor.colour == IndicatorColour::Red    ? &red
+                             : monitor.colour == IndicatorColour::Blue ? &blue
                                                                        : nullptr;
     for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT})
         gtk_widget_modify_bg(indicator, state, colour);

@@ -25,8 +25,8 @@ void add_column(GtkWidget* view, const char* title, int column, int wrap,
     if (wrap > 0)
         g_object_set(cell, "wrap-width", wrap, "wrap-mode", PANGO_WRAP_WORD_CHAR, nullptr);
     GtkTreeViewColumn* c = gtk_tree_view_column_new_with_attributes(
-        title, cell, "text", column, "weight", COMPARE_WEIGHT, "background", COMPARE_BACKGROUND,
-        "foreground", COMPARE_FOREGROUND, nullptr);
+        title, cell, "text", column, "weight", CompareWeight, "background", CompareBackground,
+        "foreground", CompareForeground, nullptr);
     gtk_tree_view_append_column(GTK_TREE_VIEW(view), c);
     if (out)
         *out = c;
@@ -48,7 +48,7 @@ void CompareWindow::on_destroyed(GtkWidget*, gpointer self)
     if (w->rows)
         g_object_unref(w->rows);
     w->rows = nullptr;
-    w->side_ = Side::none;
+    w->side_ = Side::None;
     w->comparison_.reset();
     w->unit_.reset();
 }
@@ -85,13 +85,13 @@ void CompareWindow::open()
     gtk_misc_set_alignment(GTK_MISC(source_label), 0.0f, 0.5f);
     gtk_box_pack_start(GTK_BOX(top), source_label, TRUE, TRUE, 0);
 
-    rows = gtk_list_store_new(COMPARE_COLUMN_COUNT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+    rows = gtk_list_store_new(CompareColumnCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                               G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING);
     GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
-    add_column(view, ui_text(TXT_COMPARE_NUMBER), COMPARE_NUMBER, 0);
-    add_column(view, ui_text(TXT_COMPARE_SETTING), COMPARE_CAPTION, CAPTION_WRAP);
-    add_column(view, ui_text(TXT_COMPARE_UNIT), COMPARE_UNIT, VALUE_WRAP);
-    add_column(view, ui_text(TXT_COMPARE_FILE), COMPARE_OTHER, VALUE_WRAP, &other_column);
+    add_column(view, ui_text(TXT_COMPARE_NUMBER), CompareNumber, 0);
+    add_column(view, ui_text(TXT_COMPARE_SETTING), CompareCaption, CAPTION_WRAP);
+    add_column(view, ui_text(TXT_COMPARE_UNIT), CompareUnit, VALUE_WRAP);
+    add_column(view, ui_text(TXT_COMPARE_FILE), CompareOther, VALUE_WRAP, &other_column);
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
@@ -137,7 +137,7 @@ void CompareWindow::clear()
     comparison_.reset();
     unit_.reset();
     other_.reset();
-    side_ = Side::none;
+    side_ = Side::None;
     path_.clear();
     if (!compare_window)
         return;
@@ -177,7 +177,7 @@ bool CompareWindow::compare_with_file(const std::string& path)
         return false;
     other_ = new_config_side(firmware_version_);
     load_file_side(*unit_, *bytes, firmware_version_, *other_);
-    side_ = Side::file;
+    side_ = Side::File;
     path_ = path;
     show(compare_sides(*unit_, *other_, firmware_version_));
     return true;
@@ -190,7 +190,7 @@ bool CompareWindow::compare_with_defaults()
         return false;
     std::unique_ptr<ValueControls> other = new_config_side(firmware_version_);
     load_defaults_side(s_.link, s_.facts, *other);
-    side_ = Side::defaults;
+    side_ = Side::Defaults;
     show(compare_sides(*unit_, *other, firmware_version_));
     return true;
 }
@@ -201,18 +201,18 @@ void CompareWindow::show(const Comparison& c)
     if (!compare_window)
         return;
     gtk_tree_view_column_set_title(
-        other_column, ui_text(side_ == Side::defaults ? TXT_COMPARE_DEFAULTS : TXT_COMPARE_FILE));
+        other_column, ui_text(side_ == Side::Defaults ? TXT_COMPARE_DEFAULTS : TXT_COMPARE_FILE));
     gtk_label_set_text(GTK_LABEL(source_label),
-                       side_ == Side::file ? path_.c_str() : ui_text(TXT_DEFAULT_SETTINGS));
+                       side_ == Side::File ? path_.c_str() : ui_text(TXT_DEFAULT_SETTINGS));
     for (const CompareRow& r : c.rows) {
         GtkTreeIter it;
         gtk_list_store_append(rows, &it);
         const std::string number = r.number ? std::to_string(r.number) : std::string();
-        gtk_list_store_set(rows, &it, COMPARE_NUMBER, number.c_str(), COMPARE_CAPTION,
-                           r.caption.c_str(), COMPARE_UNIT, r.unit_text.c_str(), COMPARE_OTHER,
-                           r.other_text.c_str(), COMPARE_WEIGHT,
-                           r.differs ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, COMPARE_BACKGROUND,
-                           r.differs ? COMPARE_DIFFERS_BACKGROUND : nullptr, COMPARE_FOREGROUND,
+        gtk_list_store_set(rows, &it, CompareNumber, number.c_str(), CompareCaption,
+                           r.caption.c_str(), CompareUnit, r.unit_text.c_str(), CompareOther,
+                           r.other_text.c_str(), CompareWeight,
+                           r.differs ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, CompareBackground,
+                           r.differs ? COMPARE_DIFFERS_BACKGROUND : nullptr, CompareForeground,
                            r.absent ? COMPARE_ABSENT_FOREGROUND : nullptr, -1);
     }
     gtk_label_set_text(GTK_LABEL(count_label),
@@ -237,10 +237,10 @@ bool CompareWindow::load_file_side_into(SettingsPages& pages)
 bool CompareWindow::load_into_pages()
 {
     SettingsPages& pages = config_->pages();
-    if (!pages.settings_notebook || !unit_ || side_ == Side::none)
+    if (!pages.settings_notebook || !unit_ || side_ == Side::None)
         return false;
     const bool loaded =
-        side_ == Side::file ? load_file_side_into(pages) : pages.load_configuration(LOAD_DEFAULTS);
+        side_ == Side::File ? load_file_side_into(pages) : pages.load_configuration(LoadDefaults);
     if (!loaded)
         return false;
     // The unit holds what was read for this comparison: its values become

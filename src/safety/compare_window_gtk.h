@@ -28,14 +28,14 @@ class SettingsPages;
 
 // The list's columns.
 enum CompareColumn : int {
-    COMPARE_NUMBER,      // "12", empty for a row without a number
-    COMPARE_CAPTION,     // the row's caption
-    COMPARE_UNIT,        // the unit's text
-    COMPARE_OTHER,       // the file's or the defaults' text
-    COMPARE_WEIGHT,      // PANGO_WEIGHT_BOLD for a differing row
-    COMPARE_BACKGROUND,  // colour name of a differing row, NULL otherwise
-    COMPARE_FOREGROUND,  // colour name of an absent row, NULL otherwise
-    COMPARE_COLUMN_COUNT
+    CompareNumber,      // "12", empty for a row without a number
+    CompareCaption,     // the row's caption
+    CompareUnit,        // the unit's text
+    CompareOther,       // the file's or the defaults' text
+    CompareWeight,      // PANGO_WEIGHT_BOLD for a differing row
+    CompareBackground,  // colour name of a differing row, NULL otherwise
+    CompareForeground,  // colour name of an absent row, NULL otherwise
+    CompareColumnCount
 };
 
 // The colours of the list.
@@ -85,7 +85,7 @@ public:
     GtkListStore* rows = nullptr;
 
 private:
-    enum class Side { none, file, defaults };
+    enum class Side { None, File, Defaults };
 
     bool read_unit();
     // The File side into the pages; false when nothing of it applied.
@@ -96,7 +96,7 @@ private:
 
     Services& s_;
     Required<ConfigPages> config_;
-    Side side_ = Side::none;
+    Side side_ = Side::None;
     std::string path_;
     std::optional<Comparison> comparison_;
     // The unit's side of the comparison shown.

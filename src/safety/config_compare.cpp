@@ -45,7 +45,7 @@ std::string vehicle_text(const ValueControls& side)
 // is the 7 the unit holds.
 bool same_value(const ConfigRow& row, const std::string& a, const std::string& b)
 {
-    if (row.kind == RowKind::can_level || row.kind == RowKind::ignore_code)
+    if (row.kind == RowKind::CanLevel || row.kind == RowKind::IgnoreCode)
         return read_decimal(a) == read_decimal(b);
     return a == b;
 }
@@ -61,13 +61,13 @@ std::unique_ptr<ValueControls> new_config_side(uint32_t firmware_version)
 bool read_unit_side(Link& link, const UnitFacts& facts, ValueControls& side)
 {
     ConfigIo io(link, facts, side);
-    return io.load_configuration(LOAD_SILENT);
+    return io.load_configuration(LoadSilent);
 }
 
 void load_defaults_side(Link& link, const UnitFacts& facts, ValueControls& side)
 {
     ConfigIo io(link, facts, side);
-    io.load_configuration(LOAD_DEFAULTS);
+    io.load_configuration(LoadDefaults);
 }
 
 int load_file_side(ValueControls& unit, std::string_view file_bytes, uint32_t fw,
@@ -91,24 +91,24 @@ int load_file_side(ValueControls& unit, std::string_view file_bytes, uint32_t fw
 std::string side_text(const ConfigRow& row, ValueControls& side, uint32_t fw)
 {
     switch (row.kind) {
-    case RowKind::option:
-    case RowKind::pair: return option_at(row.field, side.position(row.field), fw);
-    case RowKind::vehicle: return vehicle_text(side);
-    case RowKind::can_level:
-    case RowKind::ignore_code: return side.entry_text(row.field);
-    case RowKind::power_status: {
-        const int status = side.position(F::smspowersupplystatus);
-        std::string text = option_at(F::smspowersupplystatus, status, fw);
+    case RowKind::Option:
+    case RowKind::Pair: return option_at(row.field, side.position(row.field), fw);
+    case RowKind::Vehicle: return vehicle_text(side);
+    case RowKind::CanLevel:
+    case RowKind::IgnoreCode: return side.entry_text(row.field);
+    case RowKind::PowerStatus: {
+        const int status = side.position(F::SmsPowerSupplyStatus);
+        std::string text = option_at(F::SmsPowerSupplyStatus, status, fw);
         if (status != STATUS_LOW_BATTERY)
             return text;
         // The selector and, for "other", the voltage field show beside it.
-        const int supply = side.position(F::supply_voltage);
-        text += " / " + option_at(F::supply_voltage, supply, fw);
+        const int supply = side.position(F::SupplyVoltage);
+        text += " / " + option_at(F::SupplyVoltage, supply, fw);
         if (supply == SUPPLY_OTHER)
             text += " " + side.voltage_text();
         return text;
     }
-    case RowKind::aux_summary: break;
+    case RowKind::AuxSummary: break;
     }
     return {};
 }
@@ -118,7 +118,7 @@ Comparison compare_sides(ValueControls& unit, ValueControls& other, uint32_t fw)
     Comparison c;
     for (const ConfigRow& row : config_rows(fw)) {
         // The AUX summary is read from the unit's module, not from the record.
-        if (row.kind == RowKind::aux_summary)
+        if (row.kind == RowKind::AuxSummary)
             continue;
         CompareRow r;
         r.number = row.number;

@@ -52,7 +52,7 @@ std::optional<std::string> read_unit_config_text(Link& link, const UnitFacts& fa
 {
     ValueControls controls(facts.firmware_version, vehicle_table());
     ConfigIo io(link, facts, controls);
-    if (!io.load_configuration(LOAD_SILENT))
+    if (!io.load_configuration(LoadSilent))
         return std::nullopt;
     return config_file_text(controls);
 }
@@ -132,7 +132,7 @@ WriteResult write_with_journal(UnitStore& store, const std::optional<uint32_t>& 
     if (journal_written)
         *journal_written = kept;
     const WriteResult result = write();
-    if (serial && result != WriteResult::write_error)
+    if (serial && result != WriteResult::WriteError)
         store.end_save(*serial);
     return result;
 }
@@ -140,8 +140,8 @@ WriteResult write_with_journal(UnitStore& store, const std::optional<uint32_t>& 
 bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& action,
                  const std::string& file_name, const std::string& cfg_text, WriteResult result)
 {
-    if (!facts.serial_number || result == WriteResult::bad_level ||
-        result == WriteResult::bad_ignore_code || result == WriteResult::bad_voltage)
+    if (!facts.serial_number || result == WriteResult::BadLevel ||
+        result == WriteResult::BadIgnoreCode || result == WriteResult::BadVoltage)
         return true;
     HistoryLine line;
     line.time = store.clock().wall_time();

@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-constexpr int COLUMN_COUNT = 9;
+constexpr int ColumnCount = 9;
 
 }  // namespace
 
@@ -69,17 +69,17 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
     GtkWidget* export_button = gtk_button_new_with_label(ui_text(TXT_EXPORT_CSV));
     gtk_box_pack_end(GTK_BOX(top), export_button, FALSE, FALSE, 0);
 
-    rows = gtk_list_store_new(COLUMN_COUNT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+    rows = gtk_list_store_new(ColumnCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                               G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                               G_TYPE_STRING, G_TYPE_STRING);
     GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
-    const std::string headers[COLUMN_COUNT] = {
+    const std::string headers[ColumnCount] = {
         ui_text(TXT_HISTORY_TIME),           ui_text(TXT_HISTORY_SERIAL),
         ui_text(TXT_HISTORY_DEVICE),         ui_text(TXT_HISTORY_FIRMWARE_BEFORE),
         ui_text(TXT_HISTORY_FIRMWARE_AFTER), ui_text(TXT_HISTORY_ACTION),
         ui_text(TXT_HISTORY_FILE),           "CRC-32",
         ui_text(TXT_HISTORY_RESULT)};
-    for (int c = 0; c < COLUMN_COUNT; ++c) {
+    for (int c = 0; c < ColumnCount; ++c) {
         GtkCellRenderer* cell = gtk_cell_renderer_text_new();
         gtk_tree_view_append_column(
             GTK_TREE_VIEW(view),

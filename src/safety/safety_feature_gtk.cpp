@@ -78,14 +78,14 @@ void SafetyFeature::note_unattended_backup(const Backup& backup)
     store.drop_restore_offer(serial);
     const std::string result = backup_result_text(backup, folder);
     if (backup.result != BackupResult::Saved)
-        s_.console_log.append_log(LOG_RECEIVED, result + "\n");
+        s_.console_log.append_log(LogReceived, result + "\n");
     // The console names the folder; no message window waits for an OK.
     if (backup.result == BackupResult::WriteFailed)
         folder_warned_ = true;
     if (!store.append_history(backup_history_line(store, s_.facts, backup, result)) &&
         !folder_warned_) {
         folder_warned_ = true;
-        s_.console_log.append_log(LOG_RECEIVED,
+        s_.console_log.append_log(LogReceived,
                                   format_text(TXT_UNIT_FOLDER_UNWRITABLE, {folder}) + "\n");
     }
 }
@@ -151,7 +151,7 @@ void SafetyFeature::finish_save(WriteResult result)
     const std::optional<uint32_t> serial = s_.facts.serial_number;
     if (!serial)
         return;
-    if (result != WriteResult::write_error)
+    if (result != WriteResult::WriteError)
         store.end_save(*serial);
     if (!record_save(store, s_.facts, saving.action, saving.file_name, saving.text, result))
         folder_unwritable(store.unit_folder(*serial));

@@ -58,26 +58,26 @@ const std::array<const char*, DIAGNOSTIC_ROWS> DIAGNOSTIC_CAPTIONS = {
 
 Light registered_light(uint8_t registered)
 {
-    return registered == 0 ? Light::red : Light::green;
+    return registered == 0 ? Light::Red : Light::Green;
 }
 
 Light csq_light(uint8_t csq)
 {
-    return csq < CSQ_GOOD_FROM || csq == CSQ_UNKNOWN ? Light::red : Light::green;
+    return csq < CSQ_GOOD_FROM || csq == CSQ_UNKNOWN ? Light::Red : Light::Green;
 }
 
 Light hdop_light(uint8_t hdop)
 {
-    return hdop == 0 || hdop > HDOP_GOOD_TO ? Light::red : Light::green;
+    return hdop == 0 || hdop > HDOP_GOOD_TO ? Light::Red : Light::Green;
 }
 
 Light status_light(uint8_t status)
 {
     if (status == STATUS_OK)
-        return Light::green;
+        return Light::Green;
     if (status >= STATUS_WAITING_FIRST && status <= STATUS_WAITING_LAST)
-        return Light::yellow;
-    return Light::red;
+        return Light::Yellow;
+    return Light::Red;
 }
 
 const char* status_text(uint8_t status)
@@ -93,10 +93,10 @@ const char* status_text(uint8_t status)
 LightColour light_colour(Light light)
 {
     switch (light) {
-    case Light::red: return {0xFFFF, 0, 0};
-    case Light::yellow: return {0xFFFF, 0xFFFF, 0};
-    case Light::green: return {0, 0xFFFF, 0};
-    case Light::none: break;
+    case Light::Red: return {0xFFFF, 0, 0};
+    case Light::Yellow: return {0xFFFF, 0xFFFF, 0};
+    case Light::Green: return {0, 0xFFFF, 0};
+    case Light::None: break;
     }
     return {0, 0, 0};
 }
@@ -124,9 +124,9 @@ DiagnosticRows diagnostic_rows(const DiagnosticValues& v)
         {format_text("%d", {int{v.registered}}), registered_light(v.registered)},
         {format_text("%d", {int{v.csq}}), csq_light(v.csq)},
         {format_text("%d", {int{v.hdop}}), hdop_light(v.hdop)},
-        {fixed(v.longitude, 6), Light::none},
-        {fixed(v.latitude, 6), Light::none},
-        {fixed(v.voltage, 2, 3), Light::none},
+        {fixed(v.longitude, 6), Light::None},
+        {fixed(v.latitude, 6), Light::None},
+        {fixed(v.voltage, 2, 3), Light::None},
         {status_text(v.status), status_light(v.status)},
     }};
 }

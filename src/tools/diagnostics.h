@@ -37,7 +37,7 @@ struct DiagnosticValues {
 };
 
 // The traffic-light colour of a value; `none` keeps the theme's base.
-enum class Light { none, red, yellow, green };
+enum class Light { None, Red, Yellow, Green };
 
 // 0 red, anything else green.
 Light registered_light(uint8_t registered);
@@ -61,7 +61,7 @@ extern const std::array<const char*, DIAGNOSTIC_ROWS> DIAGNOSTIC_CAPTIONS;
 
 struct DiagnosticRow {
     std::string text;
-    Light light = Light::none;
+    Light light = Light::None;
 };
 using DiagnosticRows = std::array<DiagnosticRow, DIAGNOSTIC_ROWS>;
 

@@ -70,7 +70,7 @@ void DiagnosticsWindow::show_rows(const DiagnosticRows& rows)
 {
     for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
         gtk_entry_set_text(GTK_ENTRY(values[i]), rows[i].text.c_str());
-        if (rows[i].light == Light::none)
+        if (rows[i].light == Light::None)
             continue;
         const LightColour c = light_colour(rows[i].light);
         GdkColor colour{0, c.red, c.green, c.blue};

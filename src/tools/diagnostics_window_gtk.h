@@ -33,7 +33,7 @@ public:
     void close();
     bool is_open() const { return diagnostics_window != nullptr; }
 
-    // Called by the main loop once per turn in RUNNING while the window is
+    // Called by the main loop once per turn in SessionRunning while the window is
     // open: shows the latest whole diagnostic frame that arrived since the
     // last turn, if any.
     void diagnostics_poll();

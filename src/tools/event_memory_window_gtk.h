@@ -27,7 +27,7 @@ public:
     void close();
     bool is_open() const { return event_memory_window != nullptr; }
 
-    // Called by the main loop once per turn in RUNNING while the window is
+    // Called by the main loop once per turn in SessionRunning while the window is
     // open: shows the codes of this turn's reply and asks again every 8th
     // turn.
     void event_memory_poll();

@@ -40,9 +40,9 @@ std::string pin_text(const PinDigits& bytes);
 std::optional<PinDigits> parse_pin(std::string_view text);
 
 enum class PinSave {
-    invalid,      // not four digits: nothing was written
-    saved,        // written, verified and the unit told (command 9)
-    write_error,  // the write or its read-back failed
+    Invalid,     // not four digits: nothing was written
+    Saved,       // written, verified and the unit told (command 9)
+    WriteError,  // the write or its read-back failed
 };
 
 class ServicePin {

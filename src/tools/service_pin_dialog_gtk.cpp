@@ -94,11 +94,11 @@ void PinDialog::save()
     if (!pin_dialog)
         return;
     switch (pin.save_pin(gtk_entry_get_text(GTK_ENTRY(entry)))) {
-    case PinSave::invalid:
+    case PinSave::Invalid:
         dialogs_.show_message(ui_text(TXT_PIN_FOUR_DIGITS));
         return;  // the user corrects the text
-    case PinSave::saved: dialogs_.show_message(ui_text(TXT_PIN_SAVED)); break;
-    case PinSave::write_error: dialogs_.show_message(ui_text(TXT_WRITE_ERROR)); break;
+    case PinSave::Saved: dialogs_.show_message(ui_text(TXT_PIN_SAVED)); break;
+    case PinSave::WriteError: dialogs_.show_message(ui_text(TXT_WRITE_ERROR)); break;
     }
     close();
 }

@@ -35,7 +35,7 @@ public:
     void close();
     bool is_open() const { return signal_monitor_window != nullptr; }
 
-    // Called by the main loop once per turn in RUNNING while the window is
+    // Called by the main loop once per turn in SessionRunning while the window is
     // open: repaints the tiles whose bit this turn's reply changed, then
     // asks again.
     void signal_monitor_poll();

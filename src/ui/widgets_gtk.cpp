@@ -283,8 +283,8 @@ EntryWidgets WidgetKit::watched_entry(GtkWidget* box, Handler on_changed) const
 GtkWidget* WidgetKit::fill_pair(GtkWidget* row, PairOrder order, RadioPair& buttons,
                                 Handler on_clicked) const
 {
-    const char* first = ui_text(order == PairOrder::NO_YES ? TXT_NO : TXT_YES);
-    const char* second = ui_text(order == PairOrder::NO_YES ? TXT_YES : TXT_NO);
+    const char* first = ui_text(order == PairOrder::NoYes ? TXT_NO : TXT_YES);
+    const char* second = ui_text(order == PairOrder::NoYes ? TXT_YES : TXT_NO);
     buttons[0] = radio_button(first);
     buttons[1] = radio_button(second, buttons[0]);
     for (GtkWidget* b : buttons) {
@@ -297,7 +297,7 @@ GtkWidget* WidgetKit::fill_pair(GtkWidget* row, PairOrder order, RadioPair& butt
 GtkWidget* WidgetKit::no_yes_row(GtkWidget* page, const char* text, RadioPair& buttons,
                                  Handler on_clicked) const
 {
-    return pair_row(page, text, PairOrder::NO_YES, buttons, on_clicked);
+    return pair_row(page, text, PairOrder::NoYes, buttons, on_clicked);
 }
 
 GtkWidget* WidgetKit::no_yes_row_clickable(GtkWidget* page, const char* text, RadioPair& buttons,
@@ -305,7 +305,7 @@ GtkWidget* WidgetKit::no_yes_row_clickable(GtkWidget* page, const char* text, Ra
 {
     GtkWidget* row = row_box(page);
     clickable_caption(row, text, on_caption_release);
-    return fill_pair(row, PairOrder::NO_YES, buttons, on_clicked);
+    return fill_pair(row, PairOrder::NoYes, buttons, on_clicked);
 }
 
 GtkWidget* WidgetKit::pair_row(GtkWidget* page, const char* text, PairOrder order,

@@ -12,7 +12,7 @@
 //   WidgetKit& kit = ...;          // one per program, see below
 //   int row_number = 1;
 //   RadioPair doors{};
-//   kit.numbered_pair_row(page, "Doors unlock:", row_number, PairOrder::NO_YES, doors,
+//   kit.numbered_pair_row(page, "Doors unlock:", row_number, PairOrder::NoYes, doors,
 //                         {G_CALLBACK(on_doors_clicked), this});
 //   ...
 //   int position = active_index(doors);   // 0 = "No", 1 = "Yes" here
@@ -43,7 +43,7 @@ using RadioPair = std::array<GtkWidget*, 2>;
 using RadioTriple = std::array<GtkWidget*, 3>;
 
 // Which of "No" and "Yes" comes first in a pair row.
-enum class PairOrder { NO_YES, YES_NO };
+enum class PairOrder { NoYes, YesNo };
 
 // The two widgets of a watched entry.
 struct EntryWidgets {

@@ -34,7 +34,7 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     start_program();
     app->turn();
     EXPECT_EQ(label(app->window.status_label), ui_text(TXT_PLEASE_WAIT));
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_EQ(label(app->window.status_label), "RU612 firmware 0430");
     EXPECT_EQ(label(app->window.serial_label), "Device serial number 220000001234");
     EXPECT_EQ(label(app->window.hardware_label),
@@ -51,7 +51,7 @@ TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
     options.start_maximized = true;
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     gint w = 0, h = 0;
     gtk_widget_get_size_request(app->window.scrolled, &w, &h);
     EXPECT_EQ(w, 1010);
@@ -85,7 +85,7 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
     test::TempDir dir;
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     gtk_widget_show_all(app->window.main_window);
     test::pump_events();
     GtkWidget* save = tools_menu_item(*app, ui_text(TXT_SAVE_CONFIG_TO_FILE));
@@ -172,7 +172,7 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
 {
     start_program();
     app->turn();
-    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+    ASSERT_EQ(app->loop.session.session_state, SessionSearching);
     const TextId needs_unit[] = {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE,
                                  TXT_DEVICE_RESET, TXT_LOAD_CONFIG_FROM_FILE,
                                  TXT_SAVE_CONFIG_TO_FILE};
@@ -187,12 +187,12 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     EXPECT_TRUE(sensitive(always[0]) || sensitive(always[1]));
 
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     for (TextId text : needs_unit)
         EXPECT_TRUE(sensitive(text)) << ui_text(text);
 
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     for (TextId text : needs_unit)
         EXPECT_FALSE(sensitive(text)) << ui_text(text);
 }
@@ -204,17 +204,17 @@ TEST_F(ApplicationTest, ProgrammerWithoutPermissionNamesTheUdevRule)
     start_program();
     for (int i = 0; i < 5; ++i)
         app->turn();
-    EXPECT_EQ(app->loop.session.session_state, SEARCHING);
+    EXPECT_EQ(app->loop.session.session_state, SessionSearching);
     const std::string status = label(app->window.status_label);
     EXPECT_EQ(status, format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
     EXPECT_NE(status.find("/lib/udev/rules.d/60-quorvelix.rules"), std::string::npos);
 
     // With the rule in place the programmer opens and the unit is found.
     bus.deny_open = false;
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     // Unplugged: plain searching again.
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     app->turn();
     EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
 }
@@ -231,11 +231,11 @@ TEST_F(ApplicationTest, PinItemFollowsFirmwareAndConnection)
         start_program();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)))
             << "hidden at start";
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         EXPECT_EQ(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)), c.visible)
             << std::hex << c.firmware;
         bus.unplug();
-        ASSERT_TRUE(run_until(SEARCHING));
+        ASSERT_TRUE(run_until(SessionSearching));
         app->turn();
         EXPECT_FALSE(gtk_widget_get_visible(app->window.menu_item(TXT_CHANGE_PIN)));
         EXPECT_EQ(label(app->window.status_label), ui_text(TXT_SEARCHING));
@@ -270,7 +270,7 @@ TEST_F(ApplicationTest, RefusedUnitShowsTheFirmwareDialogAndTryAgainSearches)
     bus.plug_kind(SimKind::Wide);
     start_program();
     app->turn();
-    ASSERT_EQ(app->loop.session.session_state, IDENTIFYING);
+    ASSERT_EQ(app->loop.session.session_state, SessionIdentifying);
     std::string shown;
     test::click_later(ui_text(TXT_TRY_AGAIN), [&](GtkWidget* top) {  // "Try again"
         for (const std::string& t : test::label_texts(top))
@@ -296,7 +296,7 @@ TEST_F(ApplicationTest, DeviceResetSendsTheResetCommandOnlyWithAProgrammer)
     app->device_reset();
     EXPECT_EQ(app->dialogs.message_window, nullptr) << "nothing without a programmer";
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     app->device_reset();
     ASSERT_NE(app->dialogs.message_window, nullptr);
     auto texts = test::label_texts(app->dialogs.message_window);
@@ -398,7 +398,7 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
 {
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     SettingsPages* pages = app->features.find<SettingsPages>();
     ToolsPanel* panel = app->features.find<ToolsPanel>();
     ASSERT_NE(pages, nullptr);
@@ -428,7 +428,7 @@ TEST_F(ApplicationTest, IdentifiedUnitGetsPagesAndPanelAndTheirSaveWritesTheUnit
 
     // Unplugging takes the pages and the panel away.
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     EXPECT_EQ(pages->settings_notebook, nullptr);
     EXPECT_EQ(panel->tools_panel, nullptr);
     EXPECT_EQ(app->save_mark.save_button(), nullptr);
@@ -471,7 +471,7 @@ TEST_F(ApplicationTest, DeleteEventRunsTheExitHandlerWithStatusZero)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_EXIT(
         {
             GdkEvent* ev = gdk_event_new(GDK_DELETE);

@@ -112,7 +112,7 @@ TEST_F(MainLoopTest, SearchesWithoutDeviceAndSleepsAbout110MsPerTurn)
 {
     loop.turn();
     loop.turn();
-    EXPECT_EQ(session.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SessionSearching);
     EXPECT_EQ(host.searching_shown, 2);
     EXPECT_EQ(host.tear_downs, 0);
     // 100 ms without a programmer, 40 ms inside open_programmer, 10 ms per turn.
@@ -123,9 +123,9 @@ TEST_F(MainLoopTest, FindsIdentifiesAndRunsTheUnit)
 {
     bus.plug_kind(SimKind::Wide);
     loop.turn();
-    EXPECT_EQ(session.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, SessionIdentifying);
     EXPECT_EQ(host.please_wait_shown, 1);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_EQ(view.status, "RU612 firmware 0430");
     EXPECT_EQ(view.serial, "Device serial number 220000001234");
     EXPECT_EQ(view.hardware, std::string("(") + ui_text(TXT_HW_ORVIK_GPS_ALARM) + ")  ");
@@ -164,7 +164,7 @@ TEST_F(MainLoopTest, ShortIdentificationAnswersAreIgnoredAndAskedAgain)
         return true;
     });
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING, 100));
+    ASSERT_TRUE(run_until(SessionRunning, 100));
     EXPECT_GE(identities, 2);
     EXPECT_EQ(compatibilities, 2);
     EXPECT_TRUE(view.dialog.empty()) << "a good unit is not refused: " << view.dialog;
@@ -181,9 +181,9 @@ TEST_F(MainLoopTest, HintFrameSwitchesToTheAlternativeIdentityRequest)
     bus.unit().identify_hint = true;
     bus.plug_kind(SimKind::Wide);
     loop.turn();
-    ASSERT_TRUE(run_until(IDENTIFYING_ALT));
+    ASSERT_TRUE(run_until(SessionIdentifyingAlt));
     EXPECT_GE(frames_with_command(cmd::IDENTIFY), 1);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_GE(frames_with_command(cmd::IDENTIFY_ALT), 1);
 }
 
@@ -194,38 +194,38 @@ TEST_F(MainLoopTest, HintFrameIsIgnoredWithAnotherPayload)
     bus.plug_kind(SimKind::Wide);
     for (int i = 0; i < 20; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, SessionIdentifying);
     EXPECT_EQ(frames_with_command(cmd::IDENTIFY_ALT), 0);
 }
 
 TEST_F(MainLoopTest, UnplugTearsDownAndSearchesAgain)
 {
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     int searching_before = host.searching_shown;
     bus.unplug();
     loop.turn();  // the poll request fails and closes the link
     loop.turn();  // the loop sees no programmer
-    EXPECT_EQ(session.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SessionSearching);
     EXPECT_EQ(host.tear_downs, 1);
     EXPECT_GT(host.searching_shown, searching_before);
     loop.turn();
     EXPECT_EQ(host.tear_downs, 1) << "torn down once per connection";
 
     bus.replug();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
 }
 
 TEST_F(MainLoopTest, IdentityFrameIsIgnoredWhileRunning)
 {
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     int calls = identifier.calls;
     bus.unit().emit(cmd::IDENTITY, {0x64, 0x02, 4, 30});
     for (int i = 0; i < 5; ++i)
         loop.turn();
     EXPECT_EQ(identifier.calls, calls);
-    EXPECT_EQ(session.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, SessionRunning);
 }
 
 TEST_F(MainLoopTest, BootloaderOpensTheDialogAndReleasesTheDevice)
@@ -234,7 +234,7 @@ TEST_F(MainLoopTest, BootloaderOpensTheDialogAndReleasesTheDevice)
     loop.turn();
     EXPECT_EQ(host.bootloader_dialogs, 1);
     EXPECT_FALSE(link.is_open());
-    EXPECT_EQ(session.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SessionSearching);
 }
 
 TEST_F(MainLoopTest, RefusedUnitStaysIdentifyingUntilTheLinkCloses)
@@ -243,14 +243,14 @@ TEST_F(MainLoopTest, RefusedUnitStaysIdentifyingUntilTheLinkCloses)
     bus.plug_kind(SimKind::Wide);
     for (int i = 0; i < 5; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, SessionIdentifying);
     EXPECT_NE(view.dialog.find("6-5"), std::string::npos) << view.dialog;
     link.close_link();  // "Try again"
     uint64_t opens = bus.opens;
     loop.turn();  // torn down, searched, found again
     EXPECT_EQ(host.tear_downs, 1);
     EXPECT_EQ(bus.opens, opens + 1);
-    EXPECT_EQ(session.session_state, IDENTIFYING);
+    EXPECT_EQ(session.session_state, SessionIdentifying);
 }
 
 TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
@@ -272,7 +272,7 @@ TEST_F(MainLoopTest, PollRoutinesRunInOrderOnlyWhileRunningAndOpen)
     loop.turn();
     loop.turn();
     EXPECT_TRUE(calls.empty()) << "no poll before RUNNING";
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     calls.clear();
     loop.turn();
     EXPECT_EQ(calls, (std::vector<std::string>{"signals", "diagnostics"}));
@@ -289,7 +289,7 @@ TEST_F(MainLoopTest, PollRoutineSeesCommandZeroWhenNothingArrived)
         4, "events", [this] { return session.unit_identified(); },
         [&] { seen.push_back(link.rx_frame.command()); });
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     loop.turn();
     bus.unit().emit(0x42, {1, 2});
     loop.turn();
@@ -307,7 +307,7 @@ TEST_F(MainLoopTest, AFrameOfATurnReachesItsSubscribersAndStaysInRxFrame)
     Subscription token = link.subscribe(
         cmd::DIAGNOSTIC, [&](const RxFrame& f) { routed.push_back(f.payload()[0]); });
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     bus.unit().emit(cmd::DIAGNOSTIC, {7});
     loop.turn();
     bus.unit().emit(0x42, {1});
@@ -378,11 +378,13 @@ TEST_F(MainLoopTest, ARoutineDueOutsideRunningRunsAtTheEndOfTheTurn)
     bus.plug_kind(SimKind::Wide);
     loop.turn();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], "folder " + std::to_string(IDENTIFYING)) << "after the searching step";
-    ASSERT_TRUE(run_until(RUNNING));
+    EXPECT_EQ(calls[0], "folder " + std::to_string(SessionIdentifying))
+        << "after the searching step";
+    ASSERT_TRUE(run_until(SessionRunning));
     calls.clear();
     loop.turn();
-    EXPECT_EQ(calls, (std::vector<std::string>{"window", "folder " + std::to_string(RUNNING)}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"window", "folder " + std::to_string(SessionRunning)}));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(SearchHintTest, ALongSearchSaysWhatToCheck)
     EXPECT_EQ(status(), hinted);
 
     bus.replug();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_EQ(status().find(format_text(TXT_NO_PROGRAMMER_HINT, {UDEV_RULE_PATH})),
               std::string::npos);
 

@@ -184,7 +184,7 @@ TEST_F(ShellLayoutTest, MenuBarHoldsToolsThenLanguage)
 
 TEST_F(ShellLayoutTest, ToolsMenuWithoutAUnit)
 {
-    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+    ASSERT_EQ(app->loop.session.session_state, SessionSearching);
     const std::vector<ItemSeen> expected = wanted({
         {TXT_MENU_CHANGE_FIRMWARE, "", true, false},
         {TXT_FIRMWARE_UPDATE_FROM_FILE, "", true, false},
@@ -209,7 +209,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithoutAUnit)
 TEST_F(ShellLayoutTest, ToolsMenuWithAUnit)
 {
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     const std::vector<ItemSeen> expected = wanted({
         {TXT_MENU_CHANGE_FIRMWARE, "", true, true},
         {TXT_FIRMWARE_UPDATE_FROM_FILE, "", true, true},
@@ -232,7 +232,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithAUnit)
 
     // The unit goes: back to the items of no unit.
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     const std::vector<ItemSeen> gone = menu_items(ui_text(TXT_TOOLS));
     ASSERT_EQ(gone.size(), expected.size());
     EXPECT_FALSE(gone[0].sensitive) << "change firmware";
@@ -244,7 +244,7 @@ TEST_F(ShellLayoutTest, ToolsPanelWithAUnit)
 {
     EXPECT_TRUE(panel_cells().empty()) << "no panel before a unit";
     bus.plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     const std::vector<std::vector<std::string>> expected = {
         {ui_text(TXT_SIGNAL_MONITOR), ui_text(TXT_DEFAULT_SETTINGS)},
         {ui_text(TXT_EVENT_MEMORY), ui_text(TXT_LOAD)},

@@ -142,7 +142,7 @@ TEST_F(CliTest, ReadConfigWritesTheUnitsConfigurationFile)
     EXPECT_EQ(text.rfind("operatingmode=", 0), 0u);
     const ConfigImage defaults = default_config_image();
     EXPECT_NE(text.find("canlevel=" +
-                        std::to_string(decode_can_level(defaults.blocks[BLOCK_MAIN][1],
+                        std::to_string(decode_can_level(defaults.blocks[BlockMain][1],
                                                         defaults.level_ext_high,
                                                         defaults.level_ext_low)) +
                         "\r\n"),
@@ -302,7 +302,7 @@ TEST_F(CliTest, DefaultsWriteTheBuiltInConfiguration)
     ASSERT_EQ(run({"read-config", dir.file("back.cfg")}).code, 0);
     EXPECT_EQ(read_bytes(dir.file("back.cfg")), read_bytes(dir.file("factory.cfg")));
     const ConfigImage defaults = default_config_image();
-    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BLOCK_MAIN].address], defaults.blocks[BLOCK_MAIN][0]);
+    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BlockMain].address], defaults.blocks[BlockMain][0]);
 }
 
 TEST_F(CliTest, EventsShowsAndErasesTheEventMemory)

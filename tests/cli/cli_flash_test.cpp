@@ -235,8 +235,7 @@ TEST_F(CliVariantTest, TheOtherVariantWritesThenFlashesTheCataloguesFile)
     EXPECT_NE(r.text("firmware_file").find("_B.bin"), std::string::npos);
     EXPECT_EQ(r.text("message"), ui_text(TXT_PROGRAMMED_OK));
     EXPECT_TRUE(flash_holds_image());
-    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BLOCK_MAIN].address + 1],
-              encode_can_level(136)->code);
+    EXPECT_EQ(bus.unit().memory[CONFIG_BLOCKS[BlockMain].address + 1], encode_can_level(136)->code);
 }
 
 TEST_F(CliVariantTest, AfterTheChangeTheUnitRunsTheOtherVariant)

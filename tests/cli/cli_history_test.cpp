@@ -49,8 +49,8 @@ TEST_F(CliHistoryTest, EachWriteAndFlashLeavesItsLine)
          0,
          "save",
          "siren.cfg",
-         write_result_text(WriteResult::saved)},
-        {{"defaults"}, 0, "save", "", write_result_text(WriteResult::saved)},
+         write_result_text(WriteResult::Saved)},
+        {{"defaults"}, 0, "save", "", write_result_text(WriteResult::Saved)},
         // A value refused before anything is written is no write.
         {{"write-config", dir.file("level256.cfg")}, 6, nullptr, "", ""},
         {{"flash", fw}, 0, "flash", "fw.bin", flash_outcome_text(FlashOutcome::Programmed)},
@@ -102,7 +102,7 @@ TEST_F(CliHistoryTest, AChangeOfFirmwareLeavesTheSaveThenTheFlash)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].action, "save");
     EXPECT_EQ(lines[0].file_name, "level136.cfg");
-    EXPECT_EQ(lines[0].result, write_result_text(WriteResult::change_firmware));
+    EXPECT_EQ(lines[0].result, write_result_text(WriteResult::ChangeFirmware));
     EXPECT_EQ(lines[1].action, "flash");
     EXPECT_EQ(lines[1].file_name, name);
 }

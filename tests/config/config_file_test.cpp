@@ -118,32 +118,32 @@ protected:
 
     void set_up_controls()
     {
-        const std::pair<F, int> choices[] = {{F::operatingmode, 6},
-                                             {F::greywireactivesignal, 2},
-                                             {F::greywiresignalminlength, 1},
-                                             {F::hazardlightsmode, 5},
-                                             {F::canbuscontrol, 8},
-                                             {F::audibleconfirmation, 1},
-                                             {F::powerwindows, 7},
-                                             {F::rearming, 4},
-                                             {F::disarmingorvikremotesonly, 3},
-                                             {F::antihijackfunction, 4},
-                                             {F::immobiliser, 6},
-                                             {F::siren, 2},
-                                             {F::smspowersupplystatus, 2},
-                                             {F::supply_voltage, 2},
-                                             {F::inhibitarm, 3},
-                                             {F::hazardblink, 1},
-                                             {F::dtrunkcheck, 2},
-                                             {F::prealarm_3x, 1},
-                                             {F::wej_dod, 1},
-                                             {F::autorizepa, 1},
-                                             {F::doorsunlockwithtrunk, 1}};
+        const std::pair<F, int> choices[] = {{F::OperatingMode, 6},
+                                             {F::GreyWireActiveSignal, 2},
+                                             {F::GreyWireSignalMinLength, 1},
+                                             {F::HazardLightsMode, 5},
+                                             {F::CanBusControl, 8},
+                                             {F::AudibleConfirmation, 1},
+                                             {F::PowerWindows, 7},
+                                             {F::Rearming, 4},
+                                             {F::DisarmingOrvikRemotesOnly, 3},
+                                             {F::AntiHijackFunction, 4},
+                                             {F::Immobiliser, 6},
+                                             {F::Siren, 2},
+                                             {F::SmsPowerSupplyStatus, 2},
+                                             {F::SupplyVoltage, 2},
+                                             {F::InhibitArm, 3},
+                                             {F::HazardBlink, 1},
+                                             {F::DTrunkCheck, 2},
+                                             {F::Prealarm3x, 1},
+                                             {F::WejDod, 1},
+                                             {F::AutorizePa, 1},
+                                             {F::DoorsUnlockWithTrunk, 1}};
         for (auto [field, position] : choices)
             controls.choose(field, position);
-        controls.type_entry(F::canlevel, "3");
+        controls.type_entry(F::CanLevel, "3");
         controls.select_vehicle(3, 19, false);  // Audi Q3: the second model of level 3
-        controls.type_entry(F::canbusignorecode, "007");
+        controls.type_entry(F::CanBusIgnoreCode, "007");
         controls.type_voltage("13.5");
     }
 };
@@ -183,18 +183,18 @@ TEST_F(ConfigFileTest, SaveWritesTheTwentyFourLinesInTableOrder)
         EXPECT_FALSE(controls.marked(static_cast<F>(i))) << i;
     EXPECT_FALSE(controls.voltage_marked());
     EXPECT_TRUE(controls.save_marked());
-    EXPECT_EQ(controls.loaded(F::canbusignorecode), 7);
+    EXPECT_EQ(controls.loaded(F::CanBusIgnoreCode), 7);
     EXPECT_EQ(controls.loaded_voltage_text(), "13.5");
 }
 
 TEST_F(ConfigFileTest, HiddenRowsAndEmptyControlsStillGiveTheirLines)
 {
     ValueControls old(0x0300, vehicle_table());
-    old.choose(F::hazardlightsmode, -1);
-    old.choose(F::supply_voltage, 1);
-    old.choose(F::prealarm_3x, 1);  // no row below 3.80: the hidden pair stays 0
+    old.choose(F::HazardLightsMode, -1);
+    old.choose(F::SupplyVoltage, 1);
+    old.choose(F::Prealarm3x, 1);  // no row below 3.80: the hidden pair stays 0
     old.type_voltage("13.5");
-    old.type_entry(F::canlevel, "0");
+    old.type_entry(F::CanLevel, "0");
     const auto lines = parse_config_file(config_file_text(old));
     ASSERT_EQ(lines.size(), 24u);
     std::vector<std::string> expected_keys;
@@ -216,14 +216,14 @@ TEST_F(ConfigFileTest, RoundTripGivesTheSameControls)
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
         const auto field = static_cast<F>(i);
         const FieldKind kind = field_info(field).kind;
-        if (kind != FieldKind::option && kind != FieldKind::radio)
+        if (kind != FieldKind::Option && kind != FieldKind::Radio)
             continue;
         EXPECT_EQ(other.position(field), controls.position(field)) << field_info(field).key;
         EXPECT_EQ(other.loaded(field), controls.position(field)) << field_info(field).key;
         EXPECT_FALSE(other.marked(field)) << field_info(field).key;
     }
-    EXPECT_EQ(other.entry_text(F::canlevel), "3");
-    EXPECT_EQ(other.entry_text(F::canbusignorecode), "7");
+    EXPECT_EQ(other.entry_text(F::CanLevel), "3");
+    EXPECT_EQ(other.entry_text(F::CanBusIgnoreCode), "7");
     EXPECT_EQ(other.voltage_text(), "13.5");
     // The file's vehicle, not the first model of its level.
     EXPECT_EQ(other.selected_vehicle_id(), 19);
@@ -271,7 +271,7 @@ TEST_F(ConfigFileTest, ThresholdLineSetsTheSelectorAndVoltage)
         ValueControls v(FW, vehicle_table());
         v.load_voltage_text("11.0");
         apply_config_file(parse_config_file(c.line), v, FW);
-        EXPECT_EQ(v.position(F::supply_voltage), c.selector);
+        EXPECT_EQ(v.position(F::SupplyVoltage), c.selector);
         EXPECT_EQ(v.voltage_text(), c.voltage);
         EXPECT_EQ(v.loaded_voltage_text(), c.voltage);
         EXPECT_FALSE(v.voltage_marked());
@@ -289,24 +289,24 @@ struct ValueCase {
 TEST_F(ConfigFileTest, LoadHandlersReadNumbersLikeTheControls)
 {
     const ValueCase cases[] = {
-        {"operatingmode=4", F::operatingmode, 4, 4},
-        {"operatingmode= +4x", F::operatingmode, 4, 4},
-        {"operatingmode=7", F::operatingmode, 0, 1, 0},
-        {"operatingmode=99", F::operatingmode, 0, 1, 0},
-        {"siren=-5", F::siren, 0, 1, 0},
+        {"operatingmode=4", F::OperatingMode, 4, 4},
+        {"operatingmode= +4x", F::OperatingMode, 4, 4},
+        {"operatingmode=7", F::OperatingMode, 0, 1, 0},
+        {"operatingmode=99", F::OperatingMode, 0, 1, 0},
+        {"siren=-5", F::Siren, 0, 1, 0},
         {"operatingmode=\xC0\xAF"
          "1",
-         F::operatingmode, 0, 1, 0},
-        {"operatingmode=1\xFF", F::operatingmode, 0, 1, 0},
-        {"operatingmode=-1", F::operatingmode, -1, -1},
-        {"operatingmode=", F::operatingmode, 0, 0},
-        {"operatingmode=99999999999", F::operatingmode, 0, 1, 0},
-        {"antihijackfunction=4", F::antihijackfunction, 4, 4},
-        {"siren=2", F::siren, 2, 2},
-        {"3xprealarm=1", F::prealarm_3x, 1, 1},
-        {"3xprealarm=5", F::prealarm_3x, 0, 0},
-        {"autorizepa=1", F::autorizepa, 1, 1},
-        {"doorsunlockwithtrunk=-1", F::doorsunlockwithtrunk, 0, 0},
+         F::OperatingMode, 0, 1, 0},
+        {"operatingmode=1\xFF", F::OperatingMode, 0, 1, 0},
+        {"operatingmode=-1", F::OperatingMode, -1, -1},
+        {"operatingmode=", F::OperatingMode, 0, 0},
+        {"operatingmode=99999999999", F::OperatingMode, 0, 1, 0},
+        {"antihijackfunction=4", F::AntiHijackFunction, 4, 4},
+        {"siren=2", F::Siren, 2, 2},
+        {"3xprealarm=1", F::Prealarm3x, 1, 1},
+        {"3xprealarm=5", F::Prealarm3x, 0, 0},
+        {"autorizepa=1", F::AutorizePa, 1, 1},
+        {"doorsunlockwithtrunk=-1", F::DoorsUnlockWithTrunk, 0, 0},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -329,13 +329,13 @@ TEST_F(ConfigFileTest, EntryValuesThatAreNotTextAreSkipped)
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         ValueControls v(FW, vehicle_table());
-        v.load_entry_text(F::canlevel, "29");
-        v.load_entry_text(F::canbusignorecode, "5");
+        v.load_entry_text(F::CanLevel, "29");
+        v.load_entry_text(F::CanBusIgnoreCode, "5");
         v.refresh_change_marks();
         EXPECT_EQ(apply_config_file(parse_config_file(line), v, FW), 0);
-        EXPECT_EQ(v.entry_text(F::canlevel), "29");
-        EXPECT_EQ(v.loaded(F::canlevel), 29);
-        EXPECT_EQ(v.entry_text(F::canbusignorecode), "5");
+        EXPECT_EQ(v.entry_text(F::CanLevel), "29");
+        EXPECT_EQ(v.loaded(F::CanLevel), 29);
+        EXPECT_EQ(v.entry_text(F::CanBusIgnoreCode), "5");
         EXPECT_FALSE(v.save_marked());
     }
 }
@@ -363,7 +363,7 @@ TEST_F(ConfigFileTest, FilesWithoutAUsableLineApplyNothing)
         EXPECT_EQ(controls.position(field), before.position(field)) << i;
         EXPECT_EQ(controls.loaded(field), before.loaded(field)) << i;
     }
-    EXPECT_EQ(controls.entry_text(F::canlevel), "3");
+    EXPECT_EQ(controls.entry_text(F::CanLevel), "3");
     EXPECT_EQ(controls.voltage_text(), "13.5");
 }
 
@@ -373,9 +373,9 @@ TEST_F(ConfigFileTest, UnknownKeysAreIgnoredAndTheLastLineWins)
     const std::string text =
         "OperatingMode=1\nrearming=2\nnothing=3\nrearming=3\ncanlevel=29\ncanlevel=300\n";
     EXPECT_EQ(apply_config_file(parse_config_file(text), v, FW), 4);
-    EXPECT_EQ(v.position(F::operatingmode), 0);
-    EXPECT_EQ(v.position(F::rearming), 3);
-    EXPECT_EQ(v.entry_text(F::canlevel), "300");
+    EXPECT_EQ(v.position(F::OperatingMode), 0);
+    EXPECT_EQ(v.position(F::Rearming), 3);
+    EXPECT_EQ(v.entry_text(F::CanLevel), "300");
     EXPECT_EQ(v.selected_vehicle_id(), 263) << "first model of level 300";
 }
 
@@ -402,9 +402,9 @@ TEST_F(ConfigFileTest, CarnumberSelectsTheFilesModelForItsLevel)
         SCOPED_TRACE(c.name);
         ValueControls v(FW, vehicle_table());
         apply_config_file(parse_config_file(c.text), v, FW);
-        EXPECT_EQ(v.entry_text(F::canlevel), c.level_text);
+        EXPECT_EQ(v.entry_text(F::CanLevel), c.level_text);
         EXPECT_EQ(v.selected_vehicle_id(), c.vehicle);
-        EXPECT_FALSE(v.marked(F::canlevel));
+        EXPECT_FALSE(v.marked(F::CanLevel));
     }
 }
 
@@ -426,8 +426,8 @@ TEST_F(ConfigFileTest, TypedNumbersMarkTheSaveButtonWhenTheyChangeTheLoadedValue
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ValueControls v(FW, vehicle_table());
-        v.load_entry_text(F::canlevel, "29");
-        v.load_entry_text(F::canbusignorecode, "0");
+        v.load_entry_text(F::CanLevel, "29");
+        v.load_entry_text(F::CanBusIgnoreCode, "0");
         v.load_voltage_text("11.0");
         v.refresh_change_marks();
         apply_config_file(parse_config_file(c.text), v, FW);

@@ -123,27 +123,27 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         {"current firmware",
          0x041E,
          'A',
-         {{F::operatingmode, 5, 5},
-          {F::greywireactivesignal, 3, 3},
-          {F::hazardlightsmode, 4, 4},
-          {F::canbuscontrol, 9, 9},
-          {F::audibleconfirmation, 1, 1},
-          {F::powerwindows, 6, 6},
-          {F::antihijackfunction, 4, 4},
-          {F::rearming, 3, 3},
-          {F::disarmingorvikremotesonly, 2, 2},
-          {F::greywiresignalminlength, 4, 4},
-          {F::immobiliser, 6, 6},
-          {F::siren, 2, 2},
-          {F::inhibitarm, 7, 0},
-          {F::hazardblink, 1, 1},
-          {F::dtrunkcheck, 2, 2},
-          {F::prealarm_3x, 1, 1},
-          {F::smspowersupplystatus, 2, 2},
-          {F::supply_voltage, 2, 2},
-          {F::doorsunlockwithtrunk, 1, 1},
-          {F::wej_dod, 2, 2},
-          {F::autorizepa, 0, 0}},
+         {{F::OperatingMode, 5, 5},
+          {F::GreyWireActiveSignal, 3, 3},
+          {F::HazardLightsMode, 4, 4},
+          {F::CanBusControl, 9, 9},
+          {F::AudibleConfirmation, 1, 1},
+          {F::PowerWindows, 6, 6},
+          {F::AntiHijackFunction, 4, 4},
+          {F::Rearming, 3, 3},
+          {F::DisarmingOrvikRemotesOnly, 2, 2},
+          {F::GreyWireSignalMinLength, 4, 4},
+          {F::Immobiliser, 6, 6},
+          {F::Siren, 2, 2},
+          {F::InhibitArm, 7, 0},
+          {F::HazardBlink, 1, 1},
+          {F::DTrunkCheck, 2, 2},
+          {F::Prealarm3x, 1, 1},
+          {F::SmsPowerSupplyStatus, 2, 2},
+          {F::SupplyVoltage, 2, 2},
+          {F::DoorsUnlockWithTrunk, 1, 1},
+          {F::WejDod, 2, 2},
+          {F::AutorizePa, 0, 0}},
          true},
         // Lists of old firmware are shorter: stored positions beyond them
         // leave the control without a selection. The one-byte memory form
@@ -151,19 +151,19 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         {"one-byte memory form",
          0x0344,
          0,
-         {{F::operatingmode, 5, 5},
-          {F::hazardlightsmode, 4, -1},
-          {F::canbuscontrol, 9, -1},
-          {F::powerwindows, 6, -1},
-          {F::antihijackfunction, 4, -1},
-          {F::rearming, 3, -1},
-          {F::immobiliser, 6, -1},
-          {F::siren, 2, -1},
-          {F::inhibitarm, 7, 0},
-          {F::prealarm_3x, 1, 0},  // no row: the hidden pair stands at 0
-          {F::doorsunlockwithtrunk, 0, 0},
-          {F::wej_dod, 0, 0},
-          {F::autorizepa, 0, 0}},
+         {{F::OperatingMode, 5, 5},
+          {F::HazardLightsMode, 4, -1},
+          {F::CanBusControl, 9, -1},
+          {F::PowerWindows, 6, -1},
+          {F::AntiHijackFunction, 4, -1},
+          {F::Rearming, 3, -1},
+          {F::Immobiliser, 6, -1},
+          {F::Siren, 2, -1},
+          {F::InhibitArm, 7, 0},
+          {F::Prealarm3x, 1, 0},  // no row: the hidden pair stands at 0
+          {F::DoorsUnlockWithTrunk, 0, 0},
+          {F::WejDod, 0, 0},
+          {F::AutorizePa, 0, 0}},
          false},
     };
     for (const LoadCase& c : cases) {
@@ -178,16 +178,16 @@ TEST_F(ConfigIoTest, LoadFillsEveryControlFromTheUnitBytes)
         put(0x3DE, {0x01, 0x02, 0x05});              // autorizepa above 1 reads as 0
         start(c.firmware, c.variant);
 
-        EXPECT_TRUE(io->load_configuration(LOAD_FROM_UNIT));
+        EXPECT_TRUE(io->load_configuration(LoadFromUnit));
         for (const Expect& e : c.expect) {
             SCOPED_TRACE(field_info(e.field).key);
             EXPECT_EQ(controls->loaded(e.field), e.loaded);
             EXPECT_EQ(controls->position(e.field), e.position);
         }
-        EXPECT_EQ(controls->entry_text(F::canlevel), "29");
-        EXPECT_EQ(controls->loaded(F::canlevel), 29);
-        EXPECT_EQ(controls->entry_text(F::canbusignorecode), "77");
-        EXPECT_EQ(controls->loaded(F::canbusignorecode), 77);
+        EXPECT_EQ(controls->entry_text(F::CanLevel), "29");
+        EXPECT_EQ(controls->loaded(F::CanLevel), 29);
+        EXPECT_EQ(controls->entry_text(F::CanBusIgnoreCode), "77");
+        EXPECT_EQ(controls->loaded(F::CanBusIgnoreCode), 77);
         // Threshold byte 0x53 above firmware 3.00: 0x53 * 0.1 + 4.0.
         EXPECT_EQ(controls->voltage_text(), "12.3");
         EXPECT_EQ(controls->loaded_voltage_text(), "12.3");
@@ -210,9 +210,9 @@ TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplaces
     put(0x210, {0x2B});
     put(0x2C6, {0x00, 0x00, 0x01, 0x06, 0x00});  // Toyota Corolla: 300 is its alt level
     start(0x041E, 'A');
-    EXPECT_TRUE(io->load_configuration(LOAD_FROM_UNIT));
-    EXPECT_EQ(controls->entry_text(F::canlevel), "300");
-    EXPECT_EQ(controls->loaded(F::canlevel), 300);
+    EXPECT_TRUE(io->load_configuration(LoadFromUnit));
+    EXPECT_EQ(controls->entry_text(F::CanLevel), "300");
+    EXPECT_EQ(controls->loaded(F::CanLevel), 300);
     EXPECT_EQ(controls->selected_vehicle_id(), 262);
     // 0x217 is asked before 0x210.
     std::vector<uint16_t> order;
@@ -230,7 +230,7 @@ TEST_F(ConfigIoTest, ExtendedLevelIsReadFromTheExtensionBytesAndMismatchReplaces
 
 TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
 {
-    for (LoadSource first : {LOAD_SILENT, LOAD_DEFAULTS}) {
+    for (LoadSource first : {LoadSilent, LoadDefaults}) {
         SCOPED_TRACE(first);
         bus.unplug();
         messages.clear();
@@ -238,16 +238,16 @@ TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
         start(0x041E, 'A');
         const Bytes before = memory(0x200, 0x200);
         const uint64_t frames = unit().frames_received;
-        EXPECT_TRUE(io->load_configuration(LOAD_DEFAULTS));
+        EXPECT_TRUE(io->load_configuration(LoadDefaults));
         EXPECT_EQ(unit().frames_received, frames);
         EXPECT_EQ(memory(0x200, 0x200), before);
         EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_DEFAULTS_LOADED)});
-        EXPECT_EQ(controls->loaded(F::operatingmode), 3);
-        EXPECT_EQ(controls->entry_text(F::canlevel), "3");
-        EXPECT_EQ(controls->loaded(F::rearming), 1);
-        EXPECT_EQ(controls->position(F::greywiresignalminlength), 2);
-        EXPECT_EQ(controls->position(F::smspowersupplystatus), 1);
-        EXPECT_EQ(controls->position(F::supply_voltage), -1);
+        EXPECT_EQ(controls->loaded(F::OperatingMode), 3);
+        EXPECT_EQ(controls->entry_text(F::CanLevel), "3");
+        EXPECT_EQ(controls->loaded(F::Rearming), 1);
+        EXPECT_EQ(controls->position(F::GreyWireSignalMinLength), 2);
+        EXPECT_EQ(controls->position(F::SmsPowerSupplyStatus), 1);
+        EXPECT_EQ(controls->position(F::SupplyVoltage), -1);
         EXPECT_EQ(controls->voltage_text(), "4.0");
         // 0xFFFF matches no model: the first model of level 3.
         EXPECT_EQ(controls->selected_vehicle_id(), 16);
@@ -255,7 +255,7 @@ TEST_F(ConfigIoTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
         // Only the selector, whose byte FF lies outside its list, differs
         // from what its control can show (its box is hidden).
         for (int i = 0; i < CONFIG_FIELD_COUNT; ++i)
-            EXPECT_EQ(controls->marked(static_cast<F>(i)), static_cast<F>(i) == F::supply_voltage)
+            EXPECT_EQ(controls->marked(static_cast<F>(i)), static_cast<F>(i) == F::SupplyVoltage)
                 << field_info(static_cast<F>(i)).key;
     }
 }
@@ -264,7 +264,7 @@ TEST_F(ConfigIoTest, SilentLoadShowsNothingWhenTheLevelSuits)
 {
     put(0x200, {0x03, 0x02, 0, 0, 0, 0, 0, 0, 1});
     start(0x041E, 'A');
-    EXPECT_TRUE(io->load_configuration(LOAD_SILENT));
+    EXPECT_TRUE(io->load_configuration(LoadSilent));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(controls->refresh_count(), 1);
 }
@@ -284,15 +284,15 @@ TEST_F(ConfigIoTest, FailedReadStopsTheLoadAtItsBlock)
             return f.payload.size() == 3 && (f.payload[0] << 8 | f.payload[1]) == dead;
         });
         start(0x041E, 'A');
-        EXPECT_FALSE(io->load_configuration(LOAD_FROM_UNIT));
+        EXPECT_FALSE(io->load_configuration(LoadFromUnit));
         EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_LOAD_ERROR)});
         EXPECT_EQ(controls->refresh_count(), 0);
         EXPECT_EQ(reads_of(dead), MEMORY_READ_ATTEMPTS);
         for (size_t later = failing + 1; later < std::size(order); ++later)
             EXPECT_EQ(reads_of(order[later]), 0) << std::hex << order[later];
         // The options of block 0x200 are set before its extension is read.
-        EXPECT_EQ(controls->loaded(F::operatingmode), failing > 0 ? 5 : 0);
-        EXPECT_EQ(controls->loaded(F::rearming), failing > 3 ? 2 : 0);
+        EXPECT_EQ(controls->loaded(F::OperatingMode), failing > 0 ? 5 : 0);
+        EXPECT_EQ(controls->loaded(F::Rearming), failing > 3 ? 2 : 0);
         unit().set_handler(cmd::MEMORY_READ_EXT, nullptr);
     }
 }
@@ -309,21 +309,20 @@ struct TextCase {
 TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
 {
     const TextCase cases[] = {
-        {"255", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"256", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"65536", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"-1", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"12a", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {" 12", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"99999999999999999999", "0", WriteResult::bad_level, TXT_CAN_LEVEL_RANGE},
-        {"3", "256", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
-        {"3", "-1", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
-        {"3", "1a", WriteResult::bad_ignore_code, TXT_IGNORE_CODE_RANGE},
-        {"255", "256", WriteResult::bad_level,
-         TXT_CAN_LEVEL_RANGE},                                // the level is looked at first
-        {"", "0", WriteResult::saved, TXT_CONFIG_SAVED},      // empty is level 0
-        {"65535", "", WriteResult::saved, TXT_CONFIG_SAVED},  // and ignore code 0
-        {"254", "255", WriteResult::saved, TXT_CONFIG_SAVED},
+        {"255", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"256", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"65536", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"-1", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"12a", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {" 12", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"99999999999999999999", "0", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},
+        {"3", "256", WriteResult::BadIgnoreCode, TXT_IGNORE_CODE_RANGE},
+        {"3", "-1", WriteResult::BadIgnoreCode, TXT_IGNORE_CODE_RANGE},
+        {"3", "1a", WriteResult::BadIgnoreCode, TXT_IGNORE_CODE_RANGE},
+        {"255", "256", WriteResult::BadLevel, TXT_CAN_LEVEL_RANGE},  // the level is looked at first
+        {"", "0", WriteResult::Saved, TXT_CONFIG_SAVED},             // empty is level 0
+        {"65535", "", WriteResult::Saved, TXT_CONFIG_SAVED},         // and ignore code 0
+        {"254", "255", WriteResult::Saved, TXT_CONFIG_SAVED},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " / " + c.ignore_code);
@@ -333,11 +332,11 @@ TEST_F(ConfigIoTest, WriteValidatesBothNumbersBeforeAnythingIsWritten)
         start(0x041E, 0);
         const Bytes before = memory(0x200, 0x200);
         const uint64_t frames = unit().frames_received;
-        controls->type_entry(F::canlevel, c.level);
-        controls->type_entry(F::canbusignorecode, c.ignore_code);
+        controls->type_entry(F::CanLevel, c.level);
+        controls->type_entry(F::CanBusIgnoreCode, c.ignore_code);
         EXPECT_EQ(io->write_configuration(), c.result);
         EXPECT_EQ(messages, std::vector<std::string>{ui_text(c.message)});
-        if (c.result == WriteResult::saved) {
+        if (c.result == WriteResult::Saved) {
             EXPECT_NE(memory(0x200, 0x200), before);
             EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
         } else {
@@ -373,31 +372,31 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
         start(c.firmware, c.variant);
         Bytes expected = memory(0, 0x10000);
 
-        const std::pair<F, int> choices[] = {{F::operatingmode, 4},
-                                             {F::greywireactivesignal, 1},
-                                             {F::hazardlightsmode, 2},
-                                             {F::canbuscontrol, 5},
-                                             {F::audibleconfirmation, 1},
-                                             {F::powerwindows, 1},
-                                             {F::antihijackfunction, 3},
-                                             {F::rearming, 1},
-                                             {F::disarmingorvikremotesonly, 2},
-                                             {F::greywiresignalminlength, 3},
-                                             {F::immobiliser, 5},
-                                             {F::siren, 2},
-                                             {F::inhibitarm, 3},
-                                             {F::hazardblink, 2},
-                                             {F::dtrunkcheck, 1},
-                                             {F::prealarm_3x, 1},
-                                             {F::smspowersupplystatus, 2},
-                                             {F::supply_voltage, 2},
-                                             {F::doorsunlockwithtrunk, 1},
-                                             {F::wej_dod, 3},
-                                             {F::autorizepa, 1}};
+        const std::pair<F, int> choices[] = {{F::OperatingMode, 4},
+                                             {F::GreyWireActiveSignal, 1},
+                                             {F::HazardLightsMode, 2},
+                                             {F::CanBusControl, 5},
+                                             {F::AudibleConfirmation, 1},
+                                             {F::PowerWindows, 1},
+                                             {F::AntiHijackFunction, 3},
+                                             {F::Rearming, 1},
+                                             {F::DisarmingOrvikRemotesOnly, 2},
+                                             {F::GreyWireSignalMinLength, 3},
+                                             {F::Immobiliser, 5},
+                                             {F::Siren, 2},
+                                             {F::InhibitArm, 3},
+                                             {F::HazardBlink, 2},
+                                             {F::DTrunkCheck, 1},
+                                             {F::Prealarm3x, 1},
+                                             {F::SmsPowerSupplyStatus, 2},
+                                             {F::SupplyVoltage, 2},
+                                             {F::DoorsUnlockWithTrunk, 1},
+                                             {F::WejDod, 3},
+                                             {F::AutorizePa, 1}};
         for (auto [field, position] : choices)
             controls->choose(field, position);
-        controls->type_entry(F::canlevel, "300");  // selects Toyota RAV4, id 263
-        controls->type_entry(F::canbusignorecode, "200");
+        controls->type_entry(F::CanLevel, "300");  // selects Toyota RAV4, id 263
+        controls->type_entry(F::CanBusIgnoreCode, "200");
         controls->type_voltage("12.7");
         ASSERT_EQ(controls->selected_vehicle_id(), 263);
 
@@ -415,14 +414,14 @@ TEST_F(ConfigIoTest, WriteStoresExactlyTheExpectedBytes)
         if (c.inputs)
             set(0x3DE, {c.doors, 0x03, c.panic_button});
 
-        EXPECT_EQ(io->write_configuration(), WriteResult::saved);
+        EXPECT_EQ(io->write_configuration(), WriteResult::Saved);
         EXPECT_EQ(memory(0, 0x10000), expected);
         EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_SAVED)});
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
         EXPECT_EQ(unit().received.back().command, cmd::CONFIG_APPLY);
         EXPECT_FALSE(controls->save_marked());
-        EXPECT_EQ(controls->loaded(F::canlevel), 300);
-        EXPECT_EQ(controls->loaded(F::siren), 2);
+        EXPECT_EQ(controls->loaded(F::CanLevel), 300);
+        EXPECT_EQ(controls->loaded(F::Siren), 2);
         EXPECT_EQ(controls->loaded_voltage_text(), "12.7");
         // What was written is loaded now; a block the unit cannot hold keeps
         // its loaded values.
@@ -440,8 +439,8 @@ TEST_F(ConfigIoTest, OldFirmwareWritesTheExtendedCodeWithoutTheExtension)
     fill_pattern();
     start(0x0344, 0);
     const Bytes before = memory(0x200, 0x200);
-    controls->type_entry(F::canlevel, "257");
-    EXPECT_EQ(io->write_configuration(), WriteResult::saved);
+    controls->type_entry(F::CanLevel, "257");
+    EXPECT_EQ(io->write_configuration(), WriteResult::Saved);
     EXPECT_EQ(memory(0x201, 1), Bytes{0xFE});
     EXPECT_EQ(memory(0x210, 1), Bytes{0x00}) << "from block 0x20C";
     EXPECT_EQ(memory(0x217, 1), Bytes(before.begin() + 0x17, before.begin() + 0x18));
@@ -463,10 +462,10 @@ TEST_F(ConfigIoTest, WriteFailureInTheThirdBlockKeepsTheFirstTwo)
     });
     start(0x041E, 'A');
     const Bytes before = memory(0x200, 0x200);
-    controls->choose(F::operatingmode, 2);
-    controls->type_entry(F::canlevel, "262");
+    controls->choose(F::OperatingMode, 2);
+    controls->type_entry(F::CanLevel, "262");
     const int refreshes = controls->refresh_count();
-    EXPECT_EQ(io->write_configuration(), WriteResult::write_error);
+    EXPECT_EQ(io->write_configuration(), WriteResult::WriteError);
     EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
     EXPECT_EQ(memory(0x200, 2), (Bytes{0x02, 0xFE}));
     EXPECT_EQ(memory(0x20C + 4, 1), Bytes{0x05}) << "0x210 written after block 0x20C";
@@ -493,19 +492,19 @@ struct MatchCase {
 TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
 {
     const MatchCase cases[] = {
-        {"A firmware, A level", 'A', "29", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
-        {"A firmware, blank level", 'A', "3", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
+        {"A firmware, A level", 'A', "29", false, false, WriteResult::Saved, {TXT_CONFIG_SAVED}},
+        {"A firmware, blank level", 'A', "3", false, false, WriteResult::Saved, {TXT_CONFIG_SAVED}},
         {"A firmware, level beyond the table",
          'A',
          "5000",
          false,
          false,
-         WriteResult::saved,
+         WriteResult::Saved,
          {TXT_CONFIG_SAVED}},
-        {"variant unknown", 0, "136", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
-        {"level 0", 'B', "", false, false, WriteResult::saved, {TXT_CONFIG_SAVED}},
-        {"A firmware, B level, No", 'A', "136", true, false, WriteResult::declined, {}},
-        {"B firmware, A level, Yes", 'B', "29", true, true, WriteResult::change_firmware, {}},
+        {"variant unknown", 0, "136", false, false, WriteResult::Saved, {TXT_CONFIG_SAVED}},
+        {"level 0", 'B', "", false, false, WriteResult::Saved, {TXT_CONFIG_SAVED}},
+        {"A firmware, B level, No", 'A', "136", true, false, WriteResult::Declined, {}},
+        {"B firmware, A level, Yes", 'B', "29", true, true, WriteResult::ChangeFirmware, {}},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,7 +515,7 @@ TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
         busy_offs = 0;
         answer_yes = c.yes;
         start(0x041E, c.variant);
-        controls->type_entry(F::canlevel, c.level);
+        controls->type_entry(F::CanLevel, c.level);
         EXPECT_EQ(io->write_configuration(), c.result);
         std::vector<std::string> texts;
         for (TextId text : c.messages)
@@ -527,8 +526,8 @@ TEST_F(ConfigIoTest, WriteChecksTheFirmwareVariantAfterWriting)
             EXPECT_EQ(questions[0], ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE));
         }
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1) << "everything is written before the question";
-        EXPECT_EQ(busy_offs, c.result == WriteResult::declined ? 1 : 0);
-        if (c.result == WriteResult::change_firmware)
+        EXPECT_EQ(busy_offs, c.result == WriteResult::Declined ? 1 : 0);
+        if (c.result == WriteResult::ChangeFirmware)
             EXPECT_EQ(firmware_changes, std::vector<int64_t>{29});
         else
             EXPECT_TRUE(firmware_changes.empty());
@@ -539,25 +538,25 @@ TEST_F(ConfigIoTest, SaveThenLoadGivesBackTheSameControls)
 {
     fill_pattern();
     start(0x041E, 'A');
-    controls->choose(F::hazardlightsmode, 5);
-    controls->choose(F::siren, 2);
-    controls->choose(F::supply_voltage, 0);
-    controls->type_entry(F::canlevel, "3");
+    controls->choose(F::HazardLightsMode, 5);
+    controls->choose(F::Siren, 2);
+    controls->choose(F::SupplyVoltage, 0);
+    controls->type_entry(F::CanLevel, "3");
     controls->select_vehicle(3, 19, false);  // Audi Q3, the second model of level 3
-    ASSERT_EQ(io->write_configuration(), WriteResult::saved);
+    ASSERT_EQ(io->write_configuration(), WriteResult::Saved);
 
     ValueControls again(0x041E, vehicle_table());
     ConfigIo reader(link, facts, again);
-    ASSERT_TRUE(reader.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(reader.load_configuration(LoadFromUnit));
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
         const auto field = static_cast<F>(i);
         const FieldKind kind = field_info(field).kind;
-        if (kind == FieldKind::option || kind == FieldKind::radio) {
+        if (kind == FieldKind::Option || kind == FieldKind::Radio) {
             EXPECT_EQ(again.position(field), controls->position(field)) << field_info(field).key;
         }
     }
     EXPECT_EQ(again.selected_vehicle_id(), 19);
-    EXPECT_EQ(again.entry_text(F::canlevel), "3");
+    EXPECT_EQ(again.entry_text(F::CanLevel), "3");
     EXPECT_EQ(unit().memory[0x212], 3) << "digital siren stored as 3";
 }
 
@@ -572,15 +571,15 @@ struct VoltageCase {
 TEST_F(ConfigIoTest, VoltageFieldReadsEitherSeparatorAndRefusesNonNumbers)
 {
     const VoltageCase cases[] = {
-        {SUPPLY_OTHER, "12.5", WriteResult::saved, 85, true},
-        {SUPPLY_OTHER, "12,5", WriteResult::saved, 85, true},
-        {SUPPLY_OTHER, " 13,0V", WriteResult::saved, 90, true},
-        {SUPPLY_OTHER, "abc", WriteResult::bad_voltage, 0, false},
-        {SUPPLY_OTHER, "", WriteResult::bad_voltage, 0, false},
-        {SUPPLY_OTHER, ",", WriteResult::bad_voltage, 0, false},
-        {SUPPLY_12V, "abc", WriteResult::saved, 70, false},    // 11.0 V, the field not used
-        {SUPPLY_24V, "12,5", WriteResult::saved, 180, false},  // 22.0 V
-        {-1, "14,2", WriteResult::saved, 102, true},
+        {SUPPLY_OTHER, "12.5", WriteResult::Saved, 85, true},
+        {SUPPLY_OTHER, "12,5", WriteResult::Saved, 85, true},
+        {SUPPLY_OTHER, " 13,0V", WriteResult::Saved, 90, true},
+        {SUPPLY_OTHER, "abc", WriteResult::BadVoltage, 0, false},
+        {SUPPLY_OTHER, "", WriteResult::BadVoltage, 0, false},
+        {SUPPLY_OTHER, ",", WriteResult::BadVoltage, 0, false},
+        {SUPPLY_12V, "abc", WriteResult::Saved, 70, false},    // 11.0 V, the field not used
+        {SUPPLY_24V, "12,5", WriteResult::Saved, 180, false},  // 22.0 V
+        {-1, "14,2", WriteResult::Saved, 102, true},
     };
     for (const VoltageCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.selector) + " " + c.text);
@@ -589,18 +588,18 @@ TEST_F(ConfigIoTest, VoltageFieldReadsEitherSeparatorAndRefusesNonNumbers)
         fill_pattern();
         start(0x041E, 0);
         controls->load_voltage_text("11.7");
-        controls->load_option(F::supply_voltage, 0, 0);
-        controls->type_entry(F::canlevel, "29");  // a change waiting for Save
-        controls->choose(F::supply_voltage, c.selector);
+        controls->load_option(F::SupplyVoltage, 0, 0);
+        controls->type_entry(F::CanLevel, "29");  // a change waiting for Save
+        controls->choose(F::SupplyVoltage, c.selector);
         controls->type_voltage(c.text);
         const Bytes before = memory(0x200, 0x200);
         const uint64_t frames = unit().frames_received;
         EXPECT_EQ(io->write_configuration(), c.result);
-        if (c.result == WriteResult::bad_voltage) {
+        if (c.result == WriteResult::BadVoltage) {
             EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_VOLTAGE_NOT_A_NUMBER)});
             EXPECT_EQ(memory(0x200, 0x200), before);
             EXPECT_EQ(unit().frames_received, frames) << "nothing reaches the unit";
-            EXPECT_TRUE(controls->marked(F::canlevel)) << "a refused Save clears no mark";
+            EXPECT_TRUE(controls->marked(F::CanLevel)) << "a refused Save clears no mark";
             EXPECT_TRUE(controls->voltage_marked());
             EXPECT_TRUE(controls->save_marked());
             continue;
@@ -614,18 +613,18 @@ TEST_F(ConfigIoTest, VoltageFieldReadsEitherSeparatorAndRefusesNonNumbers)
 TEST_F(ConfigIoTest, RefusedSaveLeavesEveryMarkAsItWas)
 {
     start(0x041E, 0);
-    controls->load_entry_text(F::canlevel, "3");
-    controls->load_entry_text(F::canbusignorecode, "0");
+    controls->load_entry_text(F::CanLevel, "3");
+    controls->load_entry_text(F::CanBusIgnoreCode, "0");
     controls->refresh_change_marks();
-    controls->type_entry(F::canlevel, "29");
-    controls->type_entry(F::canbusignorecode, "300");
-    controls->choose(F::siren, 1);
-    ASSERT_TRUE(controls->marked(F::canlevel));
-    EXPECT_EQ(io->write_configuration(), WriteResult::bad_ignore_code);
-    EXPECT_TRUE(controls->marked(F::canlevel)) << "the level was never written";
-    EXPECT_EQ(controls->loaded(F::canlevel), 3);
-    EXPECT_TRUE(controls->marked(F::canbusignorecode));
-    EXPECT_TRUE(controls->marked(F::siren));
+    controls->type_entry(F::CanLevel, "29");
+    controls->type_entry(F::CanBusIgnoreCode, "300");
+    controls->choose(F::Siren, 1);
+    ASSERT_TRUE(controls->marked(F::CanLevel));
+    EXPECT_EQ(io->write_configuration(), WriteResult::BadIgnoreCode);
+    EXPECT_TRUE(controls->marked(F::CanLevel)) << "the level was never written";
+    EXPECT_EQ(controls->loaded(F::CanLevel), 3);
+    EXPECT_TRUE(controls->marked(F::CanBusIgnoreCode));
+    EXPECT_TRUE(controls->marked(F::Siren));
     EXPECT_TRUE(controls->save_marked());
 }
 
@@ -638,8 +637,8 @@ TEST_F(ConfigIoTest, FirmwareChangeThatCannotHappenKeepsTheSaveMark)
         answer_yes = true;
         flash_starts = started;
         start(0x041E, 'B');
-        controls->type_entry(F::canlevel, "29");  // an "A" level
-        EXPECT_EQ(io->write_configuration(), WriteResult::change_firmware);
+        controls->type_entry(F::CanLevel, "29");  // an "A" level
+        EXPECT_EQ(io->write_configuration(), WriteResult::ChangeFirmware);
         EXPECT_EQ(firmware_changes, std::vector<int64_t>{29});
         EXPECT_EQ(received(cmd::CONFIG_APPLY), 1);
         // Everything was written, but the unit's firmware does not serve
@@ -662,12 +661,12 @@ TEST(ConfigRows, RowsFollowTheFirmwareVersion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
-        for (F field : {F::inhibitarm, F::hazardblink, F::dtrunkcheck, F::prealarm_3x})
+        for (F field : {F::InhibitArm, F::HazardBlink, F::DTrunkCheck, F::Prealarm3x})
             EXPECT_EQ(config_row_exists(field, c.firmware), c.page2);
-        EXPECT_EQ(config_row_exists(F::doorsunlockwithtrunk, c.firmware), c.trunk);
-        EXPECT_EQ(config_row_exists(F::wej_dod, c.firmware), c.white_red);
-        EXPECT_EQ(config_row_exists(F::autorizepa, c.firmware), c.panic);
-        EXPECT_TRUE(config_row_exists(F::canbusignorecode, c.firmware));
+        EXPECT_EQ(config_row_exists(F::DoorsUnlockWithTrunk, c.firmware), c.trunk);
+        EXPECT_EQ(config_row_exists(F::WejDod, c.firmware), c.white_red);
+        EXPECT_EQ(config_row_exists(F::AutorizePa, c.firmware), c.panic);
+        EXPECT_TRUE(config_row_exists(F::CanBusIgnoreCode, c.firmware));
     }
 }
 

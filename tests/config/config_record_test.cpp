@@ -27,27 +27,27 @@ ConfigValues shown_controls(const ConfigValues& loaded, uint32_t fw)
     ConfigValues c = loaded;
     using F = ConfigField;
     auto show = [fw](F f, int& v) { v = shown_position(f, v, fw); };
-    show(F::operatingmode, c.operatingmode);
-    show(F::greywireactivesignal, c.greywireactivesignal);
-    show(F::hazardlightsmode, c.hazardlightsmode);
-    show(F::canbuscontrol, c.canbuscontrol);
-    show(F::audibleconfirmation, c.audibleconfirmation);
-    show(F::powerwindows, c.powerwindows);
-    show(F::antihijackfunction, c.antihijackfunction);
-    show(F::rearming, c.rearming);
-    show(F::disarmingorvikremotesonly, c.disarmingorvikremotesonly);
-    show(F::greywiresignalminlength, c.greywiresignalminlength);
-    show(F::immobiliser, c.immobiliser);
-    show(F::siren, c.siren);
-    show(F::inhibitarm, c.inhibitarm);
-    show(F::hazardblink, c.hazardblink);
-    show(F::dtrunkcheck, c.dtrunkcheck);
-    show(F::prealarm_3x, c.prealarm_3x);
-    show(F::smspowersupplystatus, c.smspowersupplystatus);
-    show(F::supply_voltage, c.supply_voltage);
-    show(F::doorsunlockwithtrunk, c.doorsunlockwithtrunk);
-    show(F::wej_dod, c.wej_dod);
-    show(F::autorizepa, c.autorizepa);
+    show(F::OperatingMode, c.operatingmode);
+    show(F::GreyWireActiveSignal, c.greywireactivesignal);
+    show(F::HazardLightsMode, c.hazardlightsmode);
+    show(F::CanBusControl, c.canbuscontrol);
+    show(F::AudibleConfirmation, c.audibleconfirmation);
+    show(F::PowerWindows, c.powerwindows);
+    show(F::AntiHijackFunction, c.antihijackfunction);
+    show(F::Rearming, c.rearming);
+    show(F::DisarmingOrvikRemotesOnly, c.disarmingorvikremotesonly);
+    show(F::GreyWireSignalMinLength, c.greywiresignalminlength);
+    show(F::Immobiliser, c.immobiliser);
+    show(F::Siren, c.siren);
+    show(F::InhibitArm, c.inhibitarm);
+    show(F::HazardBlink, c.hazardblink);
+    show(F::DTrunkCheck, c.dtrunkcheck);
+    show(F::Prealarm3x, c.prealarm_3x);
+    show(F::SmsPowerSupplyStatus, c.smspowersupplystatus);
+    show(F::SupplyVoltage, c.supply_voltage);
+    show(F::DoorsUnlockWithTrunk, c.doorsunlockwithtrunk);
+    show(F::WejDod, c.wej_dod);
+    show(F::AutorizePa, c.autorizepa);
     return c;
 }
 
@@ -79,8 +79,8 @@ TEST(CanLevel, EncodesEveryRangeAndReadsBack)
         controls.canlevel = c.level;
         const auto image = encode_config(controls, FW_CURRENT);
         ASSERT_TRUE(image.has_value());
-        EXPECT_EQ(image->block(BLOCK_MAIN)[1], c.code);
-        EXPECT_EQ(image->block(BLOCK_FURTHER)[4], 0) << "0x210 inside the block is always 0";
+        EXPECT_EQ(image->block(BlockMain)[1], c.code);
+        EXPECT_EQ(image->block(BlockFurther)[4], 0) << "0x210 inside the block is always 0";
         EXPECT_EQ(image->level_ext_high, c.ext_high);
         EXPECT_EQ(image->level_ext_low, c.ext_low);
         EXPECT_EQ(decode_config(*image, FW_CURRENT).canlevel, c.level);
@@ -169,9 +169,9 @@ TEST(Threshold, SelectorGivesTheVoltage)
     ConfigValues controls;
     controls.supply_voltage = SUPPLY_24V;
     controls.voltage_text = "13.5";
-    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BLOCK_POWER)[3], 180);
+    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BlockPower)[3], 180);
     controls.supply_voltage = SUPPLY_OTHER;
-    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BLOCK_POWER)[3], 95);
+    EXPECT_EQ(encode_config(controls, FW_NEW_STEPS)->block(BlockPower)[3], 95);
 }
 
 TEST(Threshold, EveryByteReadAndSavedBackKeepsItsValue)
@@ -204,16 +204,16 @@ struct ImageCase {
 int loaded_of(const ConfigValues& v, ConfigField f)
 {
     switch (f) {
-    case ConfigField::rearming: return v.rearming;
-    case ConfigField::disarmingorvikremotesonly: return v.disarmingorvikremotesonly;
-    case ConfigField::siren: return v.siren;
-    case ConfigField::inhibitarm: return v.inhibitarm;
-    case ConfigField::prealarm_3x: return v.prealarm_3x;
-    case ConfigField::doorsunlockwithtrunk: return v.doorsunlockwithtrunk;
-    case ConfigField::wej_dod: return v.wej_dod;
-    case ConfigField::autorizepa: return v.autorizepa;
-    case ConfigField::hazardlightsmode: return v.hazardlightsmode;
-    case ConfigField::supply_voltage: return v.supply_voltage;
+    case ConfigField::Rearming: return v.rearming;
+    case ConfigField::DisarmingOrvikRemotesOnly: return v.disarmingorvikremotesonly;
+    case ConfigField::Siren: return v.siren;
+    case ConfigField::InhibitArm: return v.inhibitarm;
+    case ConfigField::Prealarm3x: return v.prealarm_3x;
+    case ConfigField::DoorsUnlockWithTrunk: return v.doorsunlockwithtrunk;
+    case ConfigField::WejDod: return v.wej_dod;
+    case ConfigField::AutorizePa: return v.autorizepa;
+    case ConfigField::HazardLightsMode: return v.hazardlightsmode;
+    case ConfigField::SupplyVoltage: return v.supply_voltage;
     default: ADD_FAILURE() << "field not in this table"; return -99;
     }
 }
@@ -225,148 +225,148 @@ TEST(ReadingRules, StoredBytesGiveLoadedValuesShownPositionsAndSavedBytes)
     // inhibit, blink, trunk, prealarm
     const ImageCase cases[] = {
         {"rearming above 4 reads 0",
-         BLOCK_FURTHER,
+         BlockFurther,
          {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          FW_CURRENT,
-         F::rearming,
+         F::Rearming,
          0,
          0,
          0,
          0},
         {"rearming 4 below 3.80 lies outside No/Yes",
-         BLOCK_FURTHER,
+         BlockFurther,
          {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          0x034F,
-         F::rearming,
+         F::Rearming,
          4,
          -1,
          0,
          0xFF},
         {"disarming above 3 reads 3",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          FW_CURRENT,
-         F::disarmingorvikremotesonly,
+         F::DisarmingOrvikRemotesOnly,
          3,
          3,
          1,
          3},
         {"siren 2 selects option 2, saved as 3",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0},
          0x040B,
-         F::siren,
+         F::Siren,
          2,
          2,
          6,
          3},
         {"siren 3 is option 2",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
          0x040B,
-         F::siren,
+         F::Siren,
          2,
          2,
          6,
          3},
         {"siren option 2 does not exist before 4.11",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
          0x040A,
-         F::siren,
+         F::Siren,
          2,
          -1,
          6,
          0xFF},
         {"siren 1 stays",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
          0x040B,
-         F::siren,
+         F::Siren,
          1,
          1,
          6,
          1},
         {"inhibit 7 shows No, keeps 7",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0},
          FW_CURRENT,
-         F::inhibitarm,
+         F::InhibitArm,
          7,
          0,
          7,
          0},
         {"inhibit 3 stays",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0},
          FW_CURRENT,
-         F::inhibitarm,
+         F::InhibitArm,
          3,
          3,
          7,
          3},
         {"3x prealarm 2 shows No, keeps 2",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
          FW_CURRENT,
-         F::prealarm_3x,
+         F::Prealarm3x,
          2,
          0,
          10,
          0},
         {"3x prealarm Yes stores 1",
-         BLOCK_FURTHER,
+         BlockFurther,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
          FW_CURRENT,
-         F::prealarm_3x,
+         F::Prealarm3x,
          1,
          1,
          10,
          1},
         {"trunk byte above 1 reads 0",
-         BLOCK_INPUTS,
+         BlockInputs,
          {5, 0, 0},
          FW_CURRENT,
-         F::doorsunlockwithtrunk,
+         F::DoorsUnlockWithTrunk,
          0,
          0,
          0,
          0},
-        {"trunk Yes", BLOCK_INPUTS, {1, 0, 0}, FW_CURRENT, F::doorsunlockwithtrunk, 1, 1, 0, 1},
+        {"trunk Yes", BlockInputs, {1, 0, 0}, FW_CURRENT, F::DoorsUnlockWithTrunk, 1, 1, 0, 1},
         {"PA button byte above 1 reads 0 (Yes)",
-         BLOCK_INPUTS,
+         BlockInputs,
          {0, 0, 9},
          FW_CURRENT,
-         F::autorizepa,
+         F::AutorizePa,
          0,
          0,
          2,
          0},
-        {"PA button No stores 1", BLOCK_INPUTS, {0, 0, 1}, FW_CURRENT, F::autorizepa, 1, 1, 2, 1},
-        {"white-red input as stored", BLOCK_INPUTS, {0, 3, 0}, FW_CURRENT, F::wej_dod, 3, 3, 1, 3},
+        {"PA button No stores 1", BlockInputs, {0, 0, 1}, FW_CURRENT, F::AutorizePa, 1, 1, 2, 1},
+        {"white-red input as stored", BlockInputs, {0, 3, 0}, FW_CURRENT, F::WejDod, 3, 3, 1, 3},
         {"hazard mode 5 needs 4.10",
-         BLOCK_MAIN,
+         BlockMain,
          {0, 2, 0, 5, 0, 0, 0, 0, 1},
          0x0409,
-         F::hazardlightsmode,
+         F::HazardLightsMode,
          5,
          -1,
          3,
          0xFF},
         {"hazard mode 5 from 4.10",
-         BLOCK_MAIN,
+         BlockMain,
          {0, 2, 0, 5, 0, 0, 0, 0, 1},
          0x040A,
-         F::hazardlightsmode,
+         F::HazardLightsMode,
          5,
          5,
          3,
          5},
         {"no supply selection",
-         BLOCK_VEHICLE,
+         BlockVehicle,
          {0xFF, 0, 0, 1, 0},
          FW_CURRENT,
-         F::supply_voltage,
+         F::SupplyVoltage,
          0xFF,
          -1,
          0,
@@ -393,11 +393,11 @@ TEST(ReadingRules, EachByteLandsInItsField)
     const std::vector<uint8_t> power = {2, 2, 200, 123};
     const std::vector<uint8_t> vehicle = {SUPPLY_OTHER, 0, 0x05, 0xB7, 0};
     const std::vector<uint8_t> inputs = {1, 2, 1};
-    std::copy(main.begin(), main.end(), image.block(BLOCK_MAIN).begin());
-    std::copy(further.begin(), further.end(), image.block(BLOCK_FURTHER).begin());
-    std::copy(power.begin(), power.end(), image.block(BLOCK_POWER).begin());
-    std::copy(vehicle.begin(), vehicle.end(), image.block(BLOCK_VEHICLE).begin());
-    std::copy(inputs.begin(), inputs.end(), image.block(BLOCK_INPUTS).begin());
+    std::copy(main.begin(), main.end(), image.block(BlockMain).begin());
+    std::copy(further.begin(), further.end(), image.block(BlockFurther).begin());
+    std::copy(power.begin(), power.end(), image.block(BlockPower).begin());
+    std::copy(vehicle.begin(), vehicle.end(), image.block(BlockVehicle).begin());
+    std::copy(inputs.begin(), inputs.end(), image.block(BlockInputs).begin());
 
     const ConfigValues v = decode_config(image, FW_CURRENT);
     EXPECT_EQ(v.operatingmode, 6);
@@ -466,12 +466,12 @@ TEST(WrittenBytes, FixedBytesAndCopies)
         controls.supply_voltage = SUPPLY_24V;
         const auto image = encode_config(controls, FW_CURRENT);
         ASSERT_TRUE(image.has_value());
-        EXPECT_EQ(image->block(BLOCK_MAIN)[8], 1) << "0x208";
-        EXPECT_EQ(image->block(BLOCK_POWER)[1], image->block(BLOCK_FURTHER)[1]) << "0x21D";
-        EXPECT_EQ(image->block(BLOCK_POWER)[2], image->block(BLOCK_FURTHER)[2]) << "0x21E";
-        EXPECT_EQ(image->block(BLOCK_FURTHER)[1], c.disarming < 0 ? 0xFF : c.disarming);
-        EXPECT_EQ(image->block(BLOCK_FURTHER)[2], c.ignore_code);
-        EXPECT_EQ(bytes(image->block(BLOCK_VEHICLE)), (std::vector<uint8_t>{1, 0, 0xAB, 0xCD, 0}))
+        EXPECT_EQ(image->block(BlockMain)[8], 1) << "0x208";
+        EXPECT_EQ(image->block(BlockPower)[1], image->block(BlockFurther)[1]) << "0x21D";
+        EXPECT_EQ(image->block(BlockPower)[2], image->block(BlockFurther)[2]) << "0x21E";
+        EXPECT_EQ(image->block(BlockFurther)[1], c.disarming < 0 ? 0xFF : c.disarming);
+        EXPECT_EQ(image->block(BlockFurther)[2], c.ignore_code);
+        EXPECT_EQ(bytes(image->block(BlockVehicle)), (std::vector<uint8_t>{1, 0, 0xAB, 0xCD, 0}))
             << "0x2C7 and 0x2CA are 0";
     }
     ConfigValues bad;
@@ -488,10 +488,10 @@ TEST(WrittenBytes, NoSelectionIsStoredAsFF)
     controls.wej_dod = -1;
     const auto image = encode_config(controls, FW_CURRENT);
     ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->block(BLOCK_MAIN)[0], 0xFF);
-    EXPECT_EQ(image->block(BLOCK_FURTHER)[5], 0xFF);
-    EXPECT_EQ(image->block(BLOCK_FURTHER)[6], 0xFF);
-    EXPECT_EQ(image->block(BLOCK_INPUTS)[1], 0xFF);
+    EXPECT_EQ(image->block(BlockMain)[0], 0xFF);
+    EXPECT_EQ(image->block(BlockFurther)[5], 0xFF);
+    EXPECT_EQ(image->block(BlockFurther)[6], 0xFF);
+    EXPECT_EQ(image->block(BlockInputs)[1], 0xFF);
 }
 
 // ---------------------------------------------------------- field table
@@ -518,35 +518,35 @@ void change(ConfigValues& c, ConfigField field)
     using F = ConfigField;
     auto flip = [](int& v) { v = v == 1 ? 0 : 1; };
     switch (field) {
-    case F::operatingmode: flip(c.operatingmode); break;
-    case F::carnumber:
+    case F::OperatingMode: flip(c.operatingmode); break;
+    case F::CarNumber:
         c.vehicle_id = static_cast<uint16_t>(c.vehicle_id == 0x0102 ? 0x0304 : 0x0102);
         break;
-    case F::canlevel: c.canlevel = c.canlevel == 100 ? 101 : 100; break;
-    case F::greywireactivesignal: flip(c.greywireactivesignal); break;
-    case F::greywiresignalminlength: flip(c.greywiresignalminlength); break;
-    case F::hazardlightsmode: flip(c.hazardlightsmode); break;
-    case F::canbuscontrol: flip(c.canbuscontrol); break;
-    case F::audibleconfirmation: flip(c.audibleconfirmation); break;
-    case F::powerwindows: flip(c.powerwindows); break;
-    case F::rearming: flip(c.rearming); break;
-    case F::disarmingorvikremotesonly: flip(c.disarmingorvikremotesonly); break;
-    case F::antihijackfunction: flip(c.antihijackfunction); break;
-    case F::canbusignorecode: c.canbusignorecode = c.canbusignorecode == 17 ? 18 : 17; break;
-    case F::immobiliser: flip(c.immobiliser); break;
-    case F::siren: flip(c.siren); break;
-    case F::smspowersupplystatus: flip(c.smspowersupplystatus); break;
-    case F::batteryvoltdropthreshold:
+    case F::CanLevel: c.canlevel = c.canlevel == 100 ? 101 : 100; break;
+    case F::GreyWireActiveSignal: flip(c.greywireactivesignal); break;
+    case F::GreyWireSignalMinLength: flip(c.greywiresignalminlength); break;
+    case F::HazardLightsMode: flip(c.hazardlightsmode); break;
+    case F::CanBusControl: flip(c.canbuscontrol); break;
+    case F::AudibleConfirmation: flip(c.audibleconfirmation); break;
+    case F::PowerWindows: flip(c.powerwindows); break;
+    case F::Rearming: flip(c.rearming); break;
+    case F::DisarmingOrvikRemotesOnly: flip(c.disarmingorvikremotesonly); break;
+    case F::AntiHijackFunction: flip(c.antihijackfunction); break;
+    case F::CanBusIgnoreCode: c.canbusignorecode = c.canbusignorecode == 17 ? 18 : 17; break;
+    case F::Immobiliser: flip(c.immobiliser); break;
+    case F::Siren: flip(c.siren); break;
+    case F::SmsPowerSupplyStatus: flip(c.smspowersupplystatus); break;
+    case F::BatteryVoltDropThreshold:
         c.voltage_text = c.voltage_text == "11.5" ? "12.5" : "11.5";
         break;
-    case F::inhibitarm: flip(c.inhibitarm); break;
-    case F::hazardblink: flip(c.hazardblink); break;
-    case F::dtrunkcheck: flip(c.dtrunkcheck); break;
-    case F::prealarm_3x: flip(c.prealarm_3x); break;
-    case F::wej_dod: flip(c.wej_dod); break;
-    case F::autorizepa: flip(c.autorizepa); break;
-    case F::doorsunlockwithtrunk: flip(c.doorsunlockwithtrunk); break;
-    case F::supply_voltage:
+    case F::InhibitArm: flip(c.inhibitarm); break;
+    case F::HazardBlink: flip(c.hazardblink); break;
+    case F::DTrunkCheck: flip(c.dtrunkcheck); break;
+    case F::Prealarm3x: flip(c.prealarm_3x); break;
+    case F::WejDod: flip(c.wej_dod); break;
+    case F::AutorizePa: flip(c.autorizepa); break;
+    case F::DoorsUnlockWithTrunk: flip(c.doorsunlockwithtrunk); break;
+    case F::SupplyVoltage:
         c.supply_voltage = c.supply_voltage == SUPPLY_12V ? SUPPLY_24V : SUPPLY_12V;
         break;
     }
@@ -563,9 +563,9 @@ TEST(FieldTable, EachFieldIsWrittenWhereTheTableSays)
     // Bytes a field writes beside its own: the unit keeps copies of two
     // fields, and the supply selector gives the threshold its voltage.
     const std::map<ConfigField, std::set<uint16_t>> copies = {
-        {ConfigField::disarmingorvikremotesonly, {0x21D}},
-        {ConfigField::canbusignorecode, {0x21E}},
-        {ConfigField::supply_voltage, {0x21F}},
+        {ConfigField::DisarmingOrvikRemotesOnly, {0x21D}},
+        {ConfigField::CanBusIgnoreCode, {0x21E}},
+        {ConfigField::SupplyVoltage, {0x21F}},
     };
     std::map<uint16_t, ConfigField> owner;
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) {
@@ -645,40 +645,40 @@ TEST(FieldTable, OptionListsFollowTheFirmware)
     };
     using F = ConfigField;
     const Case cases[] = {
-        {F::hazardlightsmode, 0x034F, 3, 0, "perimeter (hazard lights switch control)"},
-        {F::hazardlightsmode, 0x0350, 4, 3,
+        {F::HazardLightsMode, 0x034F, 3, 0, "perimeter (hazard lights switch control)"},
+        {F::HazardLightsMode, 0x0350, 4, 3,
          "perimeter (hazard lights switch control) with feedback"},
-        {F::hazardlightsmode, 0x0409, 4, 2, "Fiat control"},
-        {F::hazardlightsmode, 0x040A, 6, 5,
+        {F::HazardLightsMode, 0x0409, 4, 2, "Fiat control"},
+        {F::HazardLightsMode, 0x040A, 6, 5,
          "perimeter type D (hazard lights on-off switch control)"},
-        {F::canbuscontrol, 0x034F, 9, 8, "reserved"},
-        {F::canbuscontrol, 0x0350, 10, 9, "BMW (level 174 or 211): central door lock, horn"},
-        {F::powerwindows, 0x034F, 2, 1, "enabled"},
-        {F::powerwindows, 0x0350, 8, 7, "lock + power windows 30s. / unlock 3s."},
-        {F::rearming, 0x034F, 2, 1, "Yes"},
-        {F::rearming, 0x0350, 5, 4, "120s"},
-        {F::antihijackfunction, 0x0417, 4, 3,
+        {F::CanBusControl, 0x034F, 9, 8, "reserved"},
+        {F::CanBusControl, 0x0350, 10, 9, "BMW (level 174 or 211): central door lock, horn"},
+        {F::PowerWindows, 0x034F, 2, 1, "enabled"},
+        {F::PowerWindows, 0x0350, 8, 7, "lock + power windows 30s. / unlock 3s."},
+        {F::Rearming, 0x034F, 2, 1, "Yes"},
+        {F::Rearming, 0x0350, 5, 4, "120s"},
+        {F::AntiHijackFunction, 0x0417, 4, 3,
          "enabled - engine immobilized after 30s. if ignition is off"},
-        {F::antihijackfunction, 0x0418, 5, 4,
+        {F::AntiHijackFunction, 0x0418, 5, 4,
          "enabled without signalling - engine immobilized after 30s. if ignition is off"},
-        {F::immobiliser, 0x040F, 6, 5,
+        {F::Immobiliser, 0x040F, 6, 5,
          "ON with alarming 30s. after disarm and right front door open"},
-        {F::immobiliser, 0x0410, 7, 6, "alarming from external immobiliser"},
-        {F::siren, 0x040A, 2, 1, "analogue with pulsed output"},
-        {F::siren, 0x040B, 3, 2, "digital siren VX-9 (type C)"},
-        {F::operatingmode, 0x0100, 7, 3,
+        {F::Immobiliser, 0x0410, 7, 6, "alarming from external immobiliser"},
+        {F::Siren, 0x040A, 2, 1, "analogue with pulsed output"},
+        {F::Siren, 0x040B, 3, 2, "digital siren VX-9 (type C)"},
+        {F::OperatingMode, 0x0100, 7, 3,
          "FULL ALARM - complete CAN alarm with audible and visible signals"},
-        {F::greywiresignalminlength, 0x0100, 5, 2, "500ms"},
-        {F::disarmingorvikremotesonly, 0x0100, 4, 3, "Orvik remotes authorise immobiliser"},
-        {F::smspowersupplystatus, 0x0100, 3, 2, "Detection of power supply and low battery level"},
-        {F::inhibitarm, 0x0100, 4, 1, "5s after disarming"},
-        {F::dtrunkcheck, 0x0100, 3, 0, "default setting"},
-        {F::wej_dod, 0x0100, 4, 1, "ground disconnect input (NC)"},
-        {F::prealarm_3x, 0x0100, 2, 1, "Yes"},
-        {F::autorizepa, 0x0100, 2, 0, "Yes"},
-        {F::supply_voltage, 0x0100, 3, 2, "other"},
-        {F::canlevel, 0x041E, 0, -1, ""},
-        {F::canbusignorecode, 0x041E, 0, -1, ""},
+        {F::GreyWireSignalMinLength, 0x0100, 5, 2, "500ms"},
+        {F::DisarmingOrvikRemotesOnly, 0x0100, 4, 3, "Orvik remotes authorise immobiliser"},
+        {F::SmsPowerSupplyStatus, 0x0100, 3, 2, "Detection of power supply and low battery level"},
+        {F::InhibitArm, 0x0100, 4, 1, "5s after disarming"},
+        {F::DTrunkCheck, 0x0100, 3, 0, "default setting"},
+        {F::WejDod, 0x0100, 4, 1, "ground disconnect input (NC)"},
+        {F::Prealarm3x, 0x0100, 2, 1, "Yes"},
+        {F::AutorizePa, 0x0100, 2, 0, "Yes"},
+        {F::SupplyVoltage, 0x0100, 3, 2, "other"},
+        {F::CanLevel, 0x041E, 0, -1, ""},
+        {F::CanBusIgnoreCode, 0x041E, 0, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(field_info(c.field).key) + " fw " + std::to_string(c.fw));

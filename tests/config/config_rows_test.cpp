@@ -27,7 +27,7 @@ std::vector<Expected> field_rows(uint32_t firmware)
 {
     std::vector<Expected> out;
     for (const ConfigRow& r : config_rows(firmware))
-        if (r.kind != RowKind::aux_summary)
+        if (r.kind != RowKind::AuxSummary)
             out.push_back({r.field, r.kind, r.number, r.page, r.exists});
     return out;
 }
@@ -48,17 +48,17 @@ TEST(ConfigRowsList, NumbersPagesAndMissingRowsFollowTheFirmware)
 {
     using K = RowKind;
     const std::vector<Expected> page1_head = {
-        {F::operatingmode, K::option, 1, 1, true},
-        {F::carnumber, K::vehicle, 2, 1, true},
-        {F::canlevel, K::can_level, 3, 1, true},
-        {F::greywireactivesignal, K::option, 4, 1, true},
-        {F::greywiresignalminlength, K::option, 5, 1, true},
-        {F::hazardlightsmode, K::option, 6, 1, true},
-        {F::canbuscontrol, K::option, 7, 1, true},
-        {F::audibleconfirmation, K::option, 8, 1, true},
-        {F::powerwindows, K::option, 9, 1, true},
-        {F::rearming, K::option, 10, 1, true},
-        {F::disarmingorvikremotesonly, K::option, 11, 1, true},
+        {F::OperatingMode, K::Option, 1, 1, true},
+        {F::CarNumber, K::Vehicle, 2, 1, true},
+        {F::CanLevel, K::CanLevel, 3, 1, true},
+        {F::GreyWireActiveSignal, K::Option, 4, 1, true},
+        {F::GreyWireSignalMinLength, K::Option, 5, 1, true},
+        {F::HazardLightsMode, K::Option, 6, 1, true},
+        {F::CanBusControl, K::Option, 7, 1, true},
+        {F::AudibleConfirmation, K::Option, 8, 1, true},
+        {F::PowerWindows, K::Option, 9, 1, true},
+        {F::Rearming, K::Option, 10, 1, true},
+        {F::DisarmingOrvikRemotesOnly, K::Option, 11, 1, true},
     };
     struct Case {
         uint32_t firmware;
@@ -66,45 +66,45 @@ TEST(ConfigRowsList, NumbersPagesAndMissingRowsFollowTheFirmware)
     };
     const Case cases[] = {
         {0x0300,
-         {{F::canbusignorecode, K::ignore_code, 12, 1, true},
-          {F::antihijackfunction, K::option, 13, 1, true},
+         {{F::CanBusIgnoreCode, K::IgnoreCode, 12, 1, true},
+          {F::AntiHijackFunction, K::Option, 13, 1, true},
           // row 14: AUX
-          {F::immobiliser, K::option, 15, 1, true},
-          {F::siren, K::option, 16, 1, true},
-          {F::smspowersupplystatus, K::power_status, 17, 1, true},
-          {F::inhibitarm, K::option, 0, 2, false},
-          {F::hazardblink, K::option, 0, 2, false},
-          {F::dtrunkcheck, K::option, 0, 2, false},
-          {F::doorsunlockwithtrunk, K::pair, 0, 2, false},
-          {F::prealarm_3x, K::pair, 0, 2, false},
-          {F::wej_dod, K::option, 0, 2, false},
-          {F::autorizepa, K::pair, 0, 2, false}}},
+          {F::Immobiliser, K::Option, 15, 1, true},
+          {F::Siren, K::Option, 16, 1, true},
+          {F::SmsPowerSupplyStatus, K::PowerStatus, 17, 1, true},
+          {F::InhibitArm, K::Option, 0, 2, false},
+          {F::HazardBlink, K::Option, 0, 2, false},
+          {F::DTrunkCheck, K::Option, 0, 2, false},
+          {F::DoorsUnlockWithTrunk, K::Pair, 0, 2, false},
+          {F::Prealarm3x, K::Pair, 0, 2, false},
+          {F::WejDod, K::Option, 0, 2, false},
+          {F::AutorizePa, K::Pair, 0, 2, false}}},
         {0x0350,
-         {{F::antihijackfunction, K::option, 12, 1, true},
-          {F::immobiliser, K::option, 14, 1, true},
-          {F::siren, K::option, 15, 1, true},
-          {F::smspowersupplystatus, K::power_status, 16, 1, true},
-          {F::canbusignorecode, K::ignore_code, 17, 2, true},
-          {F::inhibitarm, K::option, 18, 2, true},
-          {F::hazardblink, K::option, 19, 2, true},
-          {F::dtrunkcheck, K::option, 20, 2, true},
-          {F::doorsunlockwithtrunk, K::pair, 0, 2, false},
-          {F::prealarm_3x, K::pair, 21, 2, true},
-          {F::wej_dod, K::option, 22, 2, false},  // keeps its number
-          {F::autorizepa, K::pair, 0, 2, false}}},
+         {{F::AntiHijackFunction, K::Option, 12, 1, true},
+          {F::Immobiliser, K::Option, 14, 1, true},
+          {F::Siren, K::Option, 15, 1, true},
+          {F::SmsPowerSupplyStatus, K::PowerStatus, 16, 1, true},
+          {F::CanBusIgnoreCode, K::IgnoreCode, 17, 2, true},
+          {F::InhibitArm, K::Option, 18, 2, true},
+          {F::HazardBlink, K::Option, 19, 2, true},
+          {F::DTrunkCheck, K::Option, 20, 2, true},
+          {F::DoorsUnlockWithTrunk, K::Pair, 0, 2, false},
+          {F::Prealarm3x, K::Pair, 21, 2, true},
+          {F::WejDod, K::Option, 22, 2, false},  // keeps its number
+          {F::AutorizePa, K::Pair, 0, 2, false}}},
         {0x041E,
-         {{F::antihijackfunction, K::option, 12, 1, true},
-          {F::immobiliser, K::option, 14, 1, true},
-          {F::siren, K::option, 15, 1, true},
-          {F::smspowersupplystatus, K::power_status, 16, 1, true},
-          {F::canbusignorecode, K::ignore_code, 17, 2, true},
-          {F::inhibitarm, K::option, 18, 2, true},
-          {F::hazardblink, K::option, 19, 2, true},
-          {F::dtrunkcheck, K::option, 20, 2, true},
-          {F::doorsunlockwithtrunk, K::pair, 21, 2, true},
-          {F::prealarm_3x, K::pair, 22, 2, true},
-          {F::wej_dod, K::option, 23, 2, true},
-          {F::autorizepa, K::pair, 24, 2, true}}},
+         {{F::AntiHijackFunction, K::Option, 12, 1, true},
+          {F::Immobiliser, K::Option, 14, 1, true},
+          {F::Siren, K::Option, 15, 1, true},
+          {F::SmsPowerSupplyStatus, K::PowerStatus, 16, 1, true},
+          {F::CanBusIgnoreCode, K::IgnoreCode, 17, 2, true},
+          {F::InhibitArm, K::Option, 18, 2, true},
+          {F::HazardBlink, K::Option, 19, 2, true},
+          {F::DTrunkCheck, K::Option, 20, 2, true},
+          {F::DoorsUnlockWithTrunk, K::Pair, 21, 2, true},
+          {F::Prealarm3x, K::Pair, 22, 2, true},
+          {F::WejDod, K::Option, 23, 2, true},
+          {F::AutorizePa, K::Pair, 24, 2, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
@@ -114,7 +114,7 @@ TEST(ConfigRowsList, NumbersPagesAndMissingRowsFollowTheFirmware)
         // The AUX row sits between the anti-hijack and the immobiliser rows.
         int aux = 0;
         for (const ConfigRow& r : config_rows(c.firmware))
-            if (r.kind == RowKind::aux_summary)
+            if (r.kind == RowKind::AuxSummary)
                 aux = r.number;
         EXPECT_EQ(aux, c.firmware < 0x0350 ? 14 : 13);
     }
@@ -125,18 +125,18 @@ TEST(ConfigRowsList, CaptionsComeWithoutTheirNumbers)
     set_language(0);
     std::vector<std::string> captions;
     for (const ConfigRow& r : config_rows(0x0300))
-        if ((r.number >= 1 && r.number <= 3) || r.field == F::powerwindows)
+        if ((r.number >= 1 && r.number <= 3) || r.field == F::PowerWindows)
             captions.push_back(row_caption_text(r));
     EXPECT_EQ(captions, (std::vector<std::string>{"Operating mode:", "Vehicle type:",
                                                   "CAN-bus level selection:", "Power windows:"}));
     for (const ConfigRow& r : config_rows(0x041E)) {
-        if (r.field == F::powerwindows) {
+        if (r.field == F::PowerWindows) {
             EXPECT_EQ(row_caption_text(r), "Lock/Unlock/Power windows pulse length setup:");
         }
     }
     set_language(3);
     for (const ConfigRow& r : config_rows(0x041E)) {
-        if (r.kind == RowKind::vehicle) {
+        if (r.kind == RowKind::Vehicle) {
             EXPECT_EQ(row_caption_text(r), "Тип автомобиля:");
         }
     }

@@ -30,15 +30,15 @@ TEST(FirmwareVersions, RowsAppearAtTheirVersions)
         F field;
         uint32_t first;
     } cases[] = {
-        {F::inhibitarm, 0x0350},  {F::hazardblink, 0x0350},          {F::dtrunkcheck, 0x0350},
-        {F::prealarm_3x, 0x0350}, {F::doorsunlockwithtrunk, 0x0355}, {F::wej_dod, 0x0415},
-        {F::autorizepa, 0x0417},
+        {F::InhibitArm, 0x0350}, {F::HazardBlink, 0x0350},          {F::DTrunkCheck, 0x0350},
+        {F::Prealarm3x, 0x0350}, {F::DoorsUnlockWithTrunk, 0x0355}, {F::WejDod, 0x0415},
+        {F::AutorizePa, 0x0417},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(config_row_exists(c.field, c.first - 1)) << static_cast<int>(c.field);
         EXPECT_TRUE(config_row_exists(c.field, c.first)) << static_cast<int>(c.field);
     }
-    EXPECT_TRUE(config_row_exists(F::operatingmode, 0));
+    EXPECT_TRUE(config_row_exists(F::OperatingMode, 0));
 }
 
 }  // namespace

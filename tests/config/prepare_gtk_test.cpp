@@ -119,17 +119,17 @@ void edit(SettingsPages& p)
         ASSERT_NE(p.combo(field), nullptr) << field_info(field).key;
         gtk_combo_box_set_active(GTK_COMBO_BOX(p.combo(field)), position);
     };
-    choose(F::operatingmode, 2);
-    choose(F::hazardlightsmode, 5);
-    choose(F::canbuscontrol, 9);
-    choose(F::siren, 2);
-    choose(F::immobiliser, 6);
-    choose(F::wej_dod, 3);
-    choose(F::smspowersupplystatus, 2);
-    choose(F::supply_voltage, SUPPLY_OTHER);
+    choose(F::OperatingMode, 2);
+    choose(F::HazardLightsMode, 5);
+    choose(F::CanBusControl, 9);
+    choose(F::Siren, 2);
+    choose(F::Immobiliser, 6);
+    choose(F::WejDod, 3);
+    choose(F::SmsPowerSupplyStatus, 2);
+    choose(F::SupplyVoltage, SUPPLY_OTHER);
     gtk_entry_set_text(GTK_ENTRY(p.voltage_field), "12.7");
-    gtk_button_clicked(GTK_BUTTON(p.radios(F::prealarm_3x)[1]));
-    gtk_button_clicked(GTK_BUTTON(p.radios(F::autorizepa)[1]));
+    gtk_button_clicked(GTK_BUTTON(p.radios(F::Prealarm3x)[1]));
+    gtk_button_clicked(GTK_BUTTON(p.radios(F::AutorizePa)[1]));
     gtk_entry_set_text(GTK_ENTRY(p.can_level_field), std::to_string(LEVEL).c_str());
     gtk_entry_set_text(GTK_ENTRY(p.ignore_code_field), "201");
 }
@@ -217,7 +217,7 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
 {
     new_unit();
     start();
-    ASSERT_EQ(app->loop.session.session_state, SEARCHING);
+    ASSERT_EQ(app->loop.session.session_state, SessionSearching);
     EXPECT_TRUE(sensitive(TXT_PREPARE_CONFIGURATION));
     EXPECT_FALSE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
     EXPECT_FALSE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
@@ -251,16 +251,16 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
     GtkWidget* defaults = panel_button(TXT_DEFAULT_SETTINGS);
     ASSERT_NE(defaults, nullptr);
     EXPECT_TRUE(gtk_widget_is_sensitive(defaults));
-    gtk_combo_box_set_active(GTK_COMBO_BOX(pages->combo(F::operatingmode)), 5);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(pages->combo(F::OperatingMode)), 5);
     EXPECT_TRUE(app->save_mark.marked());
     gtk_button_clicked(GTK_BUTTON(defaults));
     EXPECT_TRUE(shows(message_texts(*app), ui_text(TXT_DEFAULTS_LOADED)));
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::operatingmode))), 3);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::OperatingMode))), 3);
     EXPECT_FALSE(app->save_mark.marked());
     app->dialogs.destroy_message_window();
 
     bus->plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_FALSE(sensitive(TXT_PREPARE_CONFIGURATION));
     EXPECT_TRUE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
     EXPECT_TRUE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
@@ -273,7 +273,7 @@ TEST_F(PrepareTest, MenuAndPanelFollowPreparedPagesAndIdentification)
     EXPECT_EQ(title(), plain_title());
 
     bus->unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     EXPECT_TRUE(sensitive(TXT_PREPARE_CONFIGURATION));
     EXPECT_FALSE(sensitive(TXT_LOAD_CONFIG_FROM_FILE));
     EXPECT_FALSE(sensitive(TXT_SAVE_CONFIG_TO_FILE));
@@ -293,7 +293,7 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     new_unit();
     bus->plug_kind(SimKind::Wide);
     start();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     edit(*pages);
     click_save();
     const Memory direct = bus->unit().memory;
@@ -320,11 +320,11 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     // The unit arrives with its own configuration, which the pages show.
     const Memory before = bus->unit().memory;
     bus->plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     EXPECT_FALSE(pages->without_unit());
     EXPECT_EQ(bus->unit().memory, before) << "the prepared edits went nowhere";
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::greywireactivesignal))), 2);
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::operatingmode))), 3);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::GreyWireActiveSignal))), 2);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::OperatingMode))), 3);
 
     choose_file_later(file, false);
     gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_LOAD_CONFIG_FROM_FILE)));
@@ -436,9 +436,9 @@ TEST_F(PrepareTest, PagesHaveTheRowsOfThePreparedFirmware)
         ASSERT_NE(pages->settings_notebook, nullptr);
         EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(pages->settings_notebook)), c.pages);
         EXPECT_EQ(pages->page2 != nullptr, c.pages == 2);
-        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(pages->combo(F::powerwindows)));
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(pages->combo(F::PowerWindows)));
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.power_window_options);
-        EXPECT_EQ(pages->caption(F::wej_dod) != nullptr, c.white_red_row);
+        EXPECT_EQ(pages->caption(F::WejDod) != nullptr, c.white_red_row);
         ASSERT_NE(pages->ignore_code_field, nullptr);
         EXPECT_EQ(gtk_widget_is_ancestor(pages->ignore_code_field, pages->page1) == TRUE,
                   c.ignore_code_on_page_1);
@@ -457,27 +457,27 @@ TEST_F(PrepareTest, AProgrammerWhoseUnitNeverAnsweredLeavesThePreparedPages)
     bus->unit().silent = true;
     start();
     prepare("4.30");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(pages->combo(F::siren)), 1);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(pages->combo(F::Siren)), 1);
     ASSERT_TRUE(app->save_mark.marked());
 
     bus->plug_kind(SimKind::Wide);
-    ASSERT_TRUE(run_until(IDENTIFYING));
+    ASSERT_TRUE(run_until(SessionIdentifying));
     for (int i = 0; i < 5; ++i)
         app->turn();
     // Save is insensitive and, pressed anyway, writes nothing.
     const size_t frames = bus->unit().received.size();
-    EXPECT_EQ(pages->write_configuration(), WriteResult::write_error);
+    EXPECT_EQ(pages->write_configuration(), WriteResult::WriteError);
     EXPECT_TRUE(app->features.run_tool_button(TXT_SAVE));
     for (const SimFrame& f : bus->unit().received)
         EXPECT_NE(f.command, cmd::MEMORY_WRITE_EXT);
     EXPECT_EQ(bus->unit().received.size(), frames);
-    EXPECT_FALSE(pages->load_configuration(LOAD_FROM_UNIT));
+    EXPECT_FALSE(pages->load_configuration(LoadFromUnit));
 
     bus->unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     app->turn();
     EXPECT_TRUE(pages->without_unit());
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::siren))), 1);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::Siren))), 1);
     EXPECT_NE(panel->tools_panel, nullptr);
     EXPECT_EQ(app->save_mark.save_button(), panel->save_button);
     EXPECT_TRUE(app->save_mark.marked());

@@ -69,16 +69,16 @@ TEST(PreparedFirmware, OnlyVersionsThatTheProgramKnowsAreTaken)
         uint32_t version;
     };
     const Case cases[] = {
-        {"4.30", PreparedVersion::known, 0x041E},
-        {"1.00", PreparedVersion::known, FW_OLDEST_KNOWN},
-        {"3.00", PreparedVersion::known, 0x0300},
-        {"4.29", PreparedVersion::known, 0x041D},
-        {"0.99", PreparedVersion::unknown, 0x0063},
-        {"4.31", PreparedVersion::unknown, 0x041F},
-        {"9.99", PreparedVersion::unknown, 0x0963},
-        {"0000", PreparedVersion::unknown, 0},
-        {"four", PreparedVersion::unreadable, 0},
-        {"", PreparedVersion::unreadable, 0},
+        {"4.30", PreparedVersion::Known, 0x041E},
+        {"1.00", PreparedVersion::Known, FW_OLDEST_KNOWN},
+        {"3.00", PreparedVersion::Known, 0x0300},
+        {"4.29", PreparedVersion::Known, 0x041D},
+        {"0.99", PreparedVersion::Unknown, 0x0063},
+        {"4.31", PreparedVersion::Unknown, 0x041F},
+        {"9.99", PreparedVersion::Unknown, 0x0963},
+        {"0000", PreparedVersion::Unknown, 0},
+        {"four", PreparedVersion::Unreadable, 0},
+        {"", PreparedVersion::Unreadable, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,19 +131,19 @@ constexpr int64_t LEVEL = 600;
 // and a voltage typed for "other".
 void make_edits(ValueControls& c)
 {
-    c.choose(F::operatingmode, 2);
-    c.choose(F::hazardlightsmode, 5);
-    c.choose(F::canbuscontrol, 9);
-    c.choose(F::siren, 2);
-    c.choose(F::immobiliser, 6);
-    c.choose(F::wej_dod, 3);
-    c.choose(F::prealarm_3x, 1);
-    c.choose(F::autorizepa, 1);
-    c.choose(F::smspowersupplystatus, 2);
-    c.choose(F::supply_voltage, SUPPLY_OTHER);
+    c.choose(F::OperatingMode, 2);
+    c.choose(F::HazardLightsMode, 5);
+    c.choose(F::CanBusControl, 9);
+    c.choose(F::Siren, 2);
+    c.choose(F::Immobiliser, 6);
+    c.choose(F::WejDod, 3);
+    c.choose(F::Prealarm3x, 1);
+    c.choose(F::AutorizePa, 1);
+    c.choose(F::SmsPowerSupplyStatus, 2);
+    c.choose(F::SupplyVoltage, SUPPLY_OTHER);
     c.type_voltage("12.7");
-    c.type_entry(F::canlevel, std::to_string(LEVEL));
-    c.type_entry(F::canbusignorecode, "201");
+    c.type_entry(F::CanLevel, std::to_string(LEVEL));
+    c.type_entry(F::CanBusIgnoreCode, "201");
 }
 
 struct Unit {
@@ -184,9 +184,9 @@ TEST(PreparedConfiguration, PreparedForTheUnitsFirmwareWritesWhatEditsWithTheUni
     Unit direct;
     direct.open();
     ValueControls at_unit(FW, vehicle_table());
-    ASSERT_TRUE(direct.io(at_unit).load_configuration(LOAD_SILENT));
+    ASSERT_TRUE(direct.io(at_unit).load_configuration(LoadSilent));
     make_edits(at_unit);
-    ASSERT_EQ(direct.io(at_unit).write_configuration(), WriteResult::saved);
+    ASSERT_EQ(direct.io(at_unit).write_configuration(), WriteResult::Saved);
 
     // Prepared without a unit: the programmer is open (a unit may be on
     // its way) but nothing is asked of it.
@@ -204,7 +204,7 @@ TEST(PreparedConfiguration, PreparedForTheUnitsFirmwareWritesWhatEditsWithTheUni
     {
         ConfigIo io(target.link, prepared, offline);
         io.show_message = [&](const std::string& t) { offline_messages.push_back(t); };
-        ASSERT_TRUE(io.load_configuration(LOAD_PREPARED));
+        ASSERT_TRUE(io.load_configuration(LoadPrepared));
     }
     EXPECT_TRUE(offline_messages.empty()) << offline_messages.front();
     EXPECT_TRUE(target.bus.unit().received.empty()) << "the prepared pages asked the unit";
@@ -215,9 +215,9 @@ TEST(PreparedConfiguration, PreparedForTheUnitsFirmwareWritesWhatEditsWithTheUni
 
     // The unit arrives: its own load, then the file, then Save.
     ValueControls at_target(FW, vehicle_table());
-    ASSERT_TRUE(target.io(at_target).load_configuration(LOAD_SILENT));
+    ASSERT_TRUE(target.io(at_target).load_configuration(LoadSilent));
     ASSERT_GT(apply_config_file(parse_config_file(file), at_target, FW), 0);
-    ASSERT_EQ(target.io(at_target).write_configuration(), WriteResult::saved);
+    ASSERT_EQ(target.io(at_target).write_configuration(), WriteResult::Saved);
 
     EXPECT_EQ(target.bus.unit().memory, direct.bus.unit().memory);
     // The edits did reach the memory (the extension bytes of level 600 too).
@@ -239,11 +239,11 @@ TEST(PreparedConfiguration, PreparedDefaultsAreWhatDefaultSettingsGives)
         std::vector<std::string> messages;
         ConfigIo a(link, facts, prepared);
         a.show_message = [&](const std::string& t) { messages.push_back(t); };
-        ASSERT_TRUE(a.load_configuration(LOAD_PREPARED));
+        ASSERT_TRUE(a.load_configuration(LoadPrepared));
         EXPECT_TRUE(messages.empty());
         ConfigIo b(link, facts, defaults);
         b.show_message = [&](const std::string& t) { messages.push_back(t); };
-        ASSERT_TRUE(b.load_configuration(LOAD_DEFAULTS));
+        ASSERT_TRUE(b.load_configuration(LoadDefaults));
         ASSERT_EQ(messages.size(), 1u) << "Default settings says so";
         EXPECT_EQ(config_file_text(prepared), config_file_text(defaults));
     }

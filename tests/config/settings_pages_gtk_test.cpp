@@ -314,11 +314,11 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
             EXPECT_EQ(p.page2, nullptr);
         }
         // Fields without a row still have their (hidden) controls.
-        for (F field : {F::inhibitarm, F::hazardblink, F::dtrunkcheck, F::wej_dod}) {
+        for (F field : {F::InhibitArm, F::HazardBlink, F::DTrunkCheck, F::WejDod}) {
             ASSERT_NE(p.combo(field), nullptr);
             EXPECT_EQ(shown(p.combo(field)), config_row_exists(field, c.firmware));
         }
-        for (F field : {F::doorsunlockwithtrunk, F::prealarm_3x, F::autorizepa}) {
+        for (F field : {F::DoorsUnlockWithTrunk, F::Prealarm3x, F::AutorizePa}) {
             ASSERT_NE(p.radios(field)[0], nullptr);
             const bool row = config_row_exists(field, c.firmware);
             EXPECT_EQ(shown(p.radios(field)[0]), row);
@@ -332,14 +332,14 @@ TEST_F(SettingsPagesTest, RowsAndOptionsFollowTheFirmwareVersion)
             return static_cast<size_t>(gtk_tree_model_iter_n_children(
                 gtk_combo_box_get_model(GTK_COMBO_BOX(p.combo(field))), nullptr));
         };
-        EXPECT_EQ(options(F::hazardlightsmode), c.hazard_options);
-        EXPECT_EQ(options(F::canbuscontrol), c.canbus_options);
-        EXPECT_EQ(options(F::powerwindows), c.power_window_options);
-        EXPECT_EQ(options(F::rearming), c.rearming_options);
-        EXPECT_EQ(options(F::antihijackfunction), c.anti_hijack_options);
-        EXPECT_EQ(options(F::immobiliser), c.immobiliser_options);
-        EXPECT_EQ(options(F::siren), c.siren_options);
-        EXPECT_EQ(options(F::operatingmode), 7u);
+        EXPECT_EQ(options(F::HazardLightsMode), c.hazard_options);
+        EXPECT_EQ(options(F::CanBusControl), c.canbus_options);
+        EXPECT_EQ(options(F::PowerWindows), c.power_window_options);
+        EXPECT_EQ(options(F::Rearming), c.rearming_options);
+        EXPECT_EQ(options(F::AntiHijackFunction), c.anti_hijack_options);
+        EXPECT_EQ(options(F::Immobiliser), c.immobiliser_options);
+        EXPECT_EQ(options(F::Siren), c.siren_options);
+        EXPECT_EQ(options(F::OperatingMode), 7u);
     }
 }
 
@@ -353,17 +353,17 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
         int width, height;
     };
     const Size sizes[] = {
-        {p.combo(F::operatingmode), 520, 30},
-        {p.combo(F::wej_dod), 520, 30},
+        {p.combo(F::OperatingMode), 520, 30},
+        {p.combo(F::WejDod), 520, 30},
         {p.make_combo, 120, 30},
         {p.model_combo, 394, 30},
         {p.can_level_field, 50, 20},
         {p.ignore_code_field, 50, 20},
-        {p.combo(F::smspowersupplystatus), 375, 30},
-        {p.combo(F::supply_voltage), 100, 30},
+        {p.combo(F::SmsPowerSupplyStatus), 375, 30},
+        {p.combo(F::SupplyVoltage), 100, 30},
         {p.voltage_field, 40, 20},
-        {p.caption(F::operatingmode), 450, 20},
-        {p.caption(F::autorizepa), 450, 20},
+        {p.caption(F::OperatingMode), 450, 20},
+        {p.caption(F::AutorizePa), 450, 20},
         {p.level_caption, 450, 20},
     };
     for (const Size& s : sizes) {
@@ -376,15 +376,15 @@ TEST_F(SettingsPagesTest, GeometryOfTheRows)
     EXPECT_EQ(rig.kit.caption_width, 450);
     EXPECT_EQ(rig.kit.entry_width, 300);
     // Option texts come from the text table of the language.
-    EXPECT_STREQ(gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode))), nullptr);
-    rig.choose(F::operatingmode, 3);
-    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
+    EXPECT_STREQ(gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::OperatingMode))), nullptr);
+    rig.choose(F::OperatingMode, 3);
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::OperatingMode)));
     EXPECT_STREQ(shown, ui_text(TXT_OPMODE_3));
     g_free(shown);
     // Pair order: "No", "Yes" for the trunk row; "Yes", "No" for the panic button.
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::doorsunlockwithtrunk)[0]))),
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::DoorsUnlockWithTrunk)[0]))),
                  ui_text(TXT_NO));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::autorizepa)[0]))),
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::AutorizePa)[0]))),
                  ui_text(TXT_YES));
 }
 
@@ -395,8 +395,8 @@ TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
     Rig rig;
     rig.start(0x041E);
     SettingsPages& p = *rig.pages;
-    rig.choose(F::operatingmode, 3);
-    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::operatingmode)));
+    rig.choose(F::OperatingMode, 3);
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(p.combo(F::OperatingMode)));
     EXPECT_STREQ(shown, ui_text(TXT_OPMODE_3));
     g_free(shown);
     EXPECT_EQ(rig.captions(p.page1).front(), cap(1, TXT_ROW_OPERATING_MODE));
@@ -405,7 +405,7 @@ TEST_F(SettingsPagesTest, OptionTextsAndCaptionsFollowTheLanguage)
               std::string::npos)
         << model;
     g_free(model);
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::prealarm_3x)[1]))),
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child_label(p.radios(F::Prealarm3x)[1]))),
                  ui_text(TXT_YES));
     set_language(0);
 }
@@ -419,32 +419,32 @@ TEST_F(SettingsPagesTest, LoadFillsEveryControlFromTheUnitBytes)
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
     const uint64_t before = rig.unit().frames_received;
-    EXPECT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    EXPECT_TRUE(p.load_configuration(LoadFromUnit));
     EXPECT_GT(rig.unit().frames_received, before);
 
-    const std::pair<F, int> shown[] = {{F::operatingmode, 5},
-                                       {F::greywireactivesignal, 3},
-                                       {F::hazardlightsmode, 4},
-                                       {F::canbuscontrol, 9},
-                                       {F::audibleconfirmation, 1},
-                                       {F::powerwindows, 6},
-                                       {F::antihijackfunction, 4},
-                                       {F::rearming, 3},
-                                       {F::disarmingorvikremotesonly, 2},
-                                       {F::greywiresignalminlength, 4},
-                                       {F::immobiliser, 6},
-                                       {F::siren, 2},
-                                       {F::inhibitarm, 0},
-                                       {F::hazardblink, 1},
-                                       {F::dtrunkcheck, 2},
-                                       {F::smspowersupplystatus, 2},
-                                       {F::supply_voltage, 2},
-                                       {F::wej_dod, 2}};
+    const std::pair<F, int> shown[] = {{F::OperatingMode, 5},
+                                       {F::GreyWireActiveSignal, 3},
+                                       {F::HazardLightsMode, 4},
+                                       {F::CanBusControl, 9},
+                                       {F::AudibleConfirmation, 1},
+                                       {F::PowerWindows, 6},
+                                       {F::AntiHijackFunction, 4},
+                                       {F::Rearming, 3},
+                                       {F::DisarmingOrvikRemotesOnly, 2},
+                                       {F::GreyWireSignalMinLength, 4},
+                                       {F::Immobiliser, 6},
+                                       {F::Siren, 2},
+                                       {F::InhibitArm, 0},
+                                       {F::HazardBlink, 1},
+                                       {F::DTrunkCheck, 2},
+                                       {F::SmsPowerSupplyStatus, 2},
+                                       {F::SupplyVoltage, 2},
+                                       {F::WejDod, 2}};
     for (auto [field, position] : shown)
         EXPECT_EQ(rig.active(field), position) << field_info(field).key;
-    EXPECT_EQ(active_index(p.radios(F::doorsunlockwithtrunk)), 1);
-    EXPECT_EQ(active_index(p.radios(F::prealarm_3x)), 1);
-    EXPECT_EQ(active_index(p.radios(F::autorizepa)), 1) << "byte 1: the second button, No";
+    EXPECT_EQ(active_index(p.radios(F::DoorsUnlockWithTrunk)), 1);
+    EXPECT_EQ(active_index(p.radios(F::Prealarm3x)), 1);
+    EXPECT_EQ(active_index(p.radios(F::AutorizePa)), 1) << "byte 1: the second button, No";
     EXPECT_EQ(rig.text(p.can_level_field), "29");
     EXPECT_EQ(rig.text(p.ignore_code_field), "77");
     EXPECT_EQ(rig.text(p.voltage_field), "12.3");
@@ -459,12 +459,12 @@ TEST_F(SettingsPagesTest, LoadFillsEveryControlFromTheUnitBytes)
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(p.level_caption)), "  3. CAN-bus level selection:");
 
     // inhibitarm read 7: "No" in red, and the Save button unmarked.
-    EXPECT_TRUE(rig.combo_red(F::inhibitarm));
-    EXPECT_EQ(p.loaded(F::inhibitarm), 7);
+    EXPECT_TRUE(rig.combo_red(F::InhibitArm));
+    EXPECT_EQ(p.loaded(F::InhibitArm), 7);
     EXPECT_FALSE(rig.save_red());
-    for (F field : {F::operatingmode, F::siren, F::supply_voltage, F::wej_dod})
+    for (F field : {F::OperatingMode, F::Siren, F::SupplyVoltage, F::WejDod})
         EXPECT_FALSE(rig.combo_red(field)) << field_info(field).key;
-    EXPECT_FALSE(rig.radio_red(F::autorizepa));
+    EXPECT_FALSE(rig.radio_red(F::AutorizePa));
     EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
 }
 
@@ -473,7 +473,7 @@ TEST_F(SettingsPagesTest, IncompatibleLevelAfterALoadShowsOnlyItsMessage)
     Rig rig;
     rig.put(0x200, {0x03, 0x87, 0, 0, 0, 0, 0, 0, 1});  // level 136: group B
     rig.start(0x041E, 'A');
-    EXPECT_TRUE(rig.pages->load_configuration(LOAD_FROM_UNIT));
+    EXPECT_TRUE(rig.pages->load_configuration(LoadFromUnit));
     EXPECT_TRUE(rig.message_shows(TXT_FIRMWARE_LEVEL_MISMATCH));
     EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED)) << "the message window holds one text";
 }
@@ -484,21 +484,21 @@ TEST_F(SettingsPagesTest, DefaultsFillTheControlsWithoutTouchingTheUnit)
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     const Bytes memory = rig.window_bytes();
     const uint64_t frames = rig.unit().frames_received;
-    EXPECT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    EXPECT_TRUE(p.load_configuration(LoadDefaults));
     EXPECT_EQ(rig.unit().frames_received, frames);
     EXPECT_EQ(rig.window_bytes(), memory);
     EXPECT_TRUE(rig.message_shows(TXT_DEFAULTS_LOADED));
-    EXPECT_EQ(rig.active(F::operatingmode), 3);
+    EXPECT_EQ(rig.active(F::OperatingMode), 3);
     EXPECT_EQ(rig.text(p.can_level_field), "3");
     EXPECT_EQ(p.selected_vehicle_id(), 16) << "Audi A1 8X, the first model of level 3";
-    EXPECT_EQ(rig.active(F::smspowersupplystatus), 1);
+    EXPECT_EQ(rig.active(F::SmsPowerSupplyStatus), 1);
     EXPECT_FALSE(gtk_widget_get_visible(p.voltage_box));
-    EXPECT_EQ(active_index(p.radios(F::autorizepa)), 0);
+    EXPECT_EQ(active_index(p.radios(F::AutorizePa)), 0);
     EXPECT_FALSE(rig.save_red());
-    EXPECT_FALSE(rig.combo_red(F::operatingmode));
+    EXPECT_FALSE(rig.combo_red(F::OperatingMode));
 }
 
 // ------------------------------------------------------------ change marks
@@ -509,7 +509,7 @@ TEST_F(SettingsPagesTest, ChangingAControlMarksItAndTheSaveButtonUntilTheNextLoa
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
 
     struct Change {
         const char* name;
@@ -517,17 +517,16 @@ TEST_F(SettingsPagesTest, ChangingAControlMarksItAndTheSaveButtonUntilTheNextLoa
         std::function<bool()> red;
     };
     const Change changes[] = {
-        {"combo", [&] { rig.choose(F::operatingmode, 0); },
-         [&] { rig.choose(F::operatingmode, 5); }, [&] { return rig.combo_red(F::operatingmode); }},
-        {"page 2 combo", [&] { rig.choose(F::wej_dod, 3); }, [&] { rig.choose(F::wej_dod, 2); },
-         [&] { return rig.combo_red(F::wej_dod); }},
-        {"selector", [&] { rig.choose(F::supply_voltage, 0); },
-         [&] { rig.choose(F::supply_voltage, 2); },
-         [&] { return rig.combo_red(F::supply_voltage); }},
+        {"combo", [&] { rig.choose(F::OperatingMode, 0); },
+         [&] { rig.choose(F::OperatingMode, 5); }, [&] { return rig.combo_red(F::OperatingMode); }},
+        {"page 2 combo", [&] { rig.choose(F::WejDod, 3); }, [&] { rig.choose(F::WejDod, 2); },
+         [&] { return rig.combo_red(F::WejDod); }},
+        {"selector", [&] { rig.choose(F::SupplyVoltage, 0); },
+         [&] { rig.choose(F::SupplyVoltage, 2); }, [&] { return rig.combo_red(F::SupplyVoltage); }},
         {"radio pair",
-         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[0])); },
-         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[1])); },
-         [&] { return rig.radio_red(F::doorsunlockwithtrunk); }},
+         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::DoorsUnlockWithTrunk)[0])); },
+         [&] { gtk_button_clicked(GTK_BUTTON(p.radios(F::DoorsUnlockWithTrunk)[1])); },
+         [&] { return rig.radio_red(F::DoorsUnlockWithTrunk); }},
         {"CAN level", [&] { rig.type(p.can_level_field, "30"); },
          [&] { rig.type(p.can_level_field, "029"); },
          [&] { return rig.entry_red(p.can_level_field); }},
@@ -548,7 +547,7 @@ TEST_F(SettingsPagesTest, ChangingAControlMarksItAndTheSaveButtonUntilTheNextLoa
         c.restore();
         EXPECT_FALSE(c.red());
         EXPECT_TRUE(rig.save_red()) << "only a load or a save clears it";
-        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+        ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     }
 }
 
@@ -567,8 +566,8 @@ TEST_F(SettingsPagesTest, StatusAndSelectorShowTheirDependentWidgets)
                           {0, 1, false, false},
                           {2, 1, true, false}};
     for (const Case& c : cases) {
-        rig.choose(F::smspowersupplystatus, c.status);
-        rig.choose(F::supply_voltage, c.supply);
+        rig.choose(F::SmsPowerSupplyStatus, c.status);
+        rig.choose(F::SupplyVoltage, c.supply);
         test::pump_events();
         EXPECT_EQ(gtk_widget_get_visible(p.voltage_box), c.box) << c.status << c.supply;
         EXPECT_EQ(gtk_widget_get_visible(p.voltage_field), c.field) << c.status << c.supply;
@@ -581,7 +580,7 @@ TEST_F(SettingsPagesTest, MakeAndLevelFieldFollowEachOther)
     Rig rig;
     rig.start(0x041E);
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    ASSERT_TRUE(p.load_configuration(LoadDefaults));
     rig.type(p.can_level_field, "110");  // only an alt level: Audi A1 8X
     EXPECT_EQ(p.selected_vehicle_id(), 16);
     EXPECT_EQ(rig.text(p.can_level_field), "110");
@@ -618,7 +617,7 @@ TEST_F(SettingsPagesTest, PagesKeepUnhandledKeysFromTheNotebook)
     };
     const Case cases[] = {
         {p.can_level_field, GDK_F5, 0, 0},
-        {p.combo(F::operatingmode), GDK_Page_Down, GDK_CONTROL_MASK, 0},
+        {p.combo(F::OperatingMode), GDK_Page_Down, GDK_CONTROL_MASK, 0},
         {p.ignore_code_field, GDK_Escape, 0, 0},
         {p.can_level_field, GDK_Tab, 0, 1},  // the window moves the focus with it
     };
@@ -648,12 +647,12 @@ TEST_F(SettingsPagesTest, SaveWritesExactlyTheExpectedBytes)
     put_configuration(rig);
     rig.start(0x041E, 'B');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     Bytes expected = rig.window_bytes();
 
-    rig.choose(F::operatingmode, 2);
+    rig.choose(F::OperatingMode, 2);
     rig.type(p.can_level_field, "300");  // Toyota RAV4, id 263; extension 01 2B
-    gtk_button_clicked(GTK_BUTTON(p.radios(F::doorsunlockwithtrunk)[0]));
+    gtk_button_clicked(GTK_BUTTON(p.radios(F::DoorsUnlockWithTrunk)[0]));
     rig.type(p.voltage_field, "12.7");
     ASSERT_TRUE(rig.save_red());
 
@@ -668,14 +667,14 @@ TEST_F(SettingsPagesTest, SaveWritesExactlyTheExpectedBytes)
     set(0x2C8, {0x01, 0x07});
     set(0x3DE, {0x00});
 
-    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(p.write_configuration(), WriteResult::Saved);
     EXPECT_EQ(rig.window_bytes(), expected);
     EXPECT_EQ(rig.unit().received.back().command, cmd::CONFIG_APPLY);
     EXPECT_TRUE(rig.message_shows(TXT_CONFIG_SAVED));
     EXPECT_FALSE(rig.save_red());
-    EXPECT_FALSE(rig.combo_red(F::inhibitarm)) << "its written value is loaded now";
+    EXPECT_FALSE(rig.combo_red(F::InhibitArm)) << "its written value is loaded now";
     EXPECT_FALSE(rig.entry_red(p.can_level_field));
-    EXPECT_FALSE(rig.radio_red(F::doorsunlockwithtrunk));
+    EXPECT_FALSE(rig.radio_red(F::DoorsUnlockWithTrunk));
 }
 
 struct RefusedCase {
@@ -695,7 +694,7 @@ TEST_F(SettingsPagesTest, SaveRefusesBadNumbersBeforeWritingAnything)
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     const Bytes memory = rig.window_bytes();
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " / " + c.ignore_code);
@@ -711,7 +710,7 @@ TEST_F(SettingsPagesTest, SaveRefusesBadNumbersBeforeWritingAnything)
     // "" is level 0 and ignore code 0.
     rig.type(p.can_level_field, "");
     rig.type(p.ignore_code_field, "");
-    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(p.write_configuration(), WriteResult::Saved);
     EXPECT_EQ(rig.unit().memory[0x201], 0xFF);
     EXPECT_EQ(rig.unit().memory[0x20E], 0x00);
     EXPECT_EQ(rig.unit().memory[0x2C8], 0x00) << "no vehicle for level 0";
@@ -730,13 +729,13 @@ TEST_F(SettingsPagesTest, WriteFailureInTheThirdBlockShowsWriteError)
     });
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     const Bytes before = rig.window_bytes();
-    rig.choose(F::operatingmode, 1);
-    rig.choose(F::rearming, 4);
-    rig.choose(F::smspowersupplystatus, 1);
-    rig.choose(F::supply_voltage, 0);
-    EXPECT_EQ(p.write_configuration(), WriteResult::write_error);
+    rig.choose(F::OperatingMode, 1);
+    rig.choose(F::Rearming, 4);
+    rig.choose(F::SmsPowerSupplyStatus, 1);
+    rig.choose(F::SupplyVoltage, 0);
+    EXPECT_EQ(p.write_configuration(), WriteResult::WriteError);
     EXPECT_TRUE(rig.message_shows(TXT_WRITE_ERROR));
     EXPECT_EQ(rig.unit().memory[0x200], 1);
     EXPECT_EQ(rig.unit().memory[0x20C], 4);
@@ -755,13 +754,13 @@ TEST_F(SettingsPagesTest, SaveAsksBeforeAFirmwareChange)
         Rig rig;
         rig.start(0x041E, 'A');
         SettingsPages& p = *rig.pages;
-        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        ASSERT_TRUE(p.load_configuration(LoadDefaults));
         rig.dialogs.destroy_message_window();
         rig.type(p.can_level_field, "136");
         std::vector<std::string> asked;
         answer_dialog_later(ui_text(yes ? TXT_YES : TXT_NO), &asked);
         EXPECT_EQ(p.write_configuration(),
-                  yes ? WriteResult::change_firmware : WriteResult::declined);
+                  yes ? WriteResult::ChangeFirmware : WriteResult::Declined);
         EXPECT_NE(std::find(asked.begin(), asked.end(), ui_text(TXT_CAN_LEVEL_NEEDS_FIRMWARE)),
                   asked.end());
         EXPECT_EQ(rig.unit().memory[0x201], 135) << "written before the question";
@@ -778,11 +777,11 @@ TEST_F(SettingsPagesTest, FirmwareChangeThatCannotHappenLeavesTheSaveButtonRed)
         rig.flash_starts = starts;
         rig.start(0x041E, 'A');
         SettingsPages& p = *rig.pages;
-        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        ASSERT_TRUE(p.load_configuration(LoadDefaults));
         rig.type(p.can_level_field, "136");
         ASSERT_TRUE(rig.save_red());
         answer_dialog_later(ui_text(TXT_YES));
-        EXPECT_EQ(p.write_configuration(), WriteResult::change_firmware);
+        EXPECT_EQ(p.write_configuration(), WriteResult::ChangeFirmware);
         EXPECT_EQ(rig.save_red(), !starts) << "the unit still needs other firmware for its level";
     }
 }
@@ -793,24 +792,24 @@ TEST_F(SettingsPagesTest, RefusedSaveKeepsEveryRedMark)
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     rig.type(p.can_level_field, "30");
-    rig.choose(F::siren, 0);
+    rig.choose(F::Siren, 0);
     rig.type(p.ignore_code_field, "300");
     ASSERT_TRUE(rig.entry_red(p.can_level_field));
-    EXPECT_EQ(p.write_configuration(), WriteResult::bad_ignore_code);
+    EXPECT_EQ(p.write_configuration(), WriteResult::BadIgnoreCode);
     EXPECT_TRUE(rig.message_shows(TXT_IGNORE_CODE_RANGE));
     EXPECT_TRUE(rig.entry_red(p.can_level_field)) << "the level was not written";
     EXPECT_TRUE(rig.entry_red(p.ignore_code_field));
-    EXPECT_TRUE(rig.combo_red(F::siren));
+    EXPECT_TRUE(rig.combo_red(F::Siren));
     EXPECT_TRUE(rig.save_red());
 
     // "other" with a voltage that is no number: refused the same way.
     rig.type(p.ignore_code_field, "3");
-    rig.choose(F::supply_voltage, SUPPLY_OTHER);
+    rig.choose(F::SupplyVoltage, SUPPLY_OTHER);
     rig.type(p.voltage_field, "abc");
     const Bytes memory = rig.window_bytes();
-    EXPECT_EQ(p.write_configuration(), WriteResult::bad_voltage);
+    EXPECT_EQ(p.write_configuration(), WriteResult::BadVoltage);
     EXPECT_TRUE(rig.message_shows(TXT_VOLTAGE_NOT_A_NUMBER));
     EXPECT_EQ(rig.window_bytes(), memory);
     EXPECT_TRUE(rig.entry_red(p.voltage_field));
@@ -818,7 +817,7 @@ TEST_F(SettingsPagesTest, RefusedSaveKeepsEveryRedMark)
     EXPECT_TRUE(rig.save_red());
     // The decimal comma is a number.
     rig.type(p.voltage_field, "12,5");
-    EXPECT_EQ(p.write_configuration(), WriteResult::saved);
+    EXPECT_EQ(p.write_configuration(), WriteResult::Saved);
     EXPECT_EQ(rig.unit().memory[0x21F], 85) << "12.5 V";
     EXPECT_FALSE(rig.entry_red(p.voltage_field));
 }
@@ -830,8 +829,8 @@ TEST_F(SettingsPagesTest, FileWithoutAUsableLineIsCorruptedAndChangesNothing)
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
-    const int mode = rig.active(F::operatingmode);
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
+    const int mode = rig.active(F::OperatingMode);
     const std::string level = rig.text(p.can_level_field);
     test::write_bytes(dir.file("passwd.cfg"),
                       "root:x:0:0:root:/root:/bin/bash\nsiren=9\ncanlevel=\xFF"
@@ -840,7 +839,7 @@ TEST_F(SettingsPagesTest, FileWithoutAUsableLineIsCorruptedAndChangesNothing)
     EXPECT_FALSE(p.load_configuration_file_from(dir.file("passwd.cfg")));
     EXPECT_TRUE(rig.message_shows(TXT_FILE_CORRUPTED));
     EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED));
-    EXPECT_EQ(rig.active(F::operatingmode), mode);
+    EXPECT_EQ(rig.active(F::OperatingMode), mode);
     EXPECT_EQ(rig.text(p.can_level_field), level);
     EXPECT_FALSE(rig.save_red());
 
@@ -849,8 +848,8 @@ TEST_F(SettingsPagesTest, FileWithoutAUsableLineIsCorruptedAndChangesNothing)
     rig.dialogs.destroy_message_window();
     EXPECT_TRUE(p.load_configuration_file_from(dir.file("mixed.cfg")));
     EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
-    EXPECT_EQ(rig.active(F::operatingmode), 1);
-    EXPECT_NE(rig.active(F::siren), -1) << "the siren keeps its value";
+    EXPECT_EQ(rig.active(F::OperatingMode), 1);
+    EXPECT_NE(rig.active(F::Siren), -1) << "the siren keeps its value";
 }
 
 TEST_F(SettingsPagesTest, DestroyForgetsTheControlsAndTheSaveButton)
@@ -860,8 +859,8 @@ TEST_F(SettingsPagesTest, DestroyForgetsTheControlsAndTheSaveButton)
     SettingsPages& p = *rig.pages;
     rig.pages->destroy();
     EXPECT_EQ(p.settings_notebook, nullptr);
-    EXPECT_EQ(p.combo(F::operatingmode), nullptr);
-    EXPECT_FALSE(p.load_configuration(LOAD_FROM_UNIT));
+    EXPECT_EQ(p.combo(F::OperatingMode), nullptr);
+    EXPECT_FALSE(p.load_configuration(LoadFromUnit));
     EXPECT_EQ(p.current_can_level(), 1);
     // A new unit builds new pages.
     rig.facts.firmware_version = 0x0300;
@@ -880,18 +879,18 @@ TEST_F(SettingsPagesTest, FileRoundTripOnAnotherUnitGivesTheSameBytes)
     first.put(0x2C6, {0x02, 0x00, 0x00, 0x13, 0x00});  // Audi Q3, the second model of level 3
     first.put(0x201, {0x02});
     first.start(0x041E, 'A');
-    ASSERT_TRUE(first.pages->load_configuration(LOAD_FROM_UNIT));
-    ASSERT_EQ(first.pages->write_configuration(), WriteResult::saved);
+    ASSERT_TRUE(first.pages->load_configuration(LoadFromUnit));
+    ASSERT_EQ(first.pages->write_configuration(), WriteResult::Saved);
     ASSERT_TRUE(first.pages->save_configuration_file_to(dir.file("car")));
     EXPECT_TRUE(first.message_shows(TXT_CONFIG_SAVED));
 
     Rig second;
     second.start(0x041E, 'A');
-    ASSERT_TRUE(second.pages->load_configuration(LOAD_SILENT));
+    ASSERT_TRUE(second.pages->load_configuration(LoadSilent));
     ASSERT_TRUE(second.pages->load_configuration_file_from(file));
     EXPECT_TRUE(second.message_shows(TXT_CONFIG_LOADED));
     EXPECT_EQ(second.pages->selected_vehicle_id(), 19);
-    ASSERT_EQ(second.pages->write_configuration(), WriteResult::saved);
+    ASSERT_EQ(second.pages->write_configuration(), WriteResult::Saved);
     EXPECT_EQ(second.window_bytes(), first.window_bytes());
 }
 
@@ -902,7 +901,7 @@ TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumb
     put_configuration(rig);
     rig.start(0x041E, 'A');
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(p.load_configuration(LoadFromUnit));
     ASSERT_TRUE(p.save_configuration_file_to(dir.file("a.cfg")));
     const std::string crlf = test::read_bytes(dir.file("a.cfg"));
     ASSERT_EQ(std::count(crlf.begin(), crlf.end(), '\n'), 24);
@@ -926,16 +925,16 @@ TEST_F(SettingsPagesTest, FileLoadSetsControlsWithoutMarksButMarksSaveForNewNumb
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+        ASSERT_TRUE(p.load_configuration(LoadFromUnit));
         test::write_bytes(dir.file("b.cfg"), c.text);
         ASSERT_TRUE(p.load_configuration_file_from(dir.file("b.cfg")));
         EXPECT_TRUE(rig.message_shows(TXT_CONFIG_LOADED));
         EXPECT_EQ(rig.save_red(), c.save_marked);
-        for (F field : {F::operatingmode, F::wej_dod, F::inhibitarm})
+        for (F field : {F::OperatingMode, F::WejDod, F::InhibitArm})
             EXPECT_EQ(rig.combo_red(field),
-                      field == F::inhibitarm && c.text.find("inhibitarm") == std::string::npos)
+                      field == F::InhibitArm && c.text.find("inhibitarm") == std::string::npos)
                 << field_info(field).key;
-        EXPECT_FALSE(rig.radio_red(F::autorizepa));
+        EXPECT_FALSE(rig.radio_red(F::AutorizePa));
         EXPECT_FALSE(rig.entry_red(p.can_level_field));
         EXPECT_FALSE(rig.entry_red(p.voltage_field));
         // Saving again gives the file that was loaded.
@@ -966,10 +965,10 @@ TEST_F(SettingsPagesTest, ThresholdLinesSetTheSelectorAndVoltageField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        ASSERT_TRUE(p.load_configuration(LOAD_FROM_UNIT));
+        ASSERT_TRUE(p.load_configuration(LoadFromUnit));
         test::write_bytes(dir.file("t.cfg"), c.line);
         ASSERT_TRUE(p.load_configuration_file_from(dir.file("t.cfg")));
-        EXPECT_EQ(rig.active(F::supply_voltage), c.supply);
+        EXPECT_EQ(rig.active(F::SupplyVoltage), c.supply);
         EXPECT_EQ(rig.text(p.voltage_field), c.voltage);
         EXPECT_EQ(p.loaded_voltage_text(), c.voltage);
         EXPECT_EQ(gtk_widget_get_visible(p.voltage_field), c.field_shown);
@@ -982,7 +981,7 @@ TEST_F(SettingsPagesTest, FileOfOldFirmwareHasTwentyFourLinesAndBadFilesFailQuie
     Rig rig;
     rig.start(0x0300);
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    ASSERT_TRUE(p.load_configuration(LoadDefaults));
     ASSERT_TRUE(p.save_configuration_file_to(dir.file("old.CFG")));
     const std::string text = test::read_bytes(dir.file("old.CFG"));
     const auto lines = parse_config_file(text);
@@ -1008,7 +1007,7 @@ TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
     Rig rig;
     rig.start(0x041E);
     SettingsPages& p = *rig.pages;
-    ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+    ASSERT_TRUE(p.load_configuration(LoadDefaults));
     rig.settings.config_folder = rig.dir.path();
 
     // The chooser loads folders in the background: each step waits until
@@ -1073,7 +1072,7 @@ TEST_F(SettingsPagesTest, AppendedNameAsksBeforeReplacingAnExistingFile)
         Rig rig;
         rig.start(0x041E);
         SettingsPages& p = *rig.pages;
-        ASSERT_TRUE(p.load_configuration(LOAD_DEFAULTS));
+        ASSERT_TRUE(p.load_configuration(LoadDefaults));
         rig.dialogs.destroy_message_window();
         rig.settings.config_folder = dir.path();
         const std::string old_text = "operatingmode=1\r\n";
@@ -1152,7 +1151,7 @@ TEST_F(SettingsPagesTest, RowsListMatchesTheCaptionsThePagesShow)
                     continue;
                 // Row 2 carries its number in its text.
                 const std::string shown =
-                    row.kind == RowKind::vehicle
+                    row.kind == RowKind::Vehicle
                         ? "  " + std::string(ui_text(row.caption))
                         : "  " + std::to_string(row.number) + ". " + row_caption_text(row);
                 (row.page == 1 ? page1 : page2).push_back(shown);

@@ -91,14 +91,14 @@ protected:
         start_program(std::move(settings));
         pages = app->features.find<SettingsPages>();
         ASSERT_NE(pages, nullptr);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
         app->dialogs.destroy_message_window();
     }
     void TearDown() override { stop_program(); }
 
-    GtkWidget* siren() { return pages->combo(ConfigField::siren); }
+    GtkWidget* siren() { return pages->combo(ConfigField::Siren); }
 
     // The question's answer, pressed in the question window itself (the
     // tools panel behind it has a "Save" of its own).

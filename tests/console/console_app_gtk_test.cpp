@@ -52,7 +52,7 @@ TEST_F(ConsoleAppTest, ControlSOpensTheConsoleWithTheUnitTextSinceTheStart)
 {
     bus.plug_kind(SimKind::Wide);
     start();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     bus.unit().send_text("boot done\n");
     for (int i = 0; i < 5; ++i)
         app->turn();
@@ -71,14 +71,14 @@ TEST_F(ConsoleAppTest, DisconnectionClosesTheConsoleAndTheLogLives)
 {
     bus.plug_kind(SimKind::Wide);
     start();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     press_key(app->window.main_window, GDK_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     ASSERT_TRUE(feature->console.is_open());
     bus.unit().send_text("last words\n");
     for (int i = 0; i < 5; ++i)
         app->turn();
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     app->turn();
     EXPECT_FALSE(feature->console.is_open());
     EXPECT_NE(app->console_log.text().find("last words"), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(ConsoleAppTest, RadioModeAsksTheRadioModuleWhileItsWindowIsOpen)
     SimRadio radio{bus.unit()};
     bus.plug_kind(SimKind::Wide);
     start();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     RadioWindows* radio_windows = app->features.find<RadioWindows>();
     ASSERT_NE(radio_windows, nullptr);
     ConsoleWindow& console = feature->console;
@@ -215,7 +215,7 @@ TEST_F(ConsoleAppTest, RadioModeAsksTheRadioModuleWhileItsWindowIsOpen)
     app->console_log.clear();
     asked = radio.texts.size();
     // Opening the window took time; the request is stamped when it is sent.
-    const std::string sent_stamp = app->console_log.line_stamp(LOG_SENT);
+    const std::string sent_stamp = app->console_log.line_stamp(LogSent);
     gtk_entry_set_text(GTK_ENTRY(console.command_entry), "02B");
     gtk_button_clicked(GTK_BUTTON(console.send_button));
     ASSERT_EQ(radio.texts.size(), asked + 1);

@@ -89,7 +89,7 @@ protected:
     void SetUp() override
     {
         console = link.unit_text.attach(
-            [this](const uint8_t* text, size_t n) { log.append_log(LOG_RECEIVED, text, n); });
+            [this](const uint8_t* text, size_t n) { log.append_log(LogReceived, text, n); });
         bus.plug_kind(SimKind::Wide);
         ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }

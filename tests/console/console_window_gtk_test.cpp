@@ -87,7 +87,7 @@ protected:
                                                    std::make_unique<RecordingPlayer>(played));
         console = &feature->console;
         unit_text = link.unit_text.attach(
-            [this](const uint8_t* text, size_t n) { log.append_log(LOG_RECEIVED, text, n); });
+            [this](const uint8_t* text, size_t n) { log.append_log(LogReceived, text, n); });
         bus.plug_kind(SimKind::Wide);
         ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
     }
@@ -169,11 +169,11 @@ TEST_F(ConsoleWindowTest, DropOfTheOldestTextRedrawsTheViewThroughTheFilter)
         // 100-byte lines, every third one tagged, up to 2,000 bytes free.
         for (int n = 0; log.text().size() <= CONSOLE_LOG_SIZE - CONSOLE_LOG_KEEP_FREE; ++n) {
             const std::string text = (n % 3 ? "state " : "* gps ") + std::to_string(100000 + n);
-            log.append_log(LOG_RECEIVED, text + std::string(75 - text.size(), '.') + "\n");
+            log.append_log(LogReceived, text + std::string(75 - text.size(), '.') + "\n");
         }
         const std::string before = log.text();
         EXPECT_EQ(console->view_text(), console->filter.filter_log(before));
-        log.append_log(LOG_RECEIVED, "* gps last\n");
+        log.append_log(LogReceived, "* gps last\n");
         ASSERT_EQ(log.text(), before.substr(CONSOLE_LOG_DROP) + IN + "* gps last\r\n");
         EXPECT_EQ(console->view_text(), console->filter.filter_log(log.text()));
         EXPECT_NE(console->view_text().find(IN + "* gps last\r\n"), std::string::npos);

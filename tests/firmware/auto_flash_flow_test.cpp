@@ -30,7 +30,7 @@ protected:
         watch.now = [this] { return now; };
         watch.flash_given_file = [this](const std::string& path) {
             ++flash_runs;
-            const FlashResult r = flasher.flash_firmware(FLASH_GIVEN_FILE, path);
+            const FlashResult r = flasher.flash_firmware(FlashGivenFile, path);
             results.push_back(r);
             return r;
         };

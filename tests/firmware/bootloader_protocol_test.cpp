@@ -220,7 +220,7 @@ TEST_F(SimBootloaderTest, UnitEntersTheBootloaderOnCommand0x10)
     EXPECT_EQ(bus.programmer(), nullptr);
     EXPECT_EQ(state->appearances, 1u);
     ASSERT_EQ(link.open_programmer(), OpenResult::Bootloader);
-    EXPECT_EQ(link.programmer_kind, KIND_BOOTLOADER);
+    EXPECT_EQ(link.programmer_kind, KindBootloader);
     // The reset brings back the programmer the unit sat behind.
     bl_reset(*link.handle());
     ASSERT_NE(bus.programmer(), nullptr);

@@ -188,13 +188,13 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
         std::optional<int> row;           // the user's row (-2 the preselected one)
         std::vector<int> listed;          // what the dialog lists
         std::optional<std::string> file;  // what is flashed
-        R result = R::flash_started;
-        int dialogs = -1;  // -1: one in CATALOGUE_ASK mode, else none
+        R result = R::FlashStarted;
+        int dialogs = -1;  // -1: one in CatalogueAsk mode, else none
     };
     const std::vector<Case> cases = {
         {"versions 104 and 210",
          {plain_name(104), plain_name(210)},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          1,
          0,
          -2,
@@ -202,7 +202,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          plain_name(210)},
         {"first row",
          {plain_name(210), plain_name(104)},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          1,
          0,
          0,
@@ -210,36 +210,36 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          plain_name(104)},
         {"cancel",
          {plain_name(104)},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          1,
          0,
          std::nullopt,
          {104},
          std::nullopt,
-         R::stopped},
-        {"no files", {}, CATALOGUE_ASK, 1, 0, -2, {}, std::nullopt, R::none_found, 0},
+         R::Stopped},
+        {"no files", {}, CatalogueAsk, 1, 0, -2, {}, std::nullopt, R::NoneFound, 0},
         {"no files, matching the unit",
          {},
-         CATALOGUE_MATCH_UNIT,
+         CatalogueMatchUnit,
          3,
          0x0300,
          std::nullopt,
          {},
          std::nullopt,
-         R::none_found},
+         R::NoneFound},
         {"other files only",
          {"readme.txt", ".RU612_v_0105.bin", "KQ612_v_0105.bin"},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          1,
          0,
          -2,
          {},
          std::nullopt,
-         R::none_found,
+         R::NoneFound,
          0},
         {"unit at 1.01",
          {plain_name(101), plain_name(102)},
-         CATALOGUE_MATCH_UNIT,
+         CatalogueMatchUnit,
          1,
          0x0101,
          std::nullopt,
@@ -247,7 +247,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          plain_name(102)},
         {"level 136 takes B",
          {variant_name(300, 'A'), variant_name(300, 'B'), plain_name(104)},
-         CATALOGUE_MATCH_UNIT,
+         CatalogueMatchUnit,
          136,
          0x0300,
          std::nullopt,
@@ -255,7 +255,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          variant_name(300, 'B')},
         {"level 3 takes A",
          {variant_name(300, 'B'), variant_name(300, 'A')},
-         CATALOGUE_MATCH_UNIT,
+         CatalogueMatchUnit,
          3,
          0x0300,
          std::nullopt,
@@ -263,7 +263,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          variant_name(300, 'A')},
         {"level 500 takes A",
          {variant_name(300, 'B'), variant_name(300, 'A')},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          500,
          0,
          -2,
@@ -271,7 +271,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          variant_name(300, 'A')},
         {"level 137 takes A",
          {variant_name(300, 'B'), variant_name(300, 'A')},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          137,
          0,
          -2,
@@ -279,25 +279,25 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          variant_name(300, 'A')},
         {"no variant of the group",
          {variant_name(300, 'A')},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          136,
          0,
          -2,
          {300},
          std::nullopt,
-         R::none_found},
+         R::NoneFound},
         {"no variant of the group, matching the unit",
          {variant_name(300, 'A')},
-         CATALOGUE_MATCH_UNIT,
+         CatalogueMatchUnit,
          136,
          0x0300,
          std::nullopt,
          {},
          std::nullopt,
-         R::none_found},
+         R::NoneFound},
         {"a short name whatever its letter",
          {variant_name(105, 'A'), "RU612_v_0105.bin"},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          136,
          0,
          -2,
@@ -305,7 +305,7 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
          "RU612_v_0105.bin"},
         {"without variants the letter is A",
          {"RU612_v_0200_CAN_LEVEL_GRPxB.bin", "RU612_v_0200_CAN_LEVEL_GRPxA.bin"},
-         CATALOGUE_ASK,
+         CatalogueAsk,
          136,
          0,
          -2,
@@ -325,14 +325,14 @@ TEST(FirmwareCatalogueTest, ChangeListsTheCataloguesVersionsAndFlashesTheChosenF
         request.unit_firmware = c.unit_firmware;
         request.folder = dir.path();  // without the final "/"
         EXPECT_EQ(change_firmware(request, view), c.result);
-        EXPECT_EQ(view.dialogs, c.dialogs >= 0 ? c.dialogs : c.mode == CATALOGUE_ASK ? 1 : 0);
+        EXPECT_EQ(view.dialogs, c.dialogs >= 0 ? c.dialogs : c.mode == CatalogueAsk ? 1 : 0);
         EXPECT_EQ(view.listed, c.listed);
         if (c.file) {
             EXPECT_EQ(view.flashed, std::vector<std::string>{dir.path() + "/" + *c.file});
         } else {
             EXPECT_TRUE(view.flashed.empty());
         }
-        if (c.result == R::none_found) {
+        if (c.result == R::NoneFound) {
             // The installer learns where the program looked.
             EXPECT_EQ(view.messages, std::vector<std::string>{format_text(TXT_NO_FIRMWARE_IN_FOLDER,
                                                                           {dir.path() + "/"})});
@@ -370,7 +370,7 @@ TEST(FirmwareCatalogueTest, LevelWithoutFirmwareSaysSoForVariantVersionsOnly)
             return '-';
         };
         EXPECT_EQ(change_firmware(request, view),
-                  c.flashed ? FirmwareChangeResult::flash_started : FirmwareChangeResult::stopped);
+                  c.flashed ? FirmwareChangeResult::FlashStarted : FirmwareChangeResult::Stopped);
         EXPECT_EQ(view.messages.empty(), !c.message);
         if (c.message) {
             EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_NO_FIRMWARE_FOR_LEVEL)});
@@ -382,12 +382,12 @@ TEST(FirmwareCatalogueTest, LevelWithoutFirmwareSaysSoForVariantVersionsOnly)
 
 TEST(FirmwareCatalogueTest, MissingFolderSaysWhereItLooked)
 {
-    for (CatalogueMode mode : {CATALOGUE_ASK, CATALOGUE_MATCH_UNIT}) {
+    for (CatalogueMode mode : {CatalogueAsk, CatalogueMatchUnit}) {
         RecordingChangeView view;
         FirmwareChangeRequest request;
         request.mode = mode;
         request.folder = "/nonexistent/firmware/";
-        EXPECT_EQ(change_firmware(request, view), FirmwareChangeResult::none_found);
+        EXPECT_EQ(change_firmware(request, view), FirmwareChangeResult::NoneFound);
         EXPECT_EQ(view.dialogs, 0);
         EXPECT_TRUE(view.flashed.empty());
         ASSERT_EQ(view.messages.size(), 1u);

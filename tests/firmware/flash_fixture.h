@@ -91,7 +91,7 @@ struct ProgrammingHost final : LoopHost {
     {
         ++bootloader_dialogs;
         if (flasher)
-            results.push_back(flasher->flash_firmware(FLASH_IN_BOOTLOADER));
+            results.push_back(flasher->flash_firmware(FlashInBootloader));
     }
     bool ask_remove_can_analyzer() override { return false; }
 };
@@ -147,7 +147,7 @@ protected:
     {
         bus.plug_kind(SimKind::Bootloader);
         view.files_to_choose.push_back(path);
-        return flasher.flash_firmware(FLASH_IN_BOOTLOADER);
+        return flasher.flash_firmware(FlashInBootloader);
     }
 
     bool run_until(int state, int max_turns = 80)
@@ -164,9 +164,9 @@ protected:
         if (link.is_open())
             return ::testing::AssertionFailure() << "the run left the link open";
         loop.turn();
-        if (loop.session.session_state == RUNNING)
+        if (loop.session.session_state == SessionRunning)
             return ::testing::AssertionFailure() << "the loop did not notice the closed link";
-        if (!run_until(RUNNING))
+        if (!run_until(SessionRunning))
             return ::testing::AssertionFailure() << "the unit was not identified again";
         return ::testing::AssertionSuccess();
     }
@@ -176,7 +176,7 @@ protected:
     void start_running()
     {
         bus.plug_kind(SimKind::Wide);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
     }
 
     // The simulated flash holds exactly the image from the start address,

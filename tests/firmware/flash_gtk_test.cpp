@@ -182,7 +182,7 @@ TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)
 
     bus.plug_kind(SimKind::Wide);
     start();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
 
     std::vector<std::string> rows;
     int active = -2;
@@ -219,8 +219,9 @@ TEST_F(FlashWindowsTest, ChangeFirmwareFromTheVersionDialogFlashesTheUnit)
     EXPECT_TRUE(bootloader->flash.app_valid());
     EXPECT_FALSE(app->link.is_open());
     app->turn();
-    EXPECT_EQ(app->loop.session.session_state, IDENTIFYING) << "searched and found the programmer";
-    EXPECT_TRUE(run_until(RUNNING));
+    EXPECT_EQ(app->loop.session.session_state, SessionIdentifying)
+        << "searched and found the programmer";
+    EXPECT_TRUE(run_until(SessionRunning));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_F(FlasherTest, FlashesTheChosenFileAndTheUnitComesBack)
     const std::vector<uint8_t> image = make_image(56 * 2000);
     view.files_to_choose.push_back(write_image_file("fw.bin", image));
 
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
+    EXPECT_EQ(flasher.flash_firmware(FlashChooseFile), FlashResult::Finished);
 
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     EXPECT_TRUE(flash_holds(image));
@@ -173,90 +173,90 @@ TEST_F(FlasherTest, RefusedFilesShowTheirMessageAndLeaveTheUnitAlone)
     const std::vector<FileCase> cases = {
         {"10000 bytes",
          [] { return valid_file(10000); },
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {},
          1,
          true},
         {"10000 bytes given",
          [] { return valid_file(10000); },
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::Finished,
          {},
          0,
          true},
         {"9999 bytes",
          [] { return valid_file(9999); },
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {corrupted},
          2,
          false},
         {"9999 bytes given",
          [] { return valid_file(9999); },
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::FileUnusable,
          {},
          0,
          false},
         {"empty",
          [] { return std::vector<uint8_t>{}; },
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {},
          2,
          false},
         {"empty given",
          [] { return std::vector<uint8_t>{}; },
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::FileUnusable,
          {},
          0,
          false},
         {"wrong marker",
          wrong_marker,
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {corrupted},
          1,
          false},
         {"wrong marker given",
          wrong_marker,
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::FileUnusable,
          {},
          0,
          false},
         {"marker without blank",
          marker_without_blank,
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {corrupted},
          1,
          false},
         {"CRC off by one",
          crc_off_by_one,
-         FLASH_CHOOSE_FILE,
+         FlashChooseFile,
          FlashResult::Finished,
          {corrupted},
          1,
          false},
         {"CRC off by one given",
          crc_off_by_one,
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::FileUnusable,
          {},
          0,
          false},
         {"image changed given",
          image_changed,
-         FLASH_GIVEN_FILE,
+         FlashGivenFile,
          FlashResult::FileUnusable,
          {},
          0,
          false},
-        {"missing", nullptr, FLASH_CHOOSE_FILE, FlashResult::Finished, {"*"}, 2, false},
-        {"missing given", nullptr, FLASH_GIVEN_FILE, FlashResult::FileUnusable, {"*"}, 0, false},
+        {"missing", nullptr, FlashChooseFile, FlashResult::Finished, {"*"}, 2, false},
+        {"missing given", nullptr, FlashGivenFile, FlashResult::FileUnusable, {"*"}, 0, false},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,13 +264,13 @@ TEST_F(FlasherTest, RefusedFilesShowTheirMessageAndLeaveTheUnitAlone)
         const uint64_t bootloader_requests = bus.unit().bootloader_requests;
         view = {};
         const std::string path = c.bytes ? write_file("case.bin", c.bytes()) : dir.file("none.bin");
-        if (c.mode == FLASH_CHOOSE_FILE)
+        if (c.mode == FlashChooseFile)
             view.files_to_choose.push_back(path);
 
         EXPECT_EQ(flasher.flash_firmware(c.mode, path), c.result);
 
         EXPECT_EQ(view.chooser_calls, c.chooser_calls);
-        if (c.mode != FLASH_GIVEN_FILE) {
+        if (c.mode != FlashGivenFile) {
             // Each message waited for OK before the chooser came back or the
             // run ended (the bootloader dialog would replace it).
             EXPECT_EQ(view.unread_messages, 0);
@@ -295,20 +295,20 @@ TEST_F(FlasherTest, RefusedFilesShowTheirMessageAndLeaveTheUnitAlone)
             EXPECT_TRUE(link.is_open()) << "a refused file leaves the unit alone";
         }
         bus.unplug();
-        ASSERT_TRUE(run_until(SEARCHING));
+        ASSERT_TRUE(run_until(SessionSearching));
     }
 }
 
 TEST_F(FlasherTest, NothingHappensWithoutProgrammerOrWhenCancelled)
 {
     // No programmer: the run ends before the chooser.
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
-    EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, dir.file("x.bin")), FlashResult::Finished);
+    EXPECT_EQ(flasher.flash_firmware(FlashChooseFile), FlashResult::Finished);
+    EXPECT_EQ(flasher.flash_firmware(FlashGivenFile, dir.file("x.bin")), FlashResult::Finished);
     EXPECT_EQ(view.chooser_calls, 0);
     EXPECT_TRUE(view.messages.empty());
     // Cancel in the chooser.
     start_running();
-    EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
+    EXPECT_EQ(flasher.flash_firmware(FlashChooseFile), FlashResult::Finished);
     EXPECT_EQ(view.chooser_calls, 1);
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(bus.unit().bootloader_requests, 0u);
@@ -363,9 +363,8 @@ TEST_F(FlasherTest, WrongHardwareIdIsRefusedBeforeTheErase)
     bootloader->hardware_id = 6;
     bootloader->version = 0x0A07;
     start_running();
-    ASSERT_EQ(
-        flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("hw.bin", make_image(20000))),
-        FlashResult::Finished);
+    ASSERT_EQ(flasher.flash_firmware(FlashGivenFile, write_image_file("hw.bin", make_image(20000))),
+              FlashResult::Finished);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Incompatible);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_NOT_COMPATIBLE_HARDWARE)});
     EXPECT_EQ(view.label, "Firmware RU612 bootloader ver 10.7");
@@ -423,15 +422,15 @@ TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
         *bootloader = SimBootloaderState();
         install_sim_bootloader(bus, bootloader);
         bus.unplug();
-        ASSERT_TRUE(run_until(SEARCHING));
+        ASSERT_TRUE(run_until(SessionSearching));
         const std::vector<uint8_t> image = make_image(56 * 200, 11);
         const std::string path = write_image_file("f.bin", image);
         view = {};
-        FlashMode mode = FLASH_GIVEN_FILE;
+        FlashMode mode = FlashGivenFile;
         if (c.start_in_bootloader) {
             bus.plug_kind(SimKind::Bootloader);
             view.files_to_choose.push_back(path);
-            mode = FLASH_IN_BOOTLOADER;
+            mode = FlashInBootloader;
         } else {
             start_running();
         }
@@ -470,7 +469,7 @@ TEST_F(FlasherTest, EveryFaultEndsWithWriteErrorAndASecondFlashSucceeds)
             EXPECT_EQ(host.results, std::vector<FlashResult>{FlashResult::Finished});
         } else {
             ASSERT_TRUE(unit_comes_back());
-            EXPECT_EQ(flasher.flash_firmware(FLASH_CHOOSE_FILE), FlashResult::Finished);
+            EXPECT_EQ(flasher.flash_firmware(FlashChooseFile), FlashResult::Finished);
         }
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_PROGRAMMED_OK)});
@@ -487,9 +486,8 @@ TEST_F(FlasherTest, SearchForTheBootloaderIsBoundedIn24Tries)
     start_running();
     const uint64_t opens_before = bus.opens;
     const uint64_t t0 = clock.now_ms();
-    ASSERT_EQ(
-        flasher.flash_firmware(FLASH_GIVEN_FILE, write_image_file("s.bin", make_image(20000))),
-        FlashResult::Finished);
+    ASSERT_EQ(flasher.flash_firmware(FlashGivenFile, write_image_file("s.bin", make_image(20000))),
+              FlashResult::Finished);
     EXPECT_EQ(view.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
     EXPECT_EQ(bus.opens - opens_before, 24u);
     // 500 ms, then 24 looks of 40 ms (open_programmer's settle) and 200 ms.

@@ -367,7 +367,7 @@ protected:
         sim_seed_events(bus.unit());
         bus.plug_kind(SimKind::Wide);
         start_program();
-        ASSERT_TRUE(run_until(RUNNING)) << fw;
+        ASSERT_TRUE(run_until(SessionRunning)) << fw;
         SettingsPages* found = app->features.find<SettingsPages>();
         EventMemoryWindow* event_memory = app->features.find<EventMemoryWindow>();
         ASSERT_NE(found, nullptr);
@@ -570,7 +570,7 @@ TEST_P(TextFit, AdditionalModulesWindow)
         bus.unit().memory[a] = 0x81;
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     AdditionalModulesWindow* w = app->features.find<AdditionalModulesWindow>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(app->features.run_tool_button(TXT_ADDITIONAL_MODULES));
@@ -583,7 +583,7 @@ TEST_P(TextFit, AdditionalModulesWindow)
     // than any selector a screen-wide window can hold, in English too, and
     // are read whole in the open list.
     // The longest text a row shows after an action.
-    gtk_button_clicked(GTK_BUTTON(w->rows[SLOT_DIZEROD].activate));
+    gtk_button_clicked(GTK_BUTTON(w->rows[SlotDizerod].activate));
     app->dialogs.destroy_message_window();
     expect_fits(w->modules_window, "additional modules window after an activation");
     w->close();
@@ -593,7 +593,7 @@ TEST_P(TextFit, SignalMonitorWindow)
 {
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     SignalMonitorWindow* w = app->features.find<SignalMonitorWindow>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(app->features.run_tool_button(TXT_SIGNAL_MONITOR));
@@ -634,7 +634,7 @@ TEST_P(TextFit, VevIvadorWindow)
     module.status[14] = 0x4B;
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     VevIvadorWindow* w = app->features.find<VevIvadorWindow>();
     ASSERT_NE(w, nullptr);
     w->open_vev_ivador_window();
@@ -658,7 +658,7 @@ TEST_P(TextFit, ModuleTestWindows)
 {
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     TestWindows* w = app->features.find<TestWindows>();
     ASSERT_NE(w, nullptr);
     for (int kind = 0; kind < 3; ++kind)
@@ -686,7 +686,7 @@ TEST_P(TextFit, CompareWindow)
 {
     bus.plug_kind(SimKind::Wide);
     start_program();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     CompareWindow* w = app->features.find<CompareWindow>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_COMPARE_CONFIG));

@@ -56,13 +56,13 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
 {
     const std::vector<uint16_t> all = {0xF1C9, 0xF1F7, 0xF1F5, 0xF1F4};
     const OpenCase cases[] = {
-        {"nothing attached", {}, L"USB HID Progr", 0, OpenResult::Nothing, KIND_NONE, 8, all},
+        {"nothing attached", {}, L"USB HID Progr", 0, OpenResult::Nothing, KindNone, 8, all},
         {"wide programmer",
          {0xF1C9},
          L"USB HID Progr",
          0,
          OpenResult::Programmer,
-         KIND_PROGRAMMER,
+         KindProgrammer,
          64,
          {0xF1C9}},
         {"narrow bootloader",
@@ -70,7 +70,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"USB Bootloader",
          0,
          OpenResult::Bootloader,
-         KIND_BOOTLOADER,
+         KindBootloader,
          8,
          {0xF1C9, 0xF1F7}},
         {"narrow ZIZUD",
@@ -78,7 +78,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"ZIZUD",
          0,
          OpenResult::Programmer,
-         KIND_ZIZUD,
+         KindZizud,
          8,
          {0xF1C9, 0xF1F7, 0xF1F5}},
         {"last narrow ID",
@@ -86,7 +86,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"USB HID Progr",
          0,
          OpenResult::Programmer,
-         KIND_PROGRAMMER,
+         KindProgrammer,
          8,
          all},
         {"wide wins over narrow",
@@ -94,7 +94,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"USB HID Progr",
          0,
          OpenResult::Programmer,
-         KIND_PROGRAMMER,
+         KindProgrammer,
          64,
          {0xF1C9}},
         {"first narrow ID wins",
@@ -102,7 +102,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"ZIZUD",
          0,
          OpenResult::Programmer,
-         KIND_ZIZUD,
+         KindZizud,
          8,
          {0xF1C9, 0xF1F7, 0xF1F5}},
         {"unknown product closed",
@@ -110,7 +110,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"USB HID Programmer",
          0,
          OpenResult::Nothing,
-         KIND_NONE,
+         KindNone,
          64,
          {0xF1C9}},
         {"empty product closed",
@@ -118,7 +118,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"",
          0,
          OpenResult::Nothing,
-         KIND_NONE,
+         KindNone,
          8,
          {0xF1C9, 0xF1F7}},
         {"product string unreadable",
@@ -126,7 +126,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"USB HID Progr",
          -1,
          OpenResult::Nothing,
-         KIND_NONE,
+         KindNone,
          64,
          {0xF1C9}},
         // Only the low byte of each wide character counts.
@@ -135,7 +135,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"\u0155SB Bootloader",
          0,
          OpenResult::Bootloader,
-         KIND_BOOTLOADER,
+         KindBootloader,
          64,
          {0xF1C9}},
         {"name ends at a low NUL",
@@ -143,7 +143,7 @@ TEST_F(LinkTest, OpenProgrammerTriesWideThenNarrowAndClassifies)
          L"ZIZUD\u0100tail",
          0,
          OpenResult::Programmer,
-         KIND_ZIZUD,
+         KindZizud,
          64,
          {0xF1C9}},
     };
@@ -181,13 +181,13 @@ TEST_F(LinkTest, CloseAndReleaseForgetTheHandle)
     link.release_handle();
     EXPECT_FALSE(link.is_open());
     EXPECT_FALSE(dev->open);
-    EXPECT_EQ(link.programmer_kind, KIND_BOOTLOADER);  // the flashing routine goes on from here
+    EXPECT_EQ(link.programmer_kind, KindBootloader);  // the flashing routine goes on from here
 
     ASSERT_EQ(link.open_programmer(), OpenResult::Bootloader);
     link.close_link();
     EXPECT_FALSE(link.is_open());
     EXPECT_FALSE(dev->open);
-    EXPECT_EQ(link.programmer_kind, KIND_NONE);
+    EXPECT_EQ(link.programmer_kind, KindNone);
 
     // Reopening starts again with the wide product ID.
     bus.open_attempts.clear();
@@ -331,7 +331,7 @@ TEST_F(LinkTest, ShortWriteClosesTheLinkAndDropsTheRest)
         EXPECT_EQ(d->written.size(), c.writes);
         EXPECT_EQ(fresh.is_open(), c.stays_open);
         EXPECT_EQ(d->open, c.stays_open);
-        EXPECT_EQ(fresh.programmer_kind, c.stays_open ? KIND_PROGRAMMER : KIND_NONE);
+        EXPECT_EQ(fresh.programmer_kind, c.stays_open ? KindProgrammer : KindNone);
     }
 }
 

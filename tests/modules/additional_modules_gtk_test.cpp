@@ -89,21 +89,21 @@ TEST_F(ModulesWindowTest, RowsHeaderAndUnlistedDevices)
                                             "AUX module"};
     for (int slot = 0; slot < MODULE_ROWS; ++slot)
         EXPECT_EQ(text(w.rows[slot].name), names[slot]);
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_1].connected), "A701010203040510");
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_2].connected), "A701010203040520");
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_1].registered), "");
-    EXPECT_TRUE(sensitive(w.rows[SLOT_KQ001_1].activate));
-    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ001_1].remove));
-    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ001_1].mode));
-    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ001_1].tool));
-    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ002_1].activate));
+    EXPECT_EQ(text(w.rows[SlotKQ001_1].connected), "A701010203040510");
+    EXPECT_EQ(text(w.rows[SlotKQ001_2].connected), "A701010203040520");
+    EXPECT_EQ(text(w.rows[SlotKQ001_1].registered), "");
+    EXPECT_TRUE(sensitive(w.rows[SlotKQ001_1].activate));
+    EXPECT_FALSE(sensitive(w.rows[SlotKQ001_1].remove));
+    EXPECT_FALSE(sensitive(w.rows[SlotKQ001_1].mode));
+    EXPECT_FALSE(sensitive(w.rows[SlotKQ001_1].tool));
+    EXPECT_FALSE(sensitive(w.rows[SlotKQ002_1].activate));
     // The cable loom is always registered and has neither Activate nor Delete.
-    EXPECT_EQ(w.rows[SLOT_CABLE_LOOM].status, ModuleStatus::Active);
-    EXPECT_EQ(text(w.rows[SLOT_CABLE_LOOM].registered), "A74F5256494B0054");
-    EXPECT_FALSE(gtk_widget_get_visible(w.rows[SLOT_CABLE_LOOM].activate));
-    EXPECT_TRUE(sensitive(w.rows[SLOT_CABLE_LOOM].tool));
-    EXPECT_EQ(w.rows[SLOT_CABLE_LOOM].mode, nullptr);
-    EXPECT_EQ(test::label_texts(w.rows[SLOT_DIZEROD].tool), std::vector<std::string>{"Configure"});
+    EXPECT_EQ(w.rows[SlotCableLoom].status, ModuleStatus::Active);
+    EXPECT_EQ(text(w.rows[SlotCableLoom].registered), "A74F5256494B0054");
+    EXPECT_FALSE(gtk_widget_get_visible(w.rows[SlotCableLoom].activate));
+    EXPECT_TRUE(sensitive(w.rows[SlotCableLoom].tool));
+    EXPECT_EQ(w.rows[SlotCableLoom].mode, nullptr);
+    EXPECT_EQ(test::label_texts(w.rows[SlotDizerod].tool), std::vector<std::string>{"Configure"});
     ASSERT_NE(w.unlisted_label, nullptr);
     EXPECT_EQ(text(w.unlisted_label), "Unlisted devices: 3300000000000001, 3400000000000002.");
     EXPECT_EQ(message(), "");
@@ -116,7 +116,7 @@ TEST_F(ModulesWindowTest, ActivateWithTheThirdModeThenDelete)
     w.open_modules_window();
     ASSERT_TRUE(w.is_open());
     EXPECT_EQ(w.unlisted_label, nullptr);
-    AdditionalModulesWindow::Row& row = w.rows[SLOT_KQ002_1];
+    AdditionalModulesWindow::Row& row = w.rows[SlotKQ002_1];
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(row.mode)), 2);
     EXPECT_FALSE(sensitive(row.mode));
     EXPECT_EQ(onewire.modules_changed, 0u);
@@ -133,7 +133,7 @@ TEST_F(ModulesWindowTest, ActivateWithTheThirdModeThenDelete)
     EXPECT_TRUE(sensitive(row.tool));
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(row.mode)), 2);
     gtk_button_clicked(GTK_BUTTON(row.tool));
-    EXPECT_EQ(opened, std::vector<int>{SLOT_KQ002_1});
+    EXPECT_EQ(opened, std::vector<int>{SlotKQ002_1});
 
     // The mode selector writes its byte with bit 7 and tells the unit.
     gtk_combo_box_set_active(GTK_COMBO_BOX(row.mode), 5);
@@ -141,7 +141,7 @@ TEST_F(ModulesWindowTest, ActivateWithTheThirdModeThenDelete)
     EXPECT_EQ(onewire.modules_changed, 2u);
 
     gtk_button_clicked(GTK_BUTTON(row.remove));
-    EXPECT_EQ(closed, std::vector<int>{SLOT_KQ002_1});
+    EXPECT_EQ(closed, std::vector<int>{SlotKQ002_1});
     EXPECT_EQ(at(0x3AE), 0x06);
     EXPECT_EQ(at(0x39B), 0xFF);
     EXPECT_EQ(row.status, ModuleStatus::Absent);
@@ -179,14 +179,14 @@ TEST_F(ModulesWindowTest, FailedWriteDuringActivate)
     w.open_modules_window();
     ASSERT_TRUE(w.is_open());
     onewire.fail_write_at = 0x38B;
-    gtk_button_clicked(GTK_BUTTON(w.rows[SLOT_KQ001_1].activate));
+    gtk_button_clicked(GTK_BUTTON(w.rows[SlotKQ001_1].activate));
     EXPECT_EQ(message(), "EEPROM save error.");
     EXPECT_GT(onewire.failed_writes, 0u);
     EXPECT_EQ(at(0x38B), 0xFF);
     EXPECT_EQ(at(0x3AC), 0x00);
     EXPECT_EQ(onewire.modules_changed, 0u);
-    EXPECT_EQ(w.rows[SLOT_KQ001_1].status, ModuleStatus::Absent);
-    EXPECT_TRUE(sensitive(w.rows[SLOT_KQ001_1].activate));
+    EXPECT_EQ(w.rows[SlotKQ001_1].status, ModuleStatus::Absent);
+    EXPECT_TRUE(sensitive(w.rows[SlotKQ001_1].activate));
 }
 
 TEST_F(ModulesWindowTest, ModuleGoneBeforeActivation)
@@ -195,7 +195,7 @@ TEST_F(ModulesWindowTest, ModuleGoneBeforeActivation)
     w.open_modules_window();
     ASSERT_TRUE(w.is_open());
     onewire.devices = {AUX_MODULE_ID};
-    gtk_button_clicked(GTK_BUTTON(w.rows[SLOT_KQ001_1].activate));
+    gtk_button_clicked(GTK_BUTTON(w.rows[SlotKQ001_1].activate));
     EXPECT_EQ(message(),
               "Brak urz\xC4\x85"
               "dzenia.");
@@ -218,7 +218,7 @@ TEST_F(ModulesWindowTest, ActivateRefreshesTheWindowFirst)
         if (shows_watch())
             ++polls_under_watch;
     };
-    gtk_button_clicked(GTK_BUTTON(w.rows[SLOT_KQ001_1].activate));
+    gtk_button_clicked(GTK_BUTTON(w.rows[SlotKQ001_1].activate));
     rig.unit().on_poll = nullptr;
     EXPECT_EQ(message(), "");
     EXPECT_EQ(test_windows_closed, 1) << "the test windows go before the rebuild";
@@ -226,10 +226,10 @@ TEST_F(ModulesWindowTest, ActivateRefreshesTheWindowFirst)
     EXPECT_FALSE(shows_watch());
     ASSERT_NE(w.unlisted_label, nullptr) << "the bus list is shown as read for the activation";
     EXPECT_EQ(text(w.unlisted_label), "Unlisted devices: 3300000000000001.");
-    EXPECT_EQ(w.rows[SLOT_KQ001_1].status, ModuleStatus::Active);
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_1].registered), "A701010203040510");
-    EXPECT_FALSE(sensitive(w.rows[SLOT_KQ001_1].activate));
-    EXPECT_TRUE(sensitive(w.rows[SLOT_KQ001_1].tool));
+    EXPECT_EQ(w.rows[SlotKQ001_1].status, ModuleStatus::Active);
+    EXPECT_EQ(text(w.rows[SlotKQ001_1].registered), "A701010203040510");
+    EXPECT_FALSE(sensitive(w.rows[SlotKQ001_1].activate));
+    EXPECT_TRUE(sensitive(w.rows[SlotKQ001_1].tool));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(at(0x38B + i), KQ001_A[i]);
 }
@@ -239,11 +239,11 @@ TEST_F(ModulesWindowTest, RefreshAndCloseTakeTheTestWindows)
     onewire.devices = {KQ001_A};
     w.open_modules_window();
     ASSERT_TRUE(w.is_open());
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_2].connected), "");
+    EXPECT_EQ(text(w.rows[SlotKQ001_2].connected), "");
     onewire.devices = {KQ001_A, KQ001_B};
     gtk_button_clicked(GTK_BUTTON(w.refresh_button));
     EXPECT_EQ(test_windows_closed, 1);
-    EXPECT_EQ(text(w.rows[SLOT_KQ001_2].connected), "A701010203040520");
+    EXPECT_EQ(text(w.rows[SlotKQ001_2].connected), "A701010203040520");
     GtkWidget* before = w.modules_window;
     w.open_modules_window();  // presents the one there is
     EXPECT_EQ(w.modules_window, before);

@@ -67,8 +67,8 @@ TEST(ModuleMatching, TwoKq001WithNothingStored)
     ModuleMemory memory;
     const OnewireId first = id(0xA7, 0x01, 1), second = id(0xA7, 0x01, 2);
     ModuleMatch m = match_modules(memory, {first, second});
-    EXPECT_EQ(m.connected[SLOT_KQ001_1], first);
-    EXPECT_EQ(m.connected[SLOT_KQ001_2], second);
+    EXPECT_EQ(m.connected[SlotKQ001_1], first);
+    EXPECT_EQ(m.connected[SlotKQ001_2], second);
     EXPECT_TRUE(m.unlisted.empty());
 }
 
@@ -80,13 +80,13 @@ TEST(ModuleMatching, StoredRadioIdOfDivivorFamily)
     memory.radio_onewire_id = stored;
     // The stored one is taken first, wherever it stands in the list.
     ModuleMatch m = match_modules(memory, {other_a0, dizerod, stored});
-    EXPECT_EQ(m.connected[SLOT_DIVIVOR], stored);
-    EXPECT_EQ(m.connected[SLOT_DIZEROD], dizerod);
+    EXPECT_EQ(m.connected[SlotDivivor], stored);
+    EXPECT_EQ(m.connected[SlotDizerod], dizerod);
     ASSERT_EQ(m.unlisted.size(), 1u);
     EXPECT_EQ(m.unlisted[0], other_a0);
     // Without another 0xA1 device the dizerOD row stays empty.
     m = match_modules(memory, {stored, other_a0});
-    EXPECT_EQ(m.connected[SLOT_DIZEROD], NO_ONEWIRE_ID);
+    EXPECT_EQ(m.connected[SlotDizerod], NO_ONEWIRE_ID);
 }
 
 TEST(ModuleMatching, StoredAndFixedIdsAndUnlisted)
@@ -97,12 +97,12 @@ TEST(ModuleMatching, StoredAndFixedIdsAndUnlisted)
     memory.thermometer_ids[0] = thermo;
     ModuleMatch m =
         match_modules(memory, {stranger, kq2, AUX_MODULE_ID, thermo, CABLE_LOOM_ID, NO_ONEWIRE_ID});
-    EXPECT_EQ(m.connected[SLOT_KQ002_2], kq2);
-    EXPECT_EQ(m.connected[SLOT_KQ002_1], NO_ONEWIRE_ID);
-    EXPECT_EQ(m.connected[SLOT_THERMOMETER_1], thermo);
-    EXPECT_EQ(m.connected[SLOT_AUX], AUX_MODULE_ID);
-    EXPECT_EQ(m.connected[SLOT_CABLE_LOOM], CABLE_LOOM_ID);
-    EXPECT_EQ(m.connected[SLOT_VEV_IVADOR], NO_ONEWIRE_ID);
+    EXPECT_EQ(m.connected[SlotKQ002_2], kq2);
+    EXPECT_EQ(m.connected[SlotKQ002_1], NO_ONEWIRE_ID);
+    EXPECT_EQ(m.connected[SlotThermometer1], thermo);
+    EXPECT_EQ(m.connected[SlotAux], AUX_MODULE_ID);
+    EXPECT_EQ(m.connected[SlotCableLoom], CABLE_LOOM_ID);
+    EXPECT_EQ(m.connected[SlotVevIvador], NO_ONEWIRE_ID);
     // The erased entry is not listed.
     ASSERT_EQ(m.unlisted.size(), 1u);
     EXPECT_EQ(m.unlisted[0], stranger);
@@ -122,37 +122,36 @@ TEST(ModuleRows, StatusAndSensitivity)
         bool activate, remove, test;
     };
     const Case cases[] = {
-        {"nothing", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, NO_ONEWIRE_ID, false, ModuleStatus::Absent,
+        {"nothing", SlotKQ001_1, NO_ONEWIRE_ID, 0x01, NO_ONEWIRE_ID, false, ModuleStatus::Absent,
          false, false, false},
-        {"connected only", SLOT_KQ001_1, NO_ONEWIRE_ID, 0x01, kq, false, ModuleStatus::Absent, true,
+        {"connected only", SlotKQ001_1, NO_ONEWIRE_ID, 0x01, kq, false, ModuleStatus::Absent, true,
          false, false},
-        {"registered", SLOT_KQ001_1, kq, 0x81, kq, true, ModuleStatus::Active, false, true, true},
-        {"bit 7 clear", SLOT_KQ001_1, kq, 0x01, kq, true, ModuleStatus::Mismatch, true, true,
-         false},
-        {"other module", SLOT_KQ001_1, kq, 0x81, id(0xA7, 0x01, 2), true, ModuleStatus::Mismatch,
+        {"registered", SlotKQ001_1, kq, 0x81, kq, true, ModuleStatus::Active, false, true, true},
+        {"bit 7 clear", SlotKQ001_1, kq, 0x01, kq, true, ModuleStatus::Mismatch, true, true, false},
+        {"other module", SlotKQ001_1, kq, 0x81, id(0xA7, 0x01, 2), true, ModuleStatus::Mismatch,
          true, true, false},
-        {"gone", SLOT_KQ001_1, kq, 0x81, NO_ONEWIRE_ID, true, ModuleStatus::Mismatch, false, true,
+        {"gone", SlotKQ001_1, kq, 0x81, NO_ONEWIRE_ID, true, ModuleStatus::Mismatch, false, true,
          false},
-        {"wrong subtype stored", SLOT_KQ001_1, id(0xA7, 0x02, 1), 0x81, kq, false,
+        {"wrong subtype stored", SlotKQ001_1, id(0xA7, 0x02, 1), 0x81, kq, false,
          ModuleStatus::Absent, true, false, false},
-        {"cable loom", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, CABLE_LOOM_ID, true, ModuleStatus::Active,
+        {"cable loom", SlotCableLoom, NO_ONEWIRE_ID, 0, CABLE_LOOM_ID, true, ModuleStatus::Active,
          false, false, true},
-        {"cable loom gone", SLOT_CABLE_LOOM, NO_ONEWIRE_ID, 0, NO_ONEWIRE_ID, true,
+        {"cable loom gone", SlotCableLoom, NO_ONEWIRE_ID, 0, NO_ONEWIRE_ID, true,
          ModuleStatus::Mismatch, false, false, false},
-        {"aux registered", SLOT_AUX, NO_ONEWIRE_ID, 0x83, AUX_MODULE_ID, true, ModuleStatus::Active,
+        {"aux registered", SlotAux, NO_ONEWIRE_ID, 0x83, AUX_MODULE_ID, true, ModuleStatus::Active,
          false, true, true},
-        {"aux not", SLOT_AUX, NO_ONEWIRE_ID, 0x03, AUX_MODULE_ID, false, ModuleStatus::Absent, true,
+        {"aux not", SlotAux, NO_ONEWIRE_ID, 0x03, AUX_MODULE_ID, false, ModuleStatus::Absent, true,
          false, false},
-        {"vev registered", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x81, VEV_IVADOR_ID, true,
+        {"vev registered", SlotVevIvador, NO_ONEWIRE_ID, 0x81, VEV_IVADOR_ID, true,
          ModuleStatus::Active, false, true, true},
-        {"vev not", SLOT_VEV_IVADOR, NO_ONEWIRE_ID, 0x01, VEV_IVADOR_ID, false,
-         ModuleStatus::Absent, true, false, false},
+        {"vev not", SlotVevIvador, NO_ONEWIRE_ID, 0x01, VEV_IVADOR_ID, false, ModuleStatus::Absent,
+         true, false, false},
     };
     for (const Case& c : cases) {
         ModuleMemory memory;
         const ModuleRowInfo& row_info = module_row_info(c.slot);
-        if (c.slot >= SLOT_KQ001_1 && c.slot <= SLOT_KQ002_2)
-            memory.cutoff_ids[c.slot - SLOT_KQ001_1] = c.stored;
+        if (c.slot >= SlotKQ001_1 && c.slot <= SlotKQ002_2)
+            memory.cutoff_ids[c.slot - SlotKQ001_1] = c.stored;
         if (row_info.option_index >= 0)
             memory.module_options[row_info.option_index] = c.option;
         const ModuleRowView v = module_row_view(c.slot, memory, c.connected);
@@ -176,7 +175,7 @@ TEST(ModuleRows, ModeFromOptionByte)
     for (auto c : cases) {
         ModuleMemory memory;
         memory.module_options[3] = c.option;  // KQ002 module 1: six modes
-        EXPECT_EQ(module_row_view(SLOT_KQ002_1, memory, NO_ONEWIRE_ID).mode_index, c.index)
+        EXPECT_EQ(module_row_view(SlotKQ002_1, memory, NO_ONEWIRE_ID).mode_index, c.index)
             << int(c.option);
     }
     EXPECT_EQ(module_option(2, true), 0x83);
@@ -233,9 +232,9 @@ TEST(AdditionalModulesSim, RefreshReadsMemoryAndBus)
     EXPECT_EQ(t.modules.memory.radio_onewire_id, radio);
     EXPECT_EQ(t.modules.memory.cutoff_ids[0], kq);
     EXPECT_EQ(t.modules.memory.module_options[1], 0x82);
-    EXPECT_EQ(t.modules.row(SLOT_DIZEROD).status, ModuleStatus::Active);
-    EXPECT_EQ(t.modules.row(SLOT_KQ001_1).status, ModuleStatus::Active);
-    EXPECT_EQ(t.modules.row(SLOT_KQ001_1).mode_index, 1);
+    EXPECT_EQ(t.modules.row(SlotDizerod).status, ModuleStatus::Active);
+    EXPECT_EQ(t.modules.row(SlotKQ001_1).status, ModuleStatus::Active);
+    EXPECT_EQ(t.modules.row(SlotKQ001_1).mode_index, 1);
     ASSERT_EQ(t.modules.match.unlisted.size(), 1u);
 }
 
@@ -265,25 +264,25 @@ TEST(AdditionalModulesSim, ActivateKq002WithThirdMode)
     const OnewireId kq2 = id(0xA7, 0x02, 3);
     t.bus.devices = {kq2};
     ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
-    ASSERT_TRUE(t.modules.row(SLOT_KQ002_1).activate);
-    ASSERT_EQ(t.modules.activate(SLOT_KQ002_1, 2), ModulesResult::Ok);
+    ASSERT_TRUE(t.modules.row(SlotKQ002_1).activate);
+    ASSERT_EQ(t.modules.activate(SlotKQ002_1, 2), ModulesResult::Ok);
     EXPECT_EQ(t.at(0x3AE), 0x83);
     EXPECT_EQ(t.id_at(0x39B), kq2);
     EXPECT_EQ(t.bus.modules_changed, 1u);
     EXPECT_EQ(t.aux_summaries, 0);
-    const ModuleRowView v = t.modules.row(SLOT_KQ002_1);
+    const ModuleRowView v = t.modules.row(SlotKQ002_1);
     EXPECT_EQ(v.status, ModuleStatus::Active);
     EXPECT_FALSE(v.activate);
     EXPECT_TRUE(v.remove);
     EXPECT_TRUE(v.test);
 
     // Delete: erased ID, the mode without bit 7.
-    ASSERT_EQ(t.modules.remove(SLOT_KQ002_1, 2), ModulesResult::Ok);
+    ASSERT_EQ(t.modules.remove(SlotKQ002_1, 2), ModulesResult::Ok);
     EXPECT_EQ(t.id_at(0x39B), NO_ONEWIRE_ID);
     EXPECT_EQ(t.at(0x3AE), 0x03);
     EXPECT_EQ(t.bus.modules_changed, 2u);
-    EXPECT_EQ(t.modules.row(SLOT_KQ002_1).status, ModuleStatus::Absent);
-    EXPECT_TRUE(t.modules.row(SLOT_KQ002_1).activate);
+    EXPECT_EQ(t.modules.row(SlotKQ002_1).status, ModuleStatus::Absent);
+    EXPECT_TRUE(t.modules.row(SlotKQ002_1).activate);
 }
 
 TEST(AdditionalModulesSim, ActivateVevIvadorRegistersAndResetsAux)
@@ -292,18 +291,18 @@ TEST(AdditionalModulesSim, ActivateVevIvadorRegistersAndResetsAux)
     t.bus.devices = {VEV_IVADOR_ID, AUX_MODULE_ID};
     t.rig.unit().memory[0x3B0] = 0x84;  // AUX registered, mode 4
     ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
-    EXPECT_EQ(t.modules.row(SLOT_AUX).status, ModuleStatus::Active);
-    ASSERT_EQ(t.modules.activate(SLOT_VEV_IVADOR, 1), ModulesResult::Ok);
+    EXPECT_EQ(t.modules.row(SlotAux).status, ModuleStatus::Active);
+    ASSERT_EQ(t.modules.activate(SlotVevIvador, 1), ModulesResult::Ok);
     EXPECT_EQ(t.at(0x3AB), 0x82);  // bit 7 set: the module counts as registered
     EXPECT_EQ(t.at(0x3B0), 0x04);  // the AUX module is no longer
-    EXPECT_EQ(t.modules.row(SLOT_VEV_IVADOR).status, ModuleStatus::Active);
-    EXPECT_TRUE(t.modules.row(SLOT_VEV_IVADOR).test);
-    EXPECT_EQ(t.modules.row(SLOT_AUX).status, ModuleStatus::Absent);
+    EXPECT_EQ(t.modules.row(SlotVevIvador).status, ModuleStatus::Active);
+    EXPECT_TRUE(t.modules.row(SlotVevIvador).test);
+    EXPECT_EQ(t.modules.row(SlotAux).status, ModuleStatus::Absent);
     EXPECT_EQ(t.aux_summaries, 1);
     EXPECT_EQ(t.modules.read_aux_summary(), 17);
 
     // And the other way round.
-    ASSERT_EQ(t.modules.activate(SLOT_AUX, 9), ModulesResult::Ok);
+    ASSERT_EQ(t.modules.activate(SlotAux, 9), ModulesResult::Ok);
     EXPECT_EQ(t.at(0x3B0), 0x8A);
     EXPECT_EQ(t.at(0x3AB), 0x02);
     EXPECT_EQ(t.modules.read_aux_summary(), 10);
@@ -332,14 +331,14 @@ TEST(AdditionalModulesSim, RadioPairIsExclusive)
     const OnewireId dizerod = id(0xA1, 0, 1), divivor = id(0xA0, 0, 2);
     t.bus.devices = {divivor, dizerod};
     ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
-    ASSERT_EQ(t.modules.activate(SLOT_DIVIVOR, 0), ModulesResult::Ok);
+    ASSERT_EQ(t.modules.activate(SlotDivivor, 0), ModulesResult::Ok);
     EXPECT_EQ(t.id_at(RADIO_ID_ADDRESS), divivor);
-    EXPECT_EQ(t.modules.row(SLOT_DIVIVOR).status, ModuleStatus::Active);
-    EXPECT_EQ(t.modules.row(SLOT_DIZEROD).status, ModuleStatus::Absent);
-    ASSERT_EQ(t.modules.activate(SLOT_DIZEROD, 0), ModulesResult::Ok);
+    EXPECT_EQ(t.modules.row(SlotDivivor).status, ModuleStatus::Active);
+    EXPECT_EQ(t.modules.row(SlotDizerod).status, ModuleStatus::Absent);
+    ASSERT_EQ(t.modules.activate(SlotDizerod, 0), ModulesResult::Ok);
     EXPECT_EQ(t.id_at(RADIO_ID_ADDRESS), dizerod);
     EXPECT_EQ(t.modules.memory.radio_onewire_id, dizerod);
-    EXPECT_EQ(t.modules.row(SLOT_DIVIVOR).status, ModuleStatus::Absent);
+    EXPECT_EQ(t.modules.row(SlotDivivor).status, ModuleStatus::Absent);
     EXPECT_EQ(t.resumes, 2);
 }
 
@@ -349,7 +348,7 @@ TEST(AdditionalModulesSim, ModuleLeftTheBusBeforeActivation)
     t.bus.devices = {id(0xA7, 0x01, 1), AUX_MODULE_ID};
     ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
     t.bus.devices = {AUX_MODULE_ID};
-    EXPECT_EQ(t.modules.activate(SLOT_KQ001_1, 0), ModulesResult::Vanished);
+    EXPECT_EQ(t.modules.activate(SlotKQ001_1, 0), ModulesResult::Vanished);
     EXPECT_EQ(t.id_at(0x38B), NO_ONEWIRE_ID);
     EXPECT_EQ(t.at(0x3AC), 0x00);
     EXPECT_EQ(t.bus.modules_changed, 0u);
@@ -362,7 +361,7 @@ TEST(AdditionalModulesSim, FailedWriteStopsActivation)
     t.bus.devices = {kq};
     ASSERT_EQ(t.modules.refresh(), ModulesResult::Ok);
     t.bus.fail_write_at = 0x38B;
-    EXPECT_EQ(t.modules.activate(SLOT_KQ001_1, 1), ModulesResult::SaveError);
+    EXPECT_EQ(t.modules.activate(SlotKQ001_1, 1), ModulesResult::SaveError);
     EXPECT_GT(t.bus.failed_writes, 0u);
     EXPECT_EQ(t.id_at(0x38B), NO_ONEWIRE_ID);
     EXPECT_EQ(t.at(0x3AC), 0x00);  // the option byte is not written
@@ -373,13 +372,13 @@ TEST(AdditionalModulesSim, ModeChangeWritesTheOptionByteAndTellsTheUnitEvenWhenI
 {
     ModulesRig t;
     t.rig.unit().memory[0x3B0] = 0x81;
-    ASSERT_EQ(t.modules.change_mode(SLOT_AUX, 14), ModulesResult::Ok);
+    ASSERT_EQ(t.modules.change_mode(SlotAux, 14), ModulesResult::Ok);
     EXPECT_EQ(t.at(0x3B0), 0x8F);
     EXPECT_EQ(t.bus.modules_changed, 1u);
     EXPECT_EQ(t.aux_summaries, 1);
     // A failed write still tells the unit.
     t.bus.fail_write_at = 0x3AD;
-    EXPECT_EQ(t.modules.change_mode(SLOT_KQ001_2, 1), ModulesResult::SaveError);
+    EXPECT_EQ(t.modules.change_mode(SlotKQ001_2, 1), ModulesResult::SaveError);
     EXPECT_EQ(t.at(0x3AD), 0x00);
     EXPECT_EQ(t.bus.modules_changed, 2u);
 }
@@ -398,14 +397,14 @@ TEST(AdditionalModulesSim, FailedWriteSkipsTheAuxSummary)
         unsigned modules_changed;
     };
     const Case cases[] = {
-        {"activate AUX", Action::Activate, SLOT_AUX, 0x00, 0x00, 0x3B0, 0},
-        {"activate AUX, VEV-IVADOR byte", Action::Activate, SLOT_AUX, 0x81, 0x00, 0x3AB, 1},
-        {"activate VEV-IVADOR", Action::Activate, SLOT_VEV_IVADOR, 0x00, 0x00, 0x3AB, 0},
-        {"activate VEV-IVADOR, AUX byte", Action::Activate, SLOT_VEV_IVADOR, 0x00, 0x85, 0x3B0, 1},
-        {"delete AUX", Action::Remove, SLOT_AUX, 0x00, 0x85, 0x3B0, 0},
-        {"delete VEV-IVADOR", Action::Remove, SLOT_VEV_IVADOR, 0x81, 0x00, 0x3AB, 0},
-        {"mode of AUX", Action::ChangeMode, SLOT_AUX, 0x00, 0x85, 0x3B0, 1},
-        {"mode of VEV-IVADOR", Action::ChangeMode, SLOT_VEV_IVADOR, 0x81, 0x00, 0x3AB, 1},
+        {"activate AUX", Action::Activate, SlotAux, 0x00, 0x00, 0x3B0, 0},
+        {"activate AUX, VEV-IVADOR byte", Action::Activate, SlotAux, 0x81, 0x00, 0x3AB, 1},
+        {"activate VEV-IVADOR", Action::Activate, SlotVevIvador, 0x00, 0x00, 0x3AB, 0},
+        {"activate VEV-IVADOR, AUX byte", Action::Activate, SlotVevIvador, 0x00, 0x85, 0x3B0, 1},
+        {"delete AUX", Action::Remove, SlotAux, 0x00, 0x85, 0x3B0, 0},
+        {"delete VEV-IVADOR", Action::Remove, SlotVevIvador, 0x81, 0x00, 0x3AB, 0},
+        {"mode of AUX", Action::ChangeMode, SlotAux, 0x00, 0x85, 0x3B0, 1},
+        {"mode of VEV-IVADOR", Action::ChangeMode, SlotVevIvador, 0x81, 0x00, 0x3AB, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,12 +444,12 @@ TEST(SimSeedModules, TheSimulatedBusFillsTheRows)
     AdditionalModules modules{rig.link, rig.clock,
                               [&rig] { return rig.unit().firmware_version(); }};
     ASSERT_EQ(modules.refresh(), ModulesResult::Ok);
-    EXPECT_EQ(modules.row(SLOT_DIZEROD).status, ModuleStatus::Active);
-    EXPECT_EQ(modules.row(SLOT_KQ001_1).status, ModuleStatus::Active);
-    EXPECT_TRUE(modules.row(SLOT_KQ002_1).activate);
-    EXPECT_TRUE(modules.row(SLOT_AUX).activate);
-    EXPECT_TRUE(modules.row(SLOT_VEV_IVADOR).activate);
-    EXPECT_EQ(modules.row(SLOT_CABLE_LOOM).status, ModuleStatus::Active);
+    EXPECT_EQ(modules.row(SlotDizerod).status, ModuleStatus::Active);
+    EXPECT_EQ(modules.row(SlotKQ001_1).status, ModuleStatus::Active);
+    EXPECT_TRUE(modules.row(SlotKQ002_1).activate);
+    EXPECT_TRUE(modules.row(SlotAux).activate);
+    EXPECT_TRUE(modules.row(SlotVevIvador).activate);
+    EXPECT_EQ(modules.row(SlotCableLoom).status, ModuleStatus::Active);
     ASSERT_EQ(modules.match.unlisted.size(), 1u);
     EXPECT_EQ(modules.match.unlisted[0][0], 0x28);
 }

@@ -58,15 +58,15 @@ struct TestsRig {
 TEST(ModuleTestsSim, BistableSendsA6AndAZeroReplyOrNoneFails)
 {
     TestsRig t;
-    EXPECT_TRUE(t.tests.bistable(TEST_KQ001, 1, true));
+    EXPECT_TRUE(t.tests.bistable(TestKQ001, 1, true));
     ASSERT_EQ(t.unit.requests.size(), 1u);
     EXPECT_EQ(t.unit.requests[0].first, 0xA6);
     EXPECT_EQ(t.unit.requests[0].second, (std::vector<uint8_t>{1, 1}));
     t.unit.replies[0xA7] = {0};
-    EXPECT_FALSE(t.tests.bistable(TEST_KQ002, 0, false));
+    EXPECT_FALSE(t.tests.bistable(TestKQ002, 0, false));
     EXPECT_EQ(t.unit.requests[1].second, (std::vector<uint8_t>{0, 0}));
     t.unit.replies.erase(0xA7);
-    EXPECT_FALSE(t.tests.bistable(TEST_KQ002, 0, true));  // no reply
+    EXPECT_FALSE(t.tests.bistable(TestKQ002, 0, true));  // no reply
 }
 
 TEST(ModuleTestsSim, Kq002TestSendsA8WithTheSlotAndItsSixValues)
@@ -81,16 +81,16 @@ TEST(ModuleTestsSim, PollAsksWhatTheOpenTestWindowsNeedOnTheirTurns)
 {
     TestsRig t;
     std::array<bool, TEST_SLOTS> open{};
-    open[test_slot(TEST_KQ001, 0)] = true;
+    open[test_slot(TestKQ001, 0)] = true;
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE(t.tests.poll(open));
     EXPECT_EQ(t.unit.count(0xAC), 2u);  // every fifth turn
-    open[test_slot(TEST_KQ002, 1)] = true;
+    open[test_slot(TestKQ002, 1)] = true;
     int voltages = 0;
     for (int i = 0; i < 10; ++i)
         if (auto r = t.tests.poll(open)) {
             ++voltages;
-            EXPECT_EQ(r->slot, test_slot(TEST_KQ002, 1));
+            EXPECT_EQ(r->slot, test_slot(TestKQ002, 1));
             EXPECT_EQ(r->millivolts, (std::array<int32_t, 2>{12345, -50}));
         }
     EXPECT_EQ(t.unit.count(0xAC), 2u);  // a KQ002 window stops the refresh
@@ -137,13 +137,12 @@ TEST(ModuleTestsSim, ASilentUnitCostsOnePollPerTry)
         {"poll step",
          [](ModuleTests& t) {
              std::array<bool, TEST_SLOTS> open{};
-             open[test_slot(TEST_AUX_LOOM, 0)] = true;
+             open[test_slot(TestAuxLoom, 0)] = true;
              t.step = 1;  // the next step asks the AUX module
              return t.poll(open).has_value();
          },
          POLL_TRIES},
-        {"bistable", [](ModuleTests& t) { return t.bistable(TEST_KQ001, 0, true); },
-         BISTABLE_TRIES},
+        {"bistable", [](ModuleTests& t) { return t.bistable(TestKQ001, 0, true); }, BISTABLE_TRIES},
         {"KQ002 test",
          [](ModuleTests& t) {
              return t.kq002_test(0, {1, 1, 5, 1, 1, 5});
@@ -175,7 +174,7 @@ TEST(ModuleTestsSim, FramesBeforeTheReplyAreRoutedAndTheReplyDecides)
         u.reply(0x01, {1});
         return true;
     });
-    EXPECT_TRUE(t.tests.bistable(TEST_KQ001, 0, true));
+    EXPECT_TRUE(t.tests.bistable(TestKQ001, 0, true));
     EXPECT_EQ(routed, 5);
 }
 

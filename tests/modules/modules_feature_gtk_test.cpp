@@ -42,7 +42,7 @@ protected:
         bus.unit().memory[0x3AC] = 0x81;  // KQ001 module 1 registered
         bus.plug_kind(SimKind::Wide);
         start_program();
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
     }
     void TearDown() override
     {
@@ -67,9 +67,9 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
     ASSERT_TRUE(modules->is_open());
 
     // The KQ001 row's Test opens its test window, which the poll refreshes.
-    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SLOT_KQ001_1].tool));
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_KQ001_1].tool));
-    ASSERT_TRUE(tests->is_open(test_slot(TEST_KQ001, 0)));
+    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SlotKQ001_1].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotKQ001_1].tool));
+    ASSERT_TRUE(tests->is_open(test_slot(TestKQ001, 0)));
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(tests->slots[2].window)),
                  "KQ001 (1) 1wire address: A701000000000007.");
     turns(10);
@@ -77,12 +77,12 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
 
     // Activating the VEV-IVADOR module registers it (bit 7), updates the
     // AUX summary and lets its Test button open the window.
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].activate));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].activate));
     EXPECT_EQ(bus.unit().memory[0x3AB], 0x81);
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(pages->aux_summary_label)),
               std::string("16 - AUTO-START Fortin Datalink"));
-    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SLOT_VEV_IVADOR].tool));
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SlotVevIvador].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].tool));
     ASSERT_TRUE(vev_ivador->is_open());
     turns(8);
     EXPECT_GE(vev_ivador_module.status_requests, 1u);
@@ -90,14 +90,14 @@ TEST_F(ModulesFeatureTest, RowsOpenTheirWindowsWhichThePollsServe)
               std::string("Module ready."));
 
     // Deleting the row closes its window; "Refresh list" closes the tests.
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].remove));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].remove));
     EXPECT_FALSE(vev_ivador->is_open());
     EXPECT_EQ(bus.unit().memory[0x3AB], 0x01);
     gtk_button_clicked(GTK_BUTTON(modules->refresh_button));
     EXPECT_FALSE(tests->any_open());
 
     // Losing the programmer closes everything.
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_KQ001_1].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotKQ001_1].tool));
     ASSERT_TRUE(tests->any_open());
     bus.unplug();
     turns(5);
@@ -124,21 +124,21 @@ TEST_F(ModulesFeatureTest, RadioRowsOpenTheRadioWindowsWhichKeepTheVevIvadorWind
     // The radio windows keep the ID the modules window read.
     EXPECT_EQ(radio->shared.radio_onewire_id, dizerod);
 
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].activate));
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].activate));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].tool));
     ASSERT_TRUE(vev_ivador->is_open());
 
-    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SLOT_DIZEROD].tool));
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_DIZEROD].tool));
+    ASSERT_TRUE(gtk_widget_get_sensitive(modules->rows[SlotDizerod].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotDizerod].tool));
     EXPECT_TRUE(radio->module_window.is_open());
     EXPECT_FALSE(vev_ivador->is_open()) << "closed before the radio module window was built";
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].tool));
     EXPECT_FALSE(vev_ivador->is_open()) << "shut while the radio module window is open";
 
     // Deleting the row closes the window it opened.
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_DIZEROD].remove));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotDizerod].remove));
     EXPECT_FALSE(radio->module_window.is_open());
-    gtk_button_clicked(GTK_BUTTON(modules->rows[SLOT_VEV_IVADOR].tool));
+    gtk_button_clicked(GTK_BUTTON(modules->rows[SlotVevIvador].tool));
     EXPECT_TRUE(vev_ivador->is_open());
 }
 

@@ -55,10 +55,10 @@ protected:
 
 TEST_F(TestWindowsTest, TitlesOfTheSixSlots)
 {
-    w.open_test_window(TEST_AUX_LOOM, 0, "A74F5256494B10C9");
-    w.open_test_window(TEST_AUX_LOOM, 1, "A74F5256494B0054");
-    w.open_test_window(TEST_KQ001, 1, "A701000000000002");
-    w.open_test_window(TEST_KQ002, 0, "A702000000000003");
+    w.open_test_window(TestAuxLoom, 0, "A74F5256494B10C9");
+    w.open_test_window(TestAuxLoom, 1, "A74F5256494B0054");
+    w.open_test_window(TestKQ001, 1, "A701000000000002");
+    w.open_test_window(TestKQ002, 0, "A702000000000003");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[0].window)),
                  "AUX module onewire ID A74F5256494B10C9");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.slots[1].window)),
@@ -69,7 +69,7 @@ TEST_F(TestWindowsTest, TitlesOfTheSixSlots)
                  "KQ002 (1) 1wire address: A702000000000003.");
     EXPECT_FALSE(w.is_open(2));
     GtkWidget* before = w.slots[0].window;
-    w.open_test_window(TEST_AUX_LOOM, 0, "other");
+    w.open_test_window(TestAuxLoom, 0, "other");
     EXPECT_EQ(w.slots[0].window, before);
     w.close_all();
     EXPECT_FALSE(w.any_open());
@@ -78,7 +78,7 @@ TEST_F(TestWindowsTest, TitlesOfTheSixSlots)
 TEST_F(TestWindowsTest, CableLoomToggleAndIndicators)
 {
     unit.replies[0xA9] = {1, 0x07};
-    w.open_test_window(TEST_AUX_LOOM, 1, "id");
+    w.open_test_window(TestAuxLoom, 1, "id");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.slots[1].toggle), TRUE);
     EXPECT_TRUE(unit.requests.empty());  // the poll carries it
     turns(5);
@@ -88,14 +88,14 @@ TEST_F(TestWindowsTest, CableLoomToggleAndIndicators)
     EXPECT_EQ(text(w.slots[1].result), "Module ready.");
     // Remembered when the window opens again.
     w.close_test_window(1);
-    w.open_test_window(TEST_AUX_LOOM, 1, "id");
+    w.open_test_window(TestAuxLoom, 1, "id");
     EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w.slots[1].toggle)));
 }
 
 TEST_F(TestWindowsTest, AuxToggleLabelAndNotResponding)
 {
     unit.replies[0xA9] = {1, 0x06};
-    w.open_test_window(TEST_AUX_LOOM, 0, "id");
+    w.open_test_window(TestAuxLoom, 0, "id");
     EXPECT_EQ(text(child_label(w.slots[0].toggle)), "Switch on");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.slots[0].toggle), TRUE);
     EXPECT_EQ(text(child_label(w.slots[0].toggle)), "Switch off");
@@ -110,7 +110,7 @@ TEST_F(TestWindowsTest, AuxToggleLabelAndNotResponding)
 
 TEST_F(TestWindowsTest, ConnectAndDisconnectSendA6AndShowTheResult)
 {
-    w.open_test_window(TEST_KQ001, 0, "id");
+    w.open_test_window(TestKQ001, 0, "id");
     gtk_button_clicked(GTK_BUTTON(w.slots[2].connect));
     EXPECT_EQ(text(w.slots[2].result), "Request succeeded.");
     EXPECT_EQ(unit.requests.back(), (std::pair<uint8_t, std::vector<uint8_t>>{0xA6, {0, 1}}));
@@ -122,7 +122,7 @@ TEST_F(TestWindowsTest, ConnectAndDisconnectSendA6AndShowTheResult)
 
 TEST_F(TestWindowsTest, Kq002TestValidationAndVoltages)
 {
-    w.open_test_window(TEST_KQ002, 1, "id");
+    w.open_test_window(TestKQ002, 1, "id");
     TestWindows::Slot& s = w.slots[5];
     const struct {
         std::array<const char*, 6> entries;
@@ -149,10 +149,10 @@ TEST_F(TestWindowsTest, Kq002TestValidationAndVoltages)
 
 TEST_F(TestWindowsTest, Kq001RefreshOnlyWithoutKq002)
 {
-    w.open_test_window(TEST_KQ001, 0, "id");
+    w.open_test_window(TestKQ001, 0, "id");
     turns(10);
     EXPECT_EQ(unit.count(0xAC), 2u);
-    w.open_test_window(TEST_KQ002, 0, "id");
+    w.open_test_window(TestKQ002, 0, "id");
     turns(10);
     EXPECT_EQ(unit.count(0xAC), 2u);
 }

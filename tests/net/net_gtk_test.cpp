@@ -68,7 +68,7 @@ TEST_F(NetWindowTest, RemoteAccessWindowLogsInRelaysAndCloses)
     setenv("QUORVELIX_RELAY_SERVER", ("127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
     start();
 
-    app->console_log.append_log(LOG_RECEIVED, "a line before\n");
+    app->console_log.append_log(LogReceived, "a line before\n");
     ASSERT_TRUE(app->console_log.open_log_file(home.file("console.log")));
     ASSERT_TRUE(app->features.run_menu_action(TXT_ENABLE_REMOTE_ACCESS));
     // The console's log is emptied and its file closed.

@@ -328,7 +328,7 @@ TEST_F(RemoteSessionTest, AttachAndDetachRequestsReportTheProgrammerKind)
     EXPECT_EQ(test::read_exactly(fd, 2), "@!");
     EXPECT_EQ(view.status_label, "Disconnected.");
     EXPECT_FALSE(link.is_open());
-    EXPECT_EQ(link.programmer_kind, KIND_NONE);
+    EXPECT_EQ(link.programmer_kind, KindNone);
     EXPECT_EQ(test::read_exactly(fd, 1, 100), "");
 
     // A bootloader is kind 2.

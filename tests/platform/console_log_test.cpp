@@ -34,16 +34,16 @@ protected:
         };
         log.on_line_complete = [this](std::string_view line) { completed.emplace_back(line); };
     }
-    void received(const std::string& text) { log.append_log(LOG_RECEIVED, text); }
+    void received(const std::string& text) { log.append_log(LogReceived, text); }
 };
 
 TEST_F(ConsoleLogTest, StampsAreTwentyThreeCharactersOfLocalTime)
 {
-    EXPECT_EQ(log.line_stamp(LOG_RECEIVED), IN);
-    EXPECT_EQ(log.line_stamp(LOG_SENT), OUT);
+    EXPECT_EQ(log.line_stamp(LogReceived), IN);
+    EXPECT_EQ(log.line_stamp(LogSent), OUT);
     clock.advance((3600 * 13 + 60 * 7 + 9) * 1000ULL);
-    EXPECT_EQ(log.line_stamp(LOG_RECEIVED), "[2026.01.01 13:07:09]> ");
-    EXPECT_EQ(log.line_stamp(LOG_RECEIVED).size(), LINE_STAMP_LENGTH);
+    EXPECT_EQ(log.line_stamp(LogReceived), "[2026.01.01 13:07:09]> ");
+    EXPECT_EQ(log.line_stamp(LogReceived).size(), LINE_STAMP_LENGTH);
 }
 
 TEST_F(ConsoleLogTest, AppendStampsLinesAndHandlesFormFeedNulAndCarriageReturns)
@@ -113,10 +113,10 @@ TEST_F(ConsoleLogTest, DropsTheOldestWhenFewerThanTwoKilobytesAreFree)
         bool rebuilt = false;
         big.on_append = [&](const LogAppend& a) { rebuilt = a.rebuild; };
         // One line of exactly `before` bytes, stamp included.
-        big.append_log(LOG_RECEIVED, std::string(c.before - LINE_STAMP_LENGTH, 'y'));
+        big.append_log(LogReceived, std::string(c.before - LINE_STAMP_LENGTH, 'y'));
         ASSERT_EQ(big.text().size(), c.before);
         const std::string old = big.text();
-        big.append_log(LOG_RECEIVED, "z\n");
+        big.append_log(LogReceived, "z\n");
         if (c.dropped) {
             EXPECT_TRUE(rebuilt);
             EXPECT_EQ(big.text(), old.substr(CONSOLE_LOG_DROP) + "z\r\n");
@@ -151,9 +151,9 @@ TEST_F(ConsoleLogTest, AnAppendLongerThanTheFreeSpaceCutsTheOldestText)
             last_text = std::string(a.text);
         };
         if (c.before)
-            big.append_log(LOG_RECEIVED, std::string(c.before - LINE_STAMP_LENGTH, 'o'));
+            big.append_log(LogReceived, std::string(c.before - LINE_STAMP_LENGTH, 'o'));
         const std::string old = big.text();
-        big.append_log(LOG_RECEIVED, std::string(c.new_lines, '\n'));
+        big.append_log(LogReceived, std::string(c.new_lines, '\n'));
         // The first line feed ends the open old line (2 bytes); each other
         // one is a stamped empty line (25 bytes).
         const std::size_t added = c.before ? 2 + (c.new_lines - 1) * 25 : c.new_lines * 25;
@@ -179,7 +179,7 @@ TEST_F(ConsoleLogTest, LogFileGetsEveryLineWithCarriageReturnLineFeed)
     received("abc\r\ndef");
     EXPECT_EQ(test::read_bytes(path), "earlier\r\n" + IN + "abc\r\n" + IN + "def");
     received("\n");
-    log.append_log(LOG_SENT, "\\x05 \n");
+    log.append_log(LogSent, "\\x05 \n");
     // A form feed empties the log, not the file: the text before it stays.
     received("gone?" + std::string(1, '\x0C') + "after\n");
     log.close_log_file();

@@ -36,7 +36,7 @@ protected:
         radio_windows = app->features.find<RadioWindows>();
         ASSERT_NE(radio_windows, nullptr);
         radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ TEST_F(RadioFeatureTest, SizeRuleReadsTheStartOptionNotTheMainWindowsState)
         radio_windows = app->features.find<RadioWindows>();
         ASSERT_NE(radio_windows, nullptr);
         radio_windows->module_window.screen = [] { return ScreenMinima{1280, 944}; };
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         GtkWidget* main_window = app->window.main_window;
         if (c.maximized_by_hand) {
             // Without a window manager the state is taken over directly
@@ -120,15 +120,15 @@ TEST_F(RadioFeatureTest, UnpluggedProgrammerClosesBothWindows)
     radio_windows->monitor_window.open();
     ASSERT_TRUE(radio_windows->monitor_window.is_open());
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING, 20));
+    ASSERT_TRUE(run_until(SessionSearching, 20));
     EXPECT_FALSE(radio_windows->monitor_window.is_open());
     EXPECT_EQ(radio_windows->monitor_window.monitor_window, nullptr);
     bus.replug();
-    ASSERT_TRUE(run_until(RUNNING));
+    ASSERT_TRUE(run_until(SessionRunning));
     radio_windows->module_window.open();
     ASSERT_TRUE(radio_windows->module_window.is_open());
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING, 20));
+    ASSERT_TRUE(run_until(SessionSearching, 20));
     EXPECT_FALSE(radio_windows->module_window.module.present());
     EXPECT_EQ(radio_windows->module_window.radio_window, nullptr);
 }

@@ -33,9 +33,9 @@ struct RadioLoop {
     bool plug_and_identify()
     {
         bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
+        for (int i = 0; i < 50 && session.session_state != SessionRunning; ++i)
             loop.turn();
-        return session.session_state == RUNNING;
+        return session.session_state == SessionRunning;
     }
     void turns(int n)
     {

@@ -47,9 +47,9 @@ TEST_F(RadioModuleTest, OpensWithInformationAndTwelveDevices)
         EXPECT_EQ(row.type, 1 + i % 6);
         EXPECT_EQ(static_cast<int>(row.icons.size()), row.icon_count) << i;
     }
-    EXPECT_EQ(module.rows[0].type_icon, TypeIcon::TYPE1_VARIANT2);
+    EXPECT_EQ(module.rows[0].type_icon, TypeIcon::Type1Variant2);
     EXPECT_EQ(module.rows[3].icons,
-              (std::vector<IconImage>{IconImage::STATE0, IconImage::EMPTY, IconImage::IDLE}));
+              (std::vector<IconImage>{IconImage::State0, IconImage::Empty, IconImage::Idle}));
 }
 
 TEST_F(RadioModuleTest, InformationFollowsTheModuleVersion)
@@ -260,7 +260,7 @@ TEST_F(RadioModuleTest, TheSeededModuleOfTheSimulation)
     module.open_radio_window();
     ASSERT_TRUE(module.is_open());
     EXPECT_EQ(module.device_count, 3);
-    EXPECT_EQ(module.rows[2].type_icon, TypeIcon::TYPE4);
+    EXPECT_EQ(module.rows[2].type_icon, TypeIcon::Type4);
     // Its first event: the remote's unlock button, with its firmware.
     for (int i = 0; i < 8 && module.rows[0].tooltip.empty(); ++i)
         loop.turn();
@@ -334,7 +334,7 @@ TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
         {"short form, unlock",
          {0x01, 0, 0, 0x8000 | 100, 0, 60},
          0,
-         {I::ACTIVE, I::IDLE},
+         {I::Active, I::Idle},
          "Central lock opening.",
          1,
          1,
@@ -342,16 +342,16 @@ TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
         {"lock",
          {0x02, 0, 0, 0x0010, 1500, 45},
          0,
-         {I::IDLE, I::ACTIVE},
+         {I::Idle, I::Active},
          "Central lock closing.",
          2,
          0,
          ""},
-        {"bit 7", {0x81, 0, 0, 0x00FE, 0, 93}, 0, {I::ACTIVE, I::IDLE}, "", LEVEL_SPECIAL, 4, ""},
+        {"bit 7", {0x81, 0, 0, 0x00FE, 0, 93}, 0, {I::Active, I::Idle}, "", LEVEL_SPECIAL, 4, ""},
         {"alternate",
          {0x01, 1, 0, 0x00FF, 0, 70},
          0,
-         {I::ALTERNATE, I::IDLE},
+         {I::Alternate, I::Idle},
          "",
          LEVEL_NONE,
          2,
@@ -359,7 +359,7 @@ TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
         {"long form with firmware",
          {0x01, 0, 1, 0x00FF, 0, 80, true, 2, 1, 7},
          1,
-         {I::ACTIVE},
+         {I::Active},
          "Central lock opening.",
          LEVEL_NONE,
          3,
@@ -367,7 +367,7 @@ TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
         {"state device",
          {0x07, 0, 2, 0x8000 | 500, 0, 10},
          2,
-         {I::STATE3, I::STATE2, I::IDLE},
+         {I::State3, I::State2, I::Idle},
          "",
          5,
          0,
@@ -388,7 +388,7 @@ TEST_F(RadioPollTest, EventRecordsSetTheRowsIconsLevelSignalAndTooltip)
             if (r == c.row)
                 continue;
             for (IconImage image : module.rows[static_cast<size_t>(r)].icons)
-                EXPECT_TRUE(image == I::IDLE || image == I::STATE0 || image == I::EMPTY)
+                EXPECT_TRUE(image == I::Idle || image == I::State0 || image == I::Empty)
                     << c.what << " row " << r;
         }
     }
@@ -398,16 +398,16 @@ TEST_F(RadioPollTest, IgnoredAndIdleRecords)
 {
     radio.events.push_back({0x01, 0, 0, 0x00FF, 0, 60});
     until_event_polled();
-    ASSERT_EQ(module.rows[0].icons[0], IconImage::ACTIVE);
+    ASSERT_EQ(module.rows[0].icons[0], IconImage::Active);
     // An index beyond the count changes nothing.
     radio.events.push_back({0x02, 0, 7, 0x00FF, 0, 60});
     until_event_polled();
-    EXPECT_EQ(module.rows[0].icons[0], IconImage::ACTIVE);
+    EXPECT_EQ(module.rows[0].icons[0], IconImage::Active);
     EXPECT_FALSE(module.rows[3].has_signal);
     // Buttons 0: every row idle, no indicator changes.
     radio.events.push_back({0x00, 0, 3, 0x8000, 0, 99});
     until_event_polled();
-    EXPECT_EQ(module.rows[0].icons[0], IconImage::IDLE);
+    EXPECT_EQ(module.rows[0].icons[0], IconImage::Idle);
     EXPECT_FALSE(module.rows[3].has_signal);
     EXPECT_EQ(module.rows[0].signal_text, "-60");
 }
@@ -515,18 +515,18 @@ TEST_F(RadioPollTest, ProgrammerUnpluggedWhileOpen)
 {
     const int destroys = view.destroys;
     bus.unplug();
-    for (int i = 0; i < 20 && session.session_state != SEARCHING; ++i)
+    for (int i = 0; i < 20 && session.session_state != SessionSearching; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SessionSearching);
     EXPECT_FALSE(module.present());
     EXPECT_EQ(view.destroys, destroys + 1);
     EXPECT_EQ(host.tear_downs, 1);
     // The loop searches again and finds the programmer once it is back.
     turns(5);
     bus.replug();
-    for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
+    for (int i = 0; i < 50 && session.session_state != SessionRunning; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, SessionRunning);
 }
 
 TEST_F(RadioPollTest, WindowClosedDuringAnExchange)

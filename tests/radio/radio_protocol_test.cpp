@@ -253,10 +253,10 @@ TEST(PairedDevices, PairingStatusAndEnd)
         PairingEnd end;
     };
     const Case cases[] = {
-        {"08e0E70300", PairingEnd::NONE},  {"08e0E80300", PairingEnd::ENDED},
-        {"08e0E90300", PairingEnd::ENDED}, {"08e0EA0C00", PairingEnd::FULL},
-        {"08e0EB0300", PairingEnd::NONE},  {"08e0D90300", PairingEnd::NONE},
-        {"08e0", PairingEnd::NONE},
+        {"08e0E70300", PairingEnd::None},  {"08e0E80300", PairingEnd::Ended},
+        {"08e0E90300", PairingEnd::Ended}, {"08e0EA0C00", PairingEnd::Full},
+        {"08e0EB0300", PairingEnd::None},  {"08e0D90300", PairingEnd::None},
+        {"08e0", PairingEnd::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pairing_end(c.answer), c.end) << c.answer;
@@ -294,12 +294,12 @@ TEST(PairedDevices, DeviceRecordAndKind)
         TypeIcon icon;
     };
     const Case kinds[] = {
-        {1, 2, 2, TypeIcon::TYPE1_VARIANT2}, {1, 3, 2, TypeIcon::TYPE1_VARIANT3},
-        {1, 9, 2, TypeIcon::DEFAULT},        {2, 4, 0, TypeIcon::TYPE2_VARIANT4},
-        {2, 1, 1, TypeIcon::TYPE2},          {3, 7, 2, TypeIcon::TYPE3},
-        {4, 0, 3, TypeIcon::TYPE4},          {5, 0, 3, TypeIcon::TYPE5},
-        {6, 1, 3, TypeIcon::TYPE6},          {7, 0, 5, TypeIcon::DEFAULT},
-        {0, 0, 5, TypeIcon::DEFAULT},        {255, 255, 5, TypeIcon::DEFAULT},
+        {1, 2, 2, TypeIcon::Type1Variant2}, {1, 3, 2, TypeIcon::Type1Variant3},
+        {1, 9, 2, TypeIcon::Default},       {2, 4, 0, TypeIcon::Type2Variant4},
+        {2, 1, 1, TypeIcon::Type2},         {3, 7, 2, TypeIcon::Type3},
+        {4, 0, 3, TypeIcon::Type4},         {5, 0, 3, TypeIcon::Type5},
+        {6, 1, 3, TypeIcon::Type6},         {7, 0, 5, TypeIcon::Default},
+        {0, 0, 5, TypeIcon::Default},       {255, 255, 5, TypeIcon::Default},
     };
     for (const Case& c : kinds) {
         const DeviceKind k = device_kind(c.type, c.subtype);
@@ -419,30 +419,30 @@ TEST(PairedDevices, RowIcons)
         StatusEffect status;
     };
     const Case cases[] = {
-        {"idle remote", 1, 0x00, 0, {I::IDLE, I::IDLE}, S::KEEP},
-        {"unlock", 1, 0x01, 0, {I::ACTIVE, I::IDLE}, S::CENTRAL_LOCK_OPENING},
-        {"lock", 1, 0x02, 0, {I::IDLE, I::ACTIVE}, S::CENTRAL_LOCK_CLOSING},
+        {"idle remote", 1, 0x00, 0, {I::Idle, I::Idle}, S::Keep},
+        {"unlock", 1, 0x01, 0, {I::Active, I::Idle}, S::CentralLockOpening},
+        {"lock", 1, 0x02, 0, {I::Idle, I::Active}, S::CentralLockClosing},
         {"both: the later position wins",
          1,
          0x03,
          0,
-         {I::ACTIVE, I::ACTIVE},
-         S::CENTRAL_LOCK_CLOSING},
-        {"bit 7 shows position 0 without text", 1, 0x81, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
-        {"bit 7 alone also lights position 0", 1, 0x80, 0, {I::ACTIVE, I::IDLE}, S::KEEP},
-        {"alternate", 1, 0x01, 1, {I::ALTERNATE, I::IDLE}, S::CLEAR},
+         {I::Active, I::Active},
+         S::CentralLockClosing},
+        {"bit 7 shows position 0 without text", 1, 0x81, 0, {I::Active, I::Idle}, S::Keep},
+        {"bit 7 alone also lights position 0", 1, 0x80, 0, {I::Active, I::Idle}, S::Keep},
+        {"alternate", 1, 0x01, 1, {I::Alternate, I::Idle}, S::Clear},
         {"third button of a five-button device",
          9,
          0x04,
          0,
-         {I::IDLE, I::IDLE, I::ACTIVE, I::IDLE, I::IDLE},
-         S::CLEAR},
-        {"bit beyond the icons", 1, 0x04, 0, {I::IDLE, I::IDLE}, S::KEEP},
-        {"single button", 2, 0x01, 0, {I::ACTIVE}, S::CENTRAL_LOCK_OPENING},
-        {"state device idle", 5, 0x00, 0, {I::STATE0, I::STATE0, I::IDLE}, S::KEEP},
-        {"state 3 and bit 2", 5, 0x07, 1, {I::STATE3, I::STATE2, I::IDLE}, S::KEEP},
-        {"state device input", 6, 0x08, 1, {I::STATE0, I::STATE0, I::ACTIVE}, S::KEEP},
-        {"type 4 leaves position 1 empty", 4, 0x06, 0, {I::STATE2, I::EMPTY, I::IDLE}, S::KEEP},
+         {I::Idle, I::Idle, I::Active, I::Idle, I::Idle},
+         S::Clear},
+        {"bit beyond the icons", 1, 0x04, 0, {I::Idle, I::Idle}, S::Keep},
+        {"single button", 2, 0x01, 0, {I::Active}, S::CentralLockOpening},
+        {"state device idle", 5, 0x00, 0, {I::State0, I::State0, I::Idle}, S::Keep},
+        {"state 3 and bit 2", 5, 0x07, 1, {I::State3, I::State2, I::Idle}, S::Keep},
+        {"state device input", 6, 0x08, 1, {I::State0, I::State0, I::Active}, S::Keep},
+        {"type 4 leaves position 1 empty", 4, 0x06, 0, {I::State2, I::Empty, I::Idle}, S::Keep},
     };
     for (const Case& c : cases) {
         const RowIcons r =

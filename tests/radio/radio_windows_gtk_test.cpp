@@ -216,17 +216,17 @@ TEST_F(RadioWindowsTest, ProgrammerUnpluggedWhileOpen)
     w.open();
     ASSERT_NE(w.radio_window, nullptr);
     bus.unplug();
-    for (int i = 0; i < 20 && session.session_state != SEARCHING; ++i)
+    for (int i = 0; i < 20 && session.session_state != SessionSearching; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, SEARCHING);
+    EXPECT_EQ(session.session_state, SessionSearching);
     EXPECT_EQ(w.radio_window, nullptr);
     EXPECT_FALSE(w.module.present());
     for (GtkWidget* top : visible_toplevels())
         EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(top)), "radio module");
     bus.replug();
-    for (int i = 0; i < 50 && session.session_state != RUNNING; ++i)
+    for (int i = 0; i < 50 && session.session_state != SessionRunning; ++i)
         loop.turn();
-    EXPECT_EQ(session.session_state, RUNNING);
+    EXPECT_EQ(session.session_state, SessionRunning);
 }
 
 TEST_F(RadioWindowsTest, CloseButtonResumesTheModule)

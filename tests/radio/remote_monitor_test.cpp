@@ -124,7 +124,7 @@ TEST_F(RemoteMonitorTest, TeachingTenEndsByItself)
         if (distinct.empty() || distinct.back() != m)
             distinct.push_back(m);
     EXPECT_EQ(distinct, (std::vector<uint8_t>{0x81, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(monitor.colour, IndicatorColour::RED);
+    EXPECT_EQ(monitor.colour, IndicatorColour::Red);
 }
 
 TEST_F(RemoteMonitorTest, EndingAtOnceAndAfterTwo)
@@ -177,11 +177,11 @@ TEST_F(RemoteMonitorTest, ReceptionsSetTheIndicatorTextAndColour)
         IndicatorColour colour;
     };
     const Case cases[] = {
-        {0x03, "Radio monitor\nRemote No. 3", IndicatorColour::RED},
-        {0x10, "Radio monitor\nZELTOUNREGISTERED", IndicatorColour::BLUE},
-        {0x25, "Radio monitor\nZELTOUNREGISTERED", IndicatorColour::THEME},
-        {0x1F, "Radio monitor\nZELTO", IndicatorColour::RED},
-        {0x1F, "Radio monitor\nZELTO", IndicatorColour::RED},
+        {0x03, "Radio monitor\nRemote No. 3", IndicatorColour::Red},
+        {0x10, "Radio monitor\nZELTOUNREGISTERED", IndicatorColour::Blue},
+        {0x25, "Radio monitor\nZELTOUNREGISTERED", IndicatorColour::Theme},
+        {0x1F, "Radio monitor\nZELTO", IndicatorColour::Red},
+        {0x1F, "Radio monitor\nZELTO", IndicatorColour::Red},
     };
     for (const Case& c : cases) {
         receiver.receptions.push_back(c.b0);
@@ -196,7 +196,7 @@ TEST_F(RemoteMonitorTest, ReceptionsSetTheIndicatorTextAndColour)
     }
     // A quiet reply (b0 0) restores the theme colour and keeps the label.
     turns(8);
-    EXPECT_EQ(monitor.colour, IndicatorColour::THEME);
+    EXPECT_EQ(monitor.colour, IndicatorColour::Theme);
     EXPECT_EQ(monitor.indicator_text, "Radio monitor\nZELTO");
 }
 

@@ -33,7 +33,7 @@ protected:
         start_program();
         feature = app->features.find<RadioFirmwareFeature>();
         ASSERT_NE(feature, nullptr);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
     }
     void TearDown() override { stop_program(); }
 

@@ -50,9 +50,9 @@ std::vector<ShownRow> shown_rows(GtkListStore* store)
         gchar *number = nullptr, *caption = nullptr, *unit = nullptr, *other = nullptr;
         gchar *background = nullptr, *foreground = nullptr;
         ShownRow r;
-        gtk_tree_model_get(model, &it, COMPARE_NUMBER, &number, COMPARE_CAPTION, &caption,
-                           COMPARE_UNIT, &unit, COMPARE_OTHER, &other, COMPARE_WEIGHT, &r.weight,
-                           COMPARE_BACKGROUND, &background, COMPARE_FOREGROUND, &foreground, -1);
+        gtk_tree_model_get(model, &it, CompareNumber, &number, CompareCaption, &caption,
+                           CompareUnit, &unit, CompareOther, &other, CompareWeight, &r.weight,
+                           CompareBackground, &background, CompareForeground, &foreground, -1);
         for (auto [from, to] : {std::pair{number, &r.number},
                                 {caption, &r.caption},
                                 {unit, &r.unit},
@@ -93,7 +93,7 @@ protected:
         ASSERT_NE(pages, nullptr);
         ASSERT_NE(compare, nullptr);
         EXPECT_FALSE(gtk_widget_get_sensitive(menu_item())) << "no unit yet";
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
     }
@@ -177,12 +177,12 @@ TEST_F(CompareWindowTest, FileBesideTheUnitThenLoadedIntoThePages)
     gtk_button_clicked(GTK_BUTTON(compare->load_button));
     test::pump_events();
     EXPECT_TRUE(message_shows(TXT_CONFIG_LOADED));
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::siren))), 1);
-    EXPECT_TRUE(painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::siren))), GTK_RC_TEXT));
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::Siren))), 1);
+    EXPECT_TRUE(painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::Siren))), GTK_RC_TEXT));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(pages->can_level_field)), "29");
     EXPECT_TRUE(painted_red(pages->can_level_field, GTK_RC_TEXT));
     EXPECT_FALSE(
-        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::operatingmode))), GTK_RC_TEXT));
+        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::OperatingMode))), GTK_RC_TEXT));
     EXPECT_TRUE(app->save_mark.marked());
     EXPECT_TRUE(painted_red(child_label(app->save_mark.save_button()), GTK_RC_FG));
     EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(), bus.unit().memory.begin()))
@@ -195,7 +195,7 @@ TEST_F(CompareWindowTest, FileBesideTheUnitThenLoadedIntoThePages)
 TEST_F(CompareWindowTest, LoadIntoThePagesTakesTheFileSideTheListShows)
 {
     start(0x041E);
-    const int page_mode = pages->position(F::operatingmode);
+    const int page_mode = pages->position(F::OperatingMode);
     // Another mode, set behind the pages' back.
     const uint8_t new_mode = 5;
     ASSERT_NE(bus.unit().memory[0x200], new_mode);
@@ -217,11 +217,11 @@ TEST_F(CompareWindowTest, LoadIntoThePagesTakesTheFileSideTheListShows)
     gtk_button_clicked(GTK_BUTTON(compare->load_button));
     test::pump_events();
     EXPECT_TRUE(message_shows(TXT_CONFIG_LOADED));
-    EXPECT_NE(pages->position(F::operatingmode), page_mode) << "the pages' older mode stayed";
+    EXPECT_NE(pages->position(F::OperatingMode), page_mode) << "the pages' older mode stayed";
     EXPECT_FALSE(
-        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::operatingmode))), GTK_RC_TEXT));
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::siren))), 1);
-    EXPECT_TRUE(painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::siren))), GTK_RC_TEXT));
+        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::OperatingMode))), GTK_RC_TEXT));
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::Siren))), 1);
+    EXPECT_TRUE(painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::Siren))), GTK_RC_TEXT));
 
     // Save writes the File side: the unit's new mode and the file's siren.
     app->dialogs.destroy_message_window();
@@ -253,9 +253,9 @@ TEST_F(CompareWindowTest, DefaultsBesideTheUnit)
     gtk_button_clicked(GTK_BUTTON(compare->load_button));
     test::pump_events();
     EXPECT_TRUE(message_shows(TXT_DEFAULTS_LOADED));
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::operatingmode))), 3);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(pages->combo(F::OperatingMode))), 3);
     EXPECT_TRUE(
-        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::operatingmode))), GTK_RC_TEXT));
+        painted_red(gtk_bin_get_child(GTK_BIN(pages->combo(F::OperatingMode))), GTK_RC_TEXT));
     EXPECT_TRUE(app->save_mark.marked());
 }
 
@@ -327,7 +327,7 @@ TEST_F(CompareWindowTest, ToolWindowsCloseWithTheConnection)
     open_from_menu();
     ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_UNIT_HISTORY));
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING));
+    ASSERT_TRUE(run_until(SessionSearching));
     EXPECT_FALSE(compare->is_open());
     EXPECT_FALSE(history->is_open());
     EXPECT_FALSE(gtk_widget_get_sensitive(menu_item()));

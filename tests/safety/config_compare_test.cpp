@@ -74,9 +74,9 @@ const CompareRow* row_of(const Comparison& c, const std::string& caption)
 struct FileCase {
     const char* name;
     uint16_t firmware;
-    std::string file;          // lines applied on top of the unit's own file
-    std::set<int> differing;   // row numbers
-    int absent_rows;           // rows the firmware does not have
+    std::string file;         // lines applied on top of the unit's own file
+    std::set<int> differing;  // row numbers
+    int absent_rows;          // rows the firmware does not have
 };
 
 TEST_F(ConfigCompareTest, FileSideDiffersExactlyInTheRowsTheFileChanges)
@@ -89,8 +89,11 @@ TEST_F(ConfigCompareTest, FileSideDiffersExactlyInTheRowsTheFileChanges)
         {"numbers by their value", 0x041E, "canbusignorecode=000\r\ncanlevel=03\r\n", {}, 0},
         // Another level chooses another vehicle as well.
         {"the CAN level", 0x041E, "canlevel=29\r\n", {2, 3}, 0},
-        {"the supply voltage", 0x041E, "smspowersupplystatus=2\r\nbatteryvoltdropthreshold=2;13.5\r\n",
-         {16}, 0},
+        {"the supply voltage",
+         0x041E,
+         "smspowersupplystatus=2\r\nbatteryvoltdropthreshold=2;13.5\r\n",
+         {16},
+         0},
         {"old firmware: a row it does not have", 0x0300, "inhibitarm=2\r\nwej_dod=3\r\n", {}, 7},
         {"old firmware: one it has", 0x0300, "canbusignorecode=5\r\nwej_dod=3\r\n", {12}, 7},
         {"3.80: the white-red row", 0x0350, "wej_dod=3\r\nrearming=4\r\n", {10}, 3},
@@ -144,8 +147,7 @@ TEST_F(ConfigCompareTest, RowsShowTheOptionTextsOfBothSides)
     EXPECT_NE(siren->unit_text, siren->other_text);
     const CompareRow* mode = row_of(c, "Operating mode:");
     ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->other_text,
-              "PULSE(-) ALARM - analogue alarm with audible and visible signals");
+    EXPECT_EQ(mode->other_text, "PULSE(-) ALARM - analogue alarm with audible and visible signals");
     const CompareRow* level = row_of(c, "CAN-bus level selection:");
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->other_text, "0");
@@ -159,8 +161,8 @@ TEST_F(ConfigCompareTest, RowsShowTheOptionTextsOfBothSides)
 TEST_F(ConfigCompareTest, DefaultsSideIsWhatDefaultSettingsGives)
 {
     ConfigImage image = default_config_image();
-    image.block(BLOCK_MAIN)[0] = 5;     // operating mode
-    image.block(BLOCK_FURTHER)[6] = 1;  // siren
+    image.block(BlockMain)[0] = 5;     // operating mode
+    image.block(BlockFurther)[6] = 1;  // siren
     start(0x041E);
     put_image(image);
     auto unit = unit_side();
@@ -171,8 +173,7 @@ TEST_F(ConfigCompareTest, DefaultsSideIsWhatDefaultSettingsGives)
     EXPECT_EQ(c.differences, 2);
     const CompareRow* mode = row_of(c, "Operating mode:");
     ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->other_text,
-              "FULL ALARM - complete CAN alarm with audible and visible signals");
+    EXPECT_EQ(mode->other_text, "FULL ALARM - complete CAN alarm with audible and visible signals");
 
     // The unit holding the defaults: nothing differs.
     put_image(default_config_image());
@@ -185,8 +186,10 @@ TEST_F(ConfigCompareTest, FileWithoutAUsableLineAppliesNothing)
     sim_seed_config(bus.unit());
     start(0x041E);
     auto unit = unit_side();
-    for (const std::string& bytes : {std::string(), std::string("root:x:0:0:root:/root:/bin/bash\n"),
-                                    std::string("siren=9\ncanlevel=\xFF" "42\n")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("root:x:0:0:root:/root:/bin/bash\n"),
+          std::string("siren=9\ncanlevel=\xFF"
+                      "42\n")}) {
         auto other = new_config_side(0x041E);
         EXPECT_EQ(load_file_side(*unit, bytes, 0x041E, *other), 0) << bytes;
         // What the side holds is the unit's own configuration.
@@ -201,10 +204,10 @@ TEST_F(ConfigCompareTest, UnitLoadedValuesSurviveTheFileSide)
     bus.unit().memory[0x213] = 7;
     start(0x041E);
     auto unit = unit_side();
-    ASSERT_EQ(unit->loaded(F::inhibitarm), 7);
+    ASSERT_EQ(unit->loaded(F::InhibitArm), 7);
     auto other = new_config_side(0x041E);
     load_file_side(*unit, "siren=1\r\n", 0x041E, *other);
-    EXPECT_EQ(unit->loaded(F::inhibitarm), 7);
+    EXPECT_EQ(unit->loaded(F::InhibitArm), 7);
 }
 
 TEST_F(ConfigCompareTest, AFailedReadIsReported)

@@ -36,11 +36,11 @@ using Memory = std::array<uint8_t, SimUnit::MEMORY_SIZE>;
 // (spread over three writes) and the ignore code.
 void make_edits(ValueControls& c, const char* level = "600")
 {
-    c.choose(F::operatingmode, 2);
-    c.choose(F::hazardlightsmode, 3);
-    c.choose(F::siren, 1);
-    c.type_entry(F::canlevel, level);
-    c.type_entry(F::canbusignorecode, "200");
+    c.choose(F::OperatingMode, 2);
+    c.choose(F::HazardLightsMode, 3);
+    c.choose(F::Siren, 1);
+    c.type_entry(F::CanLevel, level);
+    c.type_entry(F::CanBusIgnoreCode, "200");
 }
 
 std::vector<std::string> files_in(const std::string& folder)
@@ -97,7 +97,7 @@ protected:
     {
         auto c = std::make_unique<ValueControls>(facts.firmware_version, vehicle_table());
         ConfigIo io(link, facts, *c);
-        EXPECT_TRUE(io.load_configuration(LOAD_SILENT));
+        EXPECT_TRUE(io.load_configuration(LoadSilent));
         return c;
     }
     WriteResult write(ValueControls& c)
@@ -113,7 +113,7 @@ protected:
         make_edits(*c, level);
         // Written either way; a level of the other variant is declined.
         const WriteResult r = write(*c);
-        EXPECT_TRUE(r == WriteResult::saved || r == WriteResult::declined);
+        EXPECT_TRUE(r == WriteResult::Saved || r == WriteResult::Declined);
         return config_file_text(*c);
     }
     // After a failure the user puts the unit back until it runs again; a
@@ -127,7 +127,7 @@ protected:
         // The loop notices the closed link on its next turn.
         if (!link.is_open())
             loop.turn();
-        if (!run_until(RUNNING, 400))
+        if (!run_until(SessionRunning, 400))
             return ::testing::AssertionFailure() << "the unit did not come back";
         return ::testing::AssertionSuccess();
     }
@@ -141,12 +141,12 @@ TEST_F(ConfigSafetyTest, EveryEntryPointLeavesABackupEqualToSaveToFileBeforeTheR
     };
     // The Tools menu's file flash chooses; the catalogue (Tools menu or
     // after a save) and the watched folder hand over a given file.
-    const Case cases[] = {{"from file", FLASH_CHOOSE_FILE}, {"given file", FLASH_GIVEN_FILE}};
+    const Case cases[] = {{"from file", FlashChooseFile}, {"given file", FlashGivenFile}};
     start_running();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(facts.serial_number);
-        const std::string saved = edit_and_save(c.mode == FLASH_CHOOSE_FILE ? "300" : "600");
+        const std::string saved = edit_and_save(c.mode == FlashChooseFile ? "300" : "600");
         const std::string fw = write_image_file("fw.bin", test::make_image(56 * 200));
         // The backup must be on disk when the unit is told to restart.
         std::vector<std::string> at_restart;
@@ -157,7 +157,7 @@ TEST_F(ConfigSafetyTest, EveryEntryPointLeavesABackupEqualToSaveToFileBeforeTheR
             at_restart = files_in(folder());
             return factory();
         };
-        if (c.mode == FLASH_CHOOSE_FILE)
+        if (c.mode == FlashChooseFile)
             view.files_to_choose.push_back(fw);
         flasher.flash_firmware(c.mode, fw);
         bus.bootloader_factory = factory;
@@ -187,7 +187,7 @@ TEST_F(ConfigSafetyTest, AnUnplugAtAnyReportOfTheFlashLeavesTheBackupWholeOrNone
     const uint64_t at_start = bus.reports_written + bus.reports_read;
     ASSERT_TRUE(read_unit_config_text(link, facts));
     const uint64_t backup_reports = bus.reports_written + bus.reports_read - at_start;
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
     ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     const uint64_t run_reports = bus.reports_written + bus.reports_read - at_start - backup_reports;
     ASSERT_TRUE(unit_comes_back());
@@ -211,7 +211,7 @@ TEST_F(ConfigSafetyTest, AnUnplugAtAnyReportOfTheFlashLeavesTheBackupWholeOrNone
         clock.advance(1000);
 
         bus.unplug_after_reports(n);
-        flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+        flasher.flash_firmware(FlashGivenFile, fw);
         ASSERT_TRUE(bring_unit_back(fw));
 
         const std::vector<std::string> files_after = files_in(folder());
@@ -245,7 +245,7 @@ TEST_F(ConfigSafetyTest, RestoringTheBackupAfterNewFirmwareDefaultsIsByteExact)
     edit_and_save();
     const Memory before = bus.unit().memory;
     const std::string fw = write_image_file("fw.bin", test::make_image(56 * 200));
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
     ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     // The new firmware starts from its defaults.
     bus.unit().memory.fill(0xFF);
@@ -258,7 +258,7 @@ TEST_F(ConfigSafetyTest, RestoringTheBackupAfterNewFirmwareDefaultsIsByteExact)
     ASSERT_TRUE(backup);
     auto c = loaded_controls();
     apply_config_file(parse_config_file(read_all(*backup)), *c, facts.firmware_version);
-    EXPECT_EQ(write(*c), WriteResult::saved);
+    EXPECT_EQ(write(*c), WriteResult::Saved);
     EXPECT_TRUE(bus.unit().memory == before);
     // Asked once: nothing is offered again.
     EXPECT_EQ(store.take_restore_offer(serial()), std::nullopt);
@@ -275,7 +275,7 @@ TEST_F(ConfigSafetyTest, AnUnreadableUnitAsksAndNoStopsTheFlashBeforeTheRestart)
         flash_without_backup = yes;
         const unsigned restarts = bus.unit().bootloader_requests;
         bus.unit().silent = true;
-        flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+        flasher.flash_firmware(FlashGivenFile, fw);
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(last_backup.result, BackupResult::ReadFailed);
         EXPECT_FALSE(store.has_restore_offer(serial()));
@@ -291,7 +291,7 @@ TEST_F(ConfigSafetyTest, AFlashThatErasedNothingOffersNoRestore)
     start_running();
     bootloader->hardware_id = 6;  // other hardware: refused before the erase
     const std::string fw = write_image_file("fw.bin", test::make_image(56 * 200));
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Incompatible);
     EXPECT_EQ(last_backup.result, BackupResult::Saved);
     EXPECT_FALSE(store.has_restore_offer(serial()));
@@ -302,10 +302,10 @@ TEST_F(ConfigSafetyTest, FlashHistoryLines)
     start_running();
     const std::vector<uint8_t> file = make_firmware_file(test::make_image(56 * 200));
     const std::string fw = write_file("fw 5.00.bin", file);
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
     ASSERT_TRUE(unit_comes_back());
     bootloader->hardware_id = 6;
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
 
     const std::vector<HistoryLine> lines = store.read_history(serial());
     ASSERT_EQ(lines.size(), 2u);
@@ -342,10 +342,10 @@ TEST_F(SaveJournalTest, TheJournalTextDoesNotMoveTheChangeMarks)
     start_running();
     auto c = loaded_controls();
     make_edits(*c);
-    ASSERT_TRUE(c->marked(F::operatingmode));
+    ASSERT_TRUE(c->marked(F::OperatingMode));
     const std::string text = config_text_of(*c);
-    EXPECT_TRUE(c->marked(F::operatingmode));
-    EXPECT_NE(c->loaded(F::canlevel), 600);
+    EXPECT_TRUE(c->marked(F::OperatingMode));
+    EXPECT_NE(c->loaded(F::CanLevel), 600);
     EXPECT_EQ(text, config_file_text(*c));  // the file writer gives the same text
 }
 
@@ -361,7 +361,7 @@ TEST_F(SaveJournalTest, ASaveUnpluggedAtAnyReportIsOfferedAgainAndYesLeavesTheIn
         auto c = loaded_controls();
         make_edits(*c, "600");
         at_start = bus.reports_written + bus.reports_read;
-        ASSERT_EQ(journaled_save(*c), WriteResult::saved);
+        ASSERT_EQ(journaled_save(*c), WriteResult::Saved);
     }
     const uint64_t save_reports = bus.reports_written + bus.reports_read - at_start;
     const Memory intended = bus.unit().memory;
@@ -381,8 +381,8 @@ TEST_F(SaveJournalTest, ASaveUnpluggedAtAnyReportIsOfferedAgainAndYesLeavesTheIn
         bus.unplug_after_reports(std::nullopt);
         bus.replug();
         loop.turn();  // the loop notices the closed link
-        ASSERT_TRUE(run_until(RUNNING, 200));
-        if (r != WriteResult::write_error) {
+        ASSERT_TRUE(run_until(SessionRunning, 200));
+        if (r != WriteResult::WriteError) {
             EXPECT_EQ(store.pending_save(serial()), std::nullopt);
             EXPECT_TRUE(bus.unit().memory == intended);
             continue;
@@ -395,7 +395,7 @@ TEST_F(SaveJournalTest, ASaveUnpluggedAtAnyReportIsOfferedAgainAndYesLeavesTheIn
         store.end_save(serial());
         auto again = loaded_controls();
         apply_config_file(parse_config_file(*pending), *again, facts.firmware_version);
-        EXPECT_EQ(journaled_save(*again), WriteResult::saved);
+        EXPECT_EQ(journaled_save(*again), WriteResult::Saved);
         EXPECT_TRUE(bus.unit().memory == intended);
         EXPECT_EQ(store.pending_save(serial()), std::nullopt);
     }
@@ -409,12 +409,12 @@ TEST_F(SaveJournalTest, SaveHistoryLines)
     auto c = loaded_controls();
     make_edits(*c);
     const std::string text = config_text_of(*c);
-    ASSERT_EQ(journaled_save(*c), WriteResult::saved);
-    c->type_entry(F::canlevel, "99999");  // refused before writing: no line
-    ASSERT_EQ(journaled_save(*c), WriteResult::bad_level);
-    c->type_entry(F::canlevel, "600");
+    ASSERT_EQ(journaled_save(*c), WriteResult::Saved);
+    c->type_entry(F::CanLevel, "99999");  // refused before writing: no line
+    ASSERT_EQ(journaled_save(*c), WriteResult::BadLevel);
+    c->type_entry(F::CanLevel, "600");
     bus.unplug_after_reports(30);
-    ASSERT_EQ(journaled_save(*c), WriteResult::write_error);
+    ASSERT_EQ(journaled_save(*c), WriteResult::WriteError);
 
     const std::vector<HistoryLine> lines = store.read_history(serial());
     ASSERT_EQ(lines.size(), 2u);
@@ -437,14 +437,14 @@ TEST_F(SaveJournalTest, AnUnwritableFolderLetsTheSaveGoOn)
     bool kept = true;
     EXPECT_EQ(write_with_journal(
                   store, facts.serial_number, *c, [&] { return write(*c); }, &kept),
-              WriteResult::saved);
+              WriteResult::Saved);
     EXPECT_FALSE(kept);
-    EXPECT_FALSE(record_save(store, facts, "save", {}, "x", WriteResult::saved));
+    EXPECT_FALSE(record_save(store, facts, "save", {}, "x", WriteResult::Saved));
     auto check = loaded_controls();
-    EXPECT_EQ(check->loaded(F::canlevel), 600);
+    EXPECT_EQ(check->loaded(F::CanLevel), 600);
     // And a flash asks before going on without its backup.
     const std::string fw = write_image_file("fw.bin", test::make_image(56 * 200));
-    flasher.flash_firmware(FLASH_GIVEN_FILE, fw);
+    flasher.flash_firmware(FlashGivenFile, fw);
     EXPECT_EQ(last_backup.result, BackupResult::WriteFailed);
     EXPECT_EQ(questions.size(), 1u);
 }

@@ -70,7 +70,7 @@ protected:
         safety = app->features.find<SafetyFeature>();
         ASSERT_NE(pages, nullptr);
         ASSERT_NE(safety, nullptr);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
     }
@@ -83,7 +83,7 @@ protected:
     bool comes_back()
     {
         app->turn();
-        return run_until(RUNNING);
+        return run_until(SessionRunning);
     }
     uint32_t serial() { return bus.unit().serial; }
     // The edits through the pages, then the Save button.
@@ -108,7 +108,7 @@ protected:
     {
         app->dialogs.destroy_message_window();
         test::click_later("OK");
-        app->features.find<FirmwareFeature>()->flash(FLASH_GIVEN_FILE, fw_file());
+        app->features.find<FirmwareFeature>()->flash(FlashGivenFile, fw_file());
     }
     // The new firmware starts from its defaults.
     void new_firmware_defaults()

@@ -172,13 +172,13 @@ TEST_F(SaveHooksTest, SaveRunsConfigsWriteAndEveryHookInEitherOrderOfRegistratio
         EXPECT_EQ(set.hook.steps, (std::vector<std::string>{"before", "after"}));
         EXPECT_TRUE(set.hook.before == start);
         EXPECT_TRUE(set.hook.after == bus.unit().memory);
-        EXPECT_EQ(set.hook.results, std::vector<WriteResult>{WriteResult::saved});
+        EXPECT_EQ(set.hook.results, std::vector<WriteResult>{WriteResult::Saved});
         // Safety's hook ran too: no journal left, one history line.
         EXPECT_FALSE(set.safety->store.pending_save(serial()));
         const std::vector<HistoryLine> history = set.safety->store.read_history(serial());
         ASSERT_EQ(history.size(), lines + 1);
         EXPECT_EQ(history.back().action, "save");
-        EXPECT_EQ(history.back().result, write_result_text(WriteResult::saved));
+        EXPECT_EQ(history.back().result, write_result_text(WriteResult::Saved));
         set.r.tear_down();
     }
 }
@@ -208,7 +208,7 @@ TEST_F(SaveHooksTest, ASaveHandingOverToAFirmwareChangeEndsForItsHooksFirst)
         EXPECT_EQ(set.firmware.levels, std::vector<int64_t>{136});
         EXPECT_EQ(steps_at_change, (std::vector<std::string>{"before", "after"}));
         EXPECT_EQ(lines_at_change, lines + 1) << "safety's line is written before the change";
-        EXPECT_EQ(set.hook.results, std::vector<WriteResult>{WriteResult::change_firmware})
+        EXPECT_EQ(set.hook.results, std::vector<WriteResult>{WriteResult::ChangeFirmware})
             << "the hooks hear the end once";
         EXPECT_EQ(set.safety->store.read_history(serial()).size(), lines + 1);
         set.r.tear_down();

@@ -108,7 +108,7 @@ protected:
         ASSERT_NE(pages, nullptr);
         ASSERT_NE(safety, nullptr);
         ASSERT_NE(watch, nullptr);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         gtk_widget_show_all(app->window.main_window);
         test::pump_events();
     }
@@ -148,7 +148,7 @@ protected:
     bool comes_back()
     {
         app->turn();
-        return run_until(RUNNING);
+        return run_until(SessionRunning);
     }
 };
 

@@ -82,7 +82,7 @@ struct Running {
             world.unit().memory[a] = 0x81;
         world.bus().plug_kind(SimKind::Wide);
         app = test::make_program(world, clock);
-        test::turn_until(*app, RUNNING);
+        test::turn_until(*app, SessionRunning);
         settle();
     }
     ~Running() { test::close_program(app); }

@@ -146,7 +146,7 @@ TEST_F(DeviceServerTest, LinkRoundTripWideAndNarrow)
         EXPECT_EQ(remote.init(), 0);
         Link link(remote, clock);
         ASSERT_EQ(link.open_programmer(), OpenResult::Programmer);
-        EXPECT_EQ(link.programmer_kind, KIND_PROGRAMMER);
+        EXPECT_EQ(link.programmer_kind, KindProgrammer);
         EXPECT_EQ(link.report_size, product == 0xF1C9 ? 64 : 8);
 
         link.send_command(0x01, nullptr, 0);

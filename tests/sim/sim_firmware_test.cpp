@@ -49,7 +49,7 @@ struct FlashingChangeView final : FirmwareChangeView {
     void show_message(const std::string& text) override { messages.push_back(text); }
     void flash_given_file(const std::string& path) override
     {
-        flasher.flash_firmware(FLASH_GIVEN_FILE, path);
+        flasher.flash_firmware(FlashGivenFile, path);
     }
 };
 
@@ -73,15 +73,15 @@ TEST_F(SimFirmwareChange, SaveOfALevelOfTheOtherGroupEndsWithMatchingFirmware)
     FlashingChangeView change_view(flasher);
     io.change_firmware = [&](int64_t l) {
         FirmwareChangeRequest request;
-        request.mode = CATALOGUE_MATCH_UNIT;
+        request.mode = CatalogueMatchUnit;
         request.can_level = l;
         request.unit_firmware = facts.firmware_version;
         request.folder = dir.path();
-        return change_firmware(request, change_view) == FirmwareChangeResult::flash_started;
+        return change_firmware(request, change_view) == FirmwareChangeResult::FlashStarted;
     };
-    ASSERT_TRUE(io.load_configuration(LOAD_SILENT));
-    controls.type_entry(ConfigField::canlevel, std::to_string(level));
-    EXPECT_EQ(io.write_configuration(), WriteResult::change_firmware);
+    ASSERT_TRUE(io.load_configuration(LoadSilent));
+    controls.type_entry(ConfigField::CanLevel, std::to_string(level));
+    EXPECT_EQ(io.write_configuration(), WriteResult::ChangeFirmware);
     EXPECT_TRUE(change_view.messages.empty());
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
 
@@ -94,8 +94,8 @@ TEST_F(SimFirmwareChange, SaveOfALevelOfTheOtherGroupEndsWithMatchingFirmware)
     ConfigIo reader(link, facts, again);
     messages.clear();
     reader.show_message = [&](const std::string& t) { messages.push_back(t); };
-    ASSERT_TRUE(reader.load_configuration(LOAD_FROM_UNIT));
-    EXPECT_EQ(again.entry_text(ConfigField::canlevel), std::to_string(level));
+    ASSERT_TRUE(reader.load_configuration(LoadFromUnit));
+    EXPECT_EQ(again.entry_text(ConfigField::CanLevel), std::to_string(level));
     EXPECT_EQ(messages, std::vector<std::string>{ui_text(TXT_CONFIG_LOADED)});
 }
 

@@ -39,15 +39,15 @@ TEST(SimLink, OpenProgrammerClassifiesEveryKind)
         int report_size;
     };
     const OpenCase cases[] = {
-        {"nothing", std::nullopt, std::nullopt, OpenResult::Nothing, KIND_NONE, 0},
-        {"wide", SimKind::Wide, std::nullopt, OpenResult::Programmer, KIND_PROGRAMMER, 64},
-        {"narrow F7", SimKind::Narrow, 0xF1F7, OpenResult::Programmer, KIND_PROGRAMMER, 8},
-        {"narrow F5", SimKind::Narrow, 0xF1F5, OpenResult::Programmer, KIND_PROGRAMMER, 8},
-        {"narrow F4", SimKind::Narrow, 0xF1F4, OpenResult::Programmer, KIND_PROGRAMMER, 8},
-        {"zizud", SimKind::Zizud, std::nullopt, OpenResult::Programmer, KIND_ZIZUD, 64},
-        {"bootloader", SimKind::Bootloader, std::nullopt, OpenResult::Bootloader, KIND_BOOTLOADER,
+        {"nothing", std::nullopt, std::nullopt, OpenResult::Nothing, KindNone, 0},
+        {"wide", SimKind::Wide, std::nullopt, OpenResult::Programmer, KindProgrammer, 64},
+        {"narrow F7", SimKind::Narrow, 0xF1F7, OpenResult::Programmer, KindProgrammer, 8},
+        {"narrow F5", SimKind::Narrow, 0xF1F5, OpenResult::Programmer, KindProgrammer, 8},
+        {"narrow F4", SimKind::Narrow, 0xF1F4, OpenResult::Programmer, KindProgrammer, 8},
+        {"zizud", SimKind::Zizud, std::nullopt, OpenResult::Programmer, KindZizud, 64},
+        {"bootloader", SimKind::Bootloader, std::nullopt, OpenResult::Bootloader, KindBootloader,
          64},
-        {"unknown", SimKind::Unknown, std::nullopt, OpenResult::Nothing, KIND_NONE, 0},
+        {"unknown", SimKind::Unknown, std::nullopt, OpenResult::Nothing, KindNone, 0},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,14 +75,14 @@ struct ConfigRig {
     // The user's changes, each different from what the unit holds.
     void edit()
     {
-        controls.choose(F::operatingmode, 2);
-        controls.choose(F::siren, 1);
-        controls.choose(F::smspowersupplystatus, 2);
-        controls.choose(F::supply_voltage, SUPPLY_OTHER);
+        controls.choose(F::OperatingMode, 2);
+        controls.choose(F::Siren, 1);
+        controls.choose(F::SmsPowerSupplyStatus, 2);
+        controls.choose(F::SupplyVoltage, SUPPLY_OTHER);
         controls.type_voltage("12,5");
-        controls.choose(F::autorizepa, 1);
-        controls.type_entry(F::canlevel, "300");
-        controls.type_entry(F::canbusignorecode, "17");
+        controls.choose(F::AutorizePa, 1);
+        controls.type_entry(F::CanLevel, "300");
+        controls.type_entry(F::CanBusIgnoreCode, "17");
     }
     Bytes memory()
     {
@@ -112,8 +112,8 @@ ControlState state_of(ValueControls& c)
         s.positions.push_back(c.position(static_cast<F>(i)));
         s.loaded.push_back(c.loaded(static_cast<F>(i)));
     }
-    s.level = c.entry_text(F::canlevel);
-    s.ignore = c.entry_text(F::canbusignorecode);
+    s.level = c.entry_text(F::CanLevel);
+    s.ignore = c.entry_text(F::CanBusIgnoreCode);
     s.voltage = c.voltage_text();
     s.vehicle = c.selected_vehicle_id();
     return s;
@@ -124,7 +124,7 @@ TEST(UnplugSweep, LoadReportsSuccessOnlyWhenEveryBlockWasRead)
     ConfigRig full;
     ASSERT_TRUE(full.open());
     const uint64_t start = full.bus.reports_written + full.bus.reports_read;
-    ASSERT_TRUE(full.io.load_configuration(LOAD_FROM_UNIT));
+    ASSERT_TRUE(full.io.load_configuration(LoadFromUnit));
     ASSERT_TRUE(full.shown(TXT_CONFIG_LOADED));
     const uint64_t reports = full.bus.reports_written + full.bus.reports_read - start;
     ASSERT_GT(reports, 10u);
@@ -136,7 +136,7 @@ TEST(UnplugSweep, LoadReportsSuccessOnlyWhenEveryBlockWasRead)
         ConfigRig rig;
         ASSERT_TRUE(rig.open());
         rig.bus.unplug_after_reports(n);
-        const bool ok = rig.io.load_configuration(LOAD_FROM_UNIT);
+        const bool ok = rig.io.load_configuration(LoadFromUnit);
         if (rig.shown(TXT_CONFIG_LOADED) || ok) {
             EXPECT_TRUE(ok && rig.shown(TXT_CONFIG_LOADED));
             EXPECT_EQ(state_of(rig.controls), complete) << "success after an incomplete load";
@@ -152,11 +152,11 @@ TEST(UnplugSweep, SaveReportsSuccessOnlyWhenTheUnitHasEverythingAndNoBlockIsHalf
 {
     ConfigRig full;
     ASSERT_TRUE(full.open());
-    ASSERT_TRUE(full.io.load_configuration(LOAD_SILENT));
+    ASSERT_TRUE(full.io.load_configuration(LoadSilent));
     const Bytes before = full.memory();
     full.edit();
     const uint64_t start = full.bus.reports_written + full.bus.reports_read;
-    ASSERT_EQ(full.io.write_configuration(), WriteResult::saved);
+    ASSERT_EQ(full.io.write_configuration(), WriteResult::Saved);
     const uint64_t reports = full.bus.reports_written + full.bus.reports_read - start;
     const Bytes after = full.memory();
     for (const Region& r : SAVED_REGIONS)
@@ -168,7 +168,7 @@ TEST(UnplugSweep, SaveReportsSuccessOnlyWhenTheUnitHasEverythingAndNoBlockIsHalf
         SCOPED_TRACE("unplugged after report " + std::to_string(n));
         ConfigRig rig;
         ASSERT_TRUE(rig.open());
-        ASSERT_TRUE(rig.io.load_configuration(LOAD_SILENT));
+        ASSERT_TRUE(rig.io.load_configuration(LoadSilent));
         rig.edit();
         rig.messages.clear();
         rig.bus.unplug_after_reports(n);
@@ -179,13 +179,13 @@ TEST(UnplugSweep, SaveReportsSuccessOnlyWhenTheUnitHasEverythingAndNoBlockIsHalf
                         // block 0x20C puts 0 there before the byte itself is written
                         (r.address == LEVEL_EXT_LOW && now[LEVEL_EXT_LOW] == 0))
                 << "block " << std::hex << r.address << " half-written";
-        if (rig.shown(TXT_CONFIG_SAVED) || result == WriteResult::saved) {
-            EXPECT_EQ(result, WriteResult::saved);
+        if (rig.shown(TXT_CONFIG_SAVED) || result == WriteResult::Saved) {
+            EXPECT_EQ(result, WriteResult::Saved);
             EXPECT_EQ(now, after) << "success for an incomplete save";
             EXPECT_EQ(rig.config_applies(), 1) << "success without telling the unit";
         } else {
             ++failures;
-            EXPECT_EQ(result, WriteResult::write_error);
+            EXPECT_EQ(result, WriteResult::WriteError);
             EXPECT_EQ(rig.messages, std::vector<std::string>{ui_text(TXT_WRITE_ERROR)});
             EXPECT_TRUE(rig.controls.save_marked()) << "the change still waits for a Save";
         }
@@ -203,7 +203,7 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
     // One whole run from the running unit, to count its reports.
     start_running();
     const uint64_t start = bus.reports_written + bus.reports_read;
-    ASSERT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
+    ASSERT_EQ(flasher.flash_firmware(FlashGivenFile, path), FlashResult::Finished);
     ASSERT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
     const uint64_t reports = bus.reports_written + bus.reports_read - start;
     ASSERT_TRUE(unit_comes_back());
@@ -222,12 +222,12 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
         *bootloader = SimBootloaderState();
         install_sim_bootloader(bus, bootloader);
         bus.unplug();
-        ASSERT_TRUE(run_until(SEARCHING));
+        ASSERT_TRUE(run_until(SessionSearching));
         view = {};
         start_running();
         bus.unplug_after_reports(n);
 
-        EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
+        EXPECT_EQ(flasher.flash_firmware(FlashGivenFile, path), FlashResult::Finished);
         EXPECT_FALSE(link.is_open());
         const bool told_success = std::find(view.messages.begin(), view.messages.end(),
                                             ui_text(TXT_PROGRAMMED_OK)) != view.messages.end();
@@ -246,7 +246,7 @@ TEST_F(FlashSweep, FlashReportsSuccessOnlyForTheWholeImageAndASecondFlashComplet
         view = {};
         if (bus.programmer()) {
             ASSERT_TRUE(unit_comes_back());
-            EXPECT_EQ(flasher.flash_firmware(FLASH_GIVEN_FILE, path), FlashResult::Finished);
+            EXPECT_EQ(flasher.flash_firmware(FlashGivenFile, path), FlashResult::Finished);
         } else {
             EXPECT_EQ(flash_in_bootloader(path), FlashResult::Finished);
         }

@@ -77,10 +77,10 @@ TEST(SoundNotify, UnitTextThroughTheLog)
     n.set_trigger("ALARM");
     n.set_file("/s/a.wav");
     log.on_line_complete = [&](std::string_view line) { n.sound_notify(line); };
-    log.append_log(LOG_RECEIVED, "ALARM 3\r\nalarm 3\nALA");
-    log.append_log(LOG_RECEIVED, "RM 4");
+    log.append_log(LogReceived, "ALARM 3\r\nalarm 3\nALA");
+    log.append_log(LogReceived, "RM 4");
     EXPECT_EQ(player.played.size(), 1u);
-    log.append_log(LOG_RECEIVED, "\n");
+    log.append_log(LogReceived, "\n");
     EXPECT_EQ(player.played.size(), 2u);
 }
 

@@ -1,6 +1,6 @@
 // The program started the way the window tests need it: the Application
 // over the simulated bus on a virtual clock, its main window built, the
-// main loop turned until the session reaches a state (usually RUNNING: the
+// main loop turned until the session reaches a state (usually SessionRunning: the
 // unit found and identified).
 //
 // Fixtures derive from ProgramRig beside ::testing::Test (clock, bus,
@@ -54,7 +54,7 @@ public:
     bool start_running()
     {
         start_program();
-        return run_until(RUNNING);
+        return run_until(SessionRunning);
     }
     bool run_until(SessionState state, int max_turns = PROGRAM_MAX_TURNS)
     {

@@ -42,28 +42,28 @@ TEST(DiagnosticsTest, LightsOfEachIndicator)
         Light light;
     };
     const Case cases[] = {
-        {"registered", registered_light, 0, Light::red},
-        {"registered", registered_light, 1, Light::green},
-        {"registered", registered_light, 2, Light::green},
-        {"csq", csq_light, 0, Light::red},
-        {"csq", csq_light, 18, Light::red},
-        {"csq", csq_light, 19, Light::green},
-        {"csq", csq_light, 20, Light::green},
-        {"csq", csq_light, 31, Light::green},
-        {"csq", csq_light, 98, Light::green},
-        {"csq", csq_light, 99, Light::red},
-        {"hdop", hdop_light, 0, Light::red},
-        {"hdop", hdop_light, 1, Light::green},
-        {"hdop", hdop_light, 34, Light::green},
-        {"hdop", hdop_light, 35, Light::red},
-        {"hdop", hdop_light, 255, Light::red},
-        {"status", status_light, 0, Light::red},
-        {"status", status_light, 1, Light::yellow},
-        {"status", status_light, 2, Light::yellow},
-        {"status", status_light, 3, Light::green},
-        {"status", status_light, 4, Light::red},
-        {"status", status_light, 7, Light::red},
-        {"status", status_light, 255, Light::red},
+        {"registered", registered_light, 0, Light::Red},
+        {"registered", registered_light, 1, Light::Green},
+        {"registered", registered_light, 2, Light::Green},
+        {"csq", csq_light, 0, Light::Red},
+        {"csq", csq_light, 18, Light::Red},
+        {"csq", csq_light, 19, Light::Green},
+        {"csq", csq_light, 20, Light::Green},
+        {"csq", csq_light, 31, Light::Green},
+        {"csq", csq_light, 98, Light::Green},
+        {"csq", csq_light, 99, Light::Red},
+        {"hdop", hdop_light, 0, Light::Red},
+        {"hdop", hdop_light, 1, Light::Green},
+        {"hdop", hdop_light, 34, Light::Green},
+        {"hdop", hdop_light, 35, Light::Red},
+        {"hdop", hdop_light, 255, Light::Red},
+        {"status", status_light, 0, Light::Red},
+        {"status", status_light, 1, Light::Yellow},
+        {"status", status_light, 2, Light::Yellow},
+        {"status", status_light, 3, Light::Green},
+        {"status", status_light, 4, Light::Red},
+        {"status", status_light, 7, Light::Red},
+        {"status", status_light, 255, Light::Red},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.rule(c.value), c.light) << c.what << " " << int(c.value);
@@ -81,9 +81,9 @@ TEST(DiagnosticsTest, StatusThreeIsOkOneAndTwoWaitAndTheRestFail)
 
 TEST(DiagnosticsTest, LightColoursAreFullComponents)
 {
-    const LightColour red = light_colour(Light::red);
-    const LightColour yellow = light_colour(Light::yellow);
-    const LightColour green = light_colour(Light::green);
+    const LightColour red = light_colour(Light::Red);
+    const LightColour yellow = light_colour(Light::Yellow);
+    const LightColour green = light_colour(Light::Green);
     EXPECT_EQ((std::array<int, 3>{red.red, red.green, red.blue}),
               (std::array<int, 3>{0xFFFF, 0, 0}));
     EXPECT_EQ((std::array<int, 3>{yellow.red, yellow.green, yellow.blue}),
@@ -117,9 +117,9 @@ TEST(DiagnosticsTest, RowsFormatEveryValue)
     ASSERT_TRUE(v);
     const DiagnosticRows rows = diagnostic_rows(*v);
     const DiagnosticRow expected[DIAGNOSTIC_ROWS] = {
-        {"1", Light::green},        {"19", Light::green},        {"34", Light::green},
-        {"19.500000", Light::none}, {"-50.250000", Light::none}, {"12.35", Light::none},
-        {"Waiting", Light::yellow},
+        {"1", Light::Green},        {"19", Light::Green},        {"34", Light::Green},
+        {"19.500000", Light::None}, {"-50.250000", Light::None}, {"12.35", Light::None},
+        {"Waiting", Light::Yellow},
     };
     for (int i = 0; i < DIAGNOSTIC_ROWS; ++i) {
         EXPECT_EQ(rows[i].text, expected[i].text) << "row " << i + 1;

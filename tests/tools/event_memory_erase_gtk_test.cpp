@@ -32,7 +32,7 @@ protected:
         start_program();
         event_memory = app->features.find<EventMemoryWindow>();
         ASSERT_NE(event_memory, nullptr);
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         event_memory->open();
         ASSERT_TRUE(event_memory->is_open());
     }

@@ -149,9 +149,9 @@ protected:
             4, "event memory", [this] { return loop.session.unit_identified() && window_open; },
             [this] { polls.push_back(memory.event_memory_poll()); });
         bus.plug_kind(SimKind::Wide);
-        for (int i = 0; i < 50 && loop.session.session_state != RUNNING; ++i)
+        for (int i = 0; i < 50 && loop.session.session_state != SessionRunning; ++i)
             loop.turn();
-        ASSERT_EQ(loop.session.session_state, RUNNING);
+        ASSERT_EQ(loop.session.session_state, SessionRunning);
     }
 
     void turns(int n)

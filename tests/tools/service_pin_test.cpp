@@ -125,7 +125,7 @@ TEST_F(ServicePinTest, SaveWritesFourDigitsAndAZeroThenApplies)
     const uint8_t after = unit().memory[SIM_PIN_ADDRESS + 5];
     const unsigned applies = unit().config_applies;
 
-    EXPECT_EQ(pin.save_pin("9081"), PinSave::saved);
+    EXPECT_EQ(pin.save_pin("9081"), PinSave::Saved);
     EXPECT_EQ(sim_pin(unit()), (SimPin{9, 0, 8, 1}));
     EXPECT_EQ(sim_pin_terminator(unit()), 0);
     EXPECT_EQ(unit().memory[SIM_PIN_ADDRESS + 5], after) << "nothing beyond the five bytes";
@@ -151,7 +151,7 @@ TEST_F(ServicePinTest, InvalidTextsWriteNothing)
     sim_set_pin(unit(), {4, 3, 2, 1});
     const uint64_t frames = unit().frames_received;
     for (const char* text : {"123", "12a4", "", "12345", "?321"}) {
-        EXPECT_EQ(pin.save_pin(text), PinSave::invalid) << text;
+        EXPECT_EQ(pin.save_pin(text), PinSave::Invalid) << text;
     }
     EXPECT_EQ(unit().frames_received, frames) << "nothing is sent for a refused text";
     EXPECT_EQ(sim_pin(unit()), (SimPin{4, 3, 2, 1}));
@@ -161,7 +161,7 @@ TEST_F(ServicePinTest, WriteFailureIsReportedAndNotApplied)
 {
     const unsigned applies = unit().config_applies;
     unit().silent = true;
-    EXPECT_EQ(pin.save_pin("2468"), PinSave::write_error);
+    EXPECT_EQ(pin.save_pin("2468"), PinSave::WriteError);
     unit().silent = false;
     EXPECT_EQ(unit().config_applies, applies);
 
@@ -171,7 +171,7 @@ TEST_F(ServicePinTest, WriteFailureIsReportedAndNotApplied)
         return true;  // acknowledged, not stored
     });
     sim_set_pin(unit(), {0, 0, 0, 0});
-    EXPECT_EQ(pin.save_pin("2468"), PinSave::write_error);
+    EXPECT_EQ(pin.save_pin("2468"), PinSave::WriteError);
     EXPECT_EQ(unit().config_applies, applies);
 }
 
@@ -181,7 +181,7 @@ TEST_F(ServicePinTest, PinBytesDoNotStayInTheFrameBuffer)
     ASSERT_EQ(pin.read_pin(), std::optional<std::string>("7395"));
     EXPECT_FALSE(rx_frame_holds({7, 3, 9, 5}));
 
-    ASSERT_EQ(pin.save_pin("8642"), PinSave::saved);
+    ASSERT_EQ(pin.save_pin("8642"), PinSave::Saved);
     EXPECT_FALSE(rx_frame_holds({8, 6, 4, 2}));
     EXPECT_EQ(sim_pin(unit()), (SimPin{8, 6, 4, 2}));
 }
@@ -218,7 +218,7 @@ TEST_F(ServicePinTest, TrafficObserversNeverSeeThePin)
         sim_set_pin(unit(), {7, 3, 9, 5});
         TrafficLog log(link);
         ASSERT_EQ(pin.read_pin(), std::optional<std::string>("7395"));
-        ASSERT_EQ(pin.save_pin("9081"), PinSave::saved);
+        ASSERT_EQ(pin.save_pin("9081"), PinSave::Saved);
         EXPECT_EQ(sim_pin(unit()), (SimPin{9, 0, 8, 1}));
         EXPECT_GT(log.reports, 4) << "the observer was shown the reports";
         // Reassembled text would only be legible inside one report, so also

@@ -79,7 +79,7 @@ protected:
         bus.unit().set_firmware_version(firmware);
         bus.plug_kind(SimKind::Wide);
         start_program();
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         ASSERT_NE(app->features.find<ToolsPanel>()->tools_panel, nullptr);
     }
 
@@ -118,7 +118,7 @@ protected:
     void unplug_and_search()
     {
         bus.unplug();
-        ASSERT_TRUE(run_until(SEARCHING, 5));
+        ASSERT_TRUE(run_until(SessionSearching, 5));
     }
 };
 

@@ -93,7 +93,7 @@ protected:
             app->features.add_tool_button(b);
         }
 
-        ASSERT_TRUE(run_until(RUNNING));
+        ASSERT_TRUE(run_until(SessionRunning));
         ASSERT_NE(tools->tools_panel, nullptr) << "built when the unit was accepted";
     }
 
@@ -296,7 +296,7 @@ TEST_F(ToolsPanelTest, EventMemoryWindowIsOneAndClosesWithTheConnection)
 
     open_event_memory();
     bus.unplug();
-    ASSERT_TRUE(run_until(SEARCHING, 5));
+    ASSERT_TRUE(run_until(SessionSearching, 5));
     EXPECT_FALSE(event_memory->is_open()) << "closed with every tool window";
     EXPECT_EQ(event_memory->entries[0], nullptr);
 

@@ -218,9 +218,9 @@ TEST(FeatureRegistry, MenuItemsFollowTheirRulesThroughIdentification)
         EXPECT_FALSE(gtk_widget_get_visible(item)) << "the rule is asked again";
 
         bus.unplug();
-        for (int i = 0; i < 60 && app.session.session_state != SEARCHING; ++i)
+        for (int i = 0; i < 60 && app.session.session_state != SessionSearching; ++i)
             app.turn();
-        ASSERT_EQ(app.session.session_state, SEARCHING);
+        ASSERT_EQ(app.session.session_state, SessionSearching);
         EXPECT_FALSE(gtk_widget_get_sensitive(item));
     }
     test::pump_events();
