@@ -26,7 +26,10 @@ namespace {
 const std::string CLI = std::string(QV_BINARY_DIR) + "/quorvelix-cli";
 const std::string UNITSIM = std::string(QV_BINARY_DIR) + "/unitsim";
 constexpr int RUN_DEADLINE_MS = 30000;
-constexpr int ANSWER_TURNS = 50;
+// unitsim answers in real time while each empty turn waits one read time-out
+// of its own; a generous count keeps a loaded machine from ending the wait
+// before the answer (an answer that comes ends it at once).
+constexpr int ANSWER_TURNS = 400;
 
 // What the unit says about itself when asked over the link.
 struct UnitView {
