@@ -96,9 +96,11 @@ TEST(CommandLine, AnUnknownLanguageIsRefusedWithTheCodes)
     }
 }
 
+#ifdef QV_GUI_BUILT
 // The program itself: "--version" prints and ends, an unknown "--lang"
 // stops with the codes, both before the settings are touched or a display
-// is needed (without one a start would fail on GTK).
+// is needed (without one a start would fail on GTK). A build without the
+// window has no such program.
 TEST(CommandLine, VersionAndUnknownLanguageEndTheProgramAtOnce)
 {
     const std::string program = std::string(QV_BINARY_DIR) + "/quorvelix";
@@ -132,6 +134,7 @@ TEST(CommandLine, VersionAndUnknownLanguageEndTheProgramAtOnce)
     }
     EXPECT_EQ(command_line_version().rfind("quorvelix ", 0), 0u);
 }
+#endif
 
 // The program itself with "--help", without a display: the help on
 // standard output and exit status 0, before GTK would need an X server.
