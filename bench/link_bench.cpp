@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/open_programmer.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "sim/sim_bus.h"
@@ -21,11 +22,8 @@ int main()
     bus.report_latency_ms = 1;
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != OpenResult::Programmer) {
-        std::fprintf(stderr, "no simulated programmer\n");
+    if (!bench::open_quiet_programmer(link))
         return 1;
-    }
-    link.drain_link();
 
     const int rounds = 200;
     int replies = 0;

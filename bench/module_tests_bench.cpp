@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/open_programmer.h"
 #include "bench/sleep_counter.h"
 #include "link/link.h"
 #include "modules/module_tests.h"
@@ -59,11 +60,8 @@ bool run(uint32_t latency_ms)
     bus.report_latency_ms = latency_ms;
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != OpenResult::Programmer) {
-        std::fprintf(stderr, "no simulated programmer\n");
+    if (!bench::open_quiet_programmer(link))
         return false;
-    }
-    link.drain_link();
     bus.unit().silent = true;
 
     SleepCounter counted(clock);

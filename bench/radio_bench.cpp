@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/open_programmer.h"
 #include "bench/sleep_counter.h"
 #include "radio/radio_module.h"
 #include "radio/remote_monitor.h"
@@ -73,11 +74,8 @@ bool run(Work work, uint32_t latency_ms)
         radio.devices.push_back({1 + i % 6, 2, "DEVICE " + std::to_string(i + 1)});
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != OpenResult::Programmer) {
-        std::fprintf(stderr, "no simulated programmer\n");
+    if (!bench::open_quiet_programmer(link))
         return false;
-    }
-    link.drain_link();
 
     SleepCounter radio_clock(clock);
     NoEventPump events;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/open_programmer.h"
 #include "bench/sleep_counter.h"
 #include "radio/radio_tunnel.h"
 #include "radio_firmware/radio_firmware.h"
@@ -43,11 +44,8 @@ bool run(Kind kind, uint32_t latency_ms)
     SimRadioFlash target(radio);
     bus.plug_kind(SimKind::Wide);
     Link link(bus, clock);
-    if (link.open_programmer() != OpenResult::Programmer) {
-        std::fprintf(stderr, "no simulated programmer\n");
+    if (!bench::open_quiet_programmer(link))
         return false;
-    }
-    link.drain_link();
 
     const size_t size = kind == Kind::Ble ? 32 * 1024 : 200 * 1024;
     const std::string bin = test::pattern_bytes(size, 1);
