@@ -7,11 +7,13 @@
 // device it wants (plug_kind) once it has set the unit up.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "link/hid_bus.h"
 #include "platform/clock.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_bus.h"
+#include "sim/sim_listing.h"
 #include "sim/sim_module_tests.h"
 #include "sim/sim_onewire.h"
 #include "sim/sim_radio.h"
@@ -20,7 +22,7 @@
 
 namespace qv {
 
-class SimWorld final : public HidBus {
+class SimWorld final : public HidBus, public HidDeviceLister {
 public:
     explicit SimWorld(Clock& clock);
     ~SimWorld() override;
@@ -33,6 +35,15 @@ public:
         return bus_.open(vendor, product);
     }
     bool open_denied() const override { return bus_.open_denied(); }
+    std::vector<HidDeviceInfo> enumerate(uint16_t vendor,
+                                         const std::vector<uint16_t>& products) override
+    {
+        return sim_enumerate(bus_, vendor, products);
+    }
+    std::unique_ptr<HidDevice> open_device(const HidDeviceInfo& device) override
+    {
+        return sim_open_device(bus_, device);
+    }
 
     SimBus& bus() { return bus_; }
     SimUnit& unit() { return bus_.unit(); }

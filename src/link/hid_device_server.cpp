@@ -246,6 +246,38 @@ std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t produ
                                                 reply_grace_ms);
 }
 
+std::vector<HidDeviceInfo> DeviceServerBus::enumerate(uint16_t vendor,
+                                                      const std::vector<uint16_t>& products)
+{
+    // The protocol has no list: one connection asks for each product in turn
+    // and lets go of what it got.
+    std::vector<HidDeviceInfo> found;
+    auto stream = std::make_unique<Stream>(clock_);
+    if (!stream->connect_unix(path_, static_cast<uint32_t>(reply_grace_ms)))
+        return found;
+    ServerConnection connection(std::move(stream));
+    for (const uint16_t product : products) {
+        std::string reply;
+        if (!connection.request("OPEN " + hex4(vendor) + " " + hex4(product), reply,
+                                reply_grace_ms))
+            break;
+        std::optional<std::string> name = device_server_open_reply(reply);
+        if (!name)
+            continue;
+        found.push_back({path_, {}, vendor, product, std::move(*name)});
+        if (!connection.request("CLOSE", reply, reply_grace_ms) || reply != "OK")
+            break;
+    }
+    return found;
+}
+
+std::unique_ptr<HidDevice> DeviceServerBus::open_device(const HidDeviceInfo& device)
+{
+    if (device.path != path_)
+        return nullptr;
+    return open(device.vendor, device.product);
+}
+
 std::optional<std::string> device_server_open_reply(std::string_view reply)
 {
     if (reply == "OK")

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/hid_bus.h"
+#include "link/hid_listing.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -32,7 +33,7 @@ constexpr size_t DEVICE_SERVER_MAX_BYTES = 4096;
 // Longest line either side sends, "\n" excluded.
 constexpr size_t DEVICE_SERVER_MAX_LINE = 16384;
 
-class DeviceServerBus final : public HidBus {
+class DeviceServerBus final : public HidBus, public HidDeviceLister {
 public:
     explicit DeviceServerBus(std::string socket_path);
 
@@ -41,6 +42,12 @@ public:
     // nullptr when the server cannot be reached, has no such device, or
     // answers something else than the protocol allows.
     std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) override;
+    // Each product the server answers OPEN for (opened and closed again on
+    // one connection), named by the socket's path.
+    std::vector<HidDeviceInfo> enumerate(uint16_t vendor,
+                                         const std::vector<uint16_t>& products) override;
+    // open() of the device's IDs, when its path is this server's socket.
+    std::unique_ptr<HidDevice> open_device(const HidDeviceInfo& device) override;
 
     const std::string& socket_path() const { return path_; }
     int reply_grace_ms = 5000;

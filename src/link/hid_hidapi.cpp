@@ -4,6 +4,7 @@
 #include <hidapi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -78,6 +79,44 @@ std::unique_ptr<HidDevice> HidapiBus::open(uint16_t vendor, uint16_t product)
         return nullptr;
     }
     denied_[key] = false;
+    return std::make_unique<HidapiDevice>(dev);
+}
+
+std::vector<HidDeviceInfo> HidapiBus::enumerate(uint16_t vendor,
+                                                const std::vector<uint16_t>& products)
+{
+    std::vector<HidDeviceInfo> found;
+    hid_device_info* list = hid_enumerate(vendor, 0);
+    for (hid_device_info* d = list; d; d = d->next) {
+        if (!d->path ||
+            std::find(products.begin(), products.end(), d->product_id) == products.end())
+            continue;
+        HidDeviceInfo info;
+        info.path = d->path;
+        info.location = usb_location_of_hidraw(sysfs_root, info.path);
+        info.vendor = d->vendor_id;
+        info.product = d->product_id;
+        // The programmer reports plain ASCII: the low byte of each character.
+        for (const wchar_t* c = d->product_string; c && *c; ++c)
+            info.product_string.push_back(static_cast<char>(static_cast<uint32_t>(*c) & 0xFF));
+        found.push_back(std::move(info));
+    }
+    hid_free_enumeration(list);
+    // hidraw nodes in the order of their numbers, whatever order udev made them in.
+    std::stable_sort(
+        found.begin(), found.end(), [](const HidDeviceInfo& a, const HidDeviceInfo& b) {
+            return a.path.size() != b.path.size() ? a.path.size() < b.path.size() : a.path < b.path;
+        });
+    return found;
+}
+
+std::unique_ptr<HidDevice> HidapiBus::open_device(const HidDeviceInfo& device)
+{
+    const uint32_t key = uint32_t{device.vendor} << 16 | device.product;
+    hid_device* dev = hid_open_path(device.path.c_str());
+    denied_[key] = !dev && permission_denied(device.path.c_str());
+    if (!dev)
+        return nullptr;
     return std::make_unique<HidapiDevice>(dev);
 }
 

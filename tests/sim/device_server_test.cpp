@@ -21,6 +21,8 @@
 
 #include "link/hid_device_server.h"
 #include "link/link.h"
+#include "link/programmer_bus.h"
+#include "link/programmer_list.h"
 #include "link/unit_memory.h"
 #include "platform/clock.h"
 #include "sim/device_server.h"
@@ -178,6 +180,34 @@ TEST_F(DeviceServerTest, OpenFindsOnlyPresentDevices)
     EXPECT_EQ(nowhere.open(0x12AA, 0xF1C9), nullptr);
     DeviceServerBus too_long(std::string(200, 'x'));
     EXPECT_EQ(too_long.open(0x12AA, 0xF1C9), nullptr);
+}
+
+TEST_F(DeviceServerTest, TheListNamesTheProgrammerByTheSocket)
+{
+    DeviceServerBus remote(path);
+    const struct {
+        uint16_t product;
+        int report_size;
+    } cases[] = {{PRODUCT_WIDE, 64}, {PRODUCT_NARROW[1], 8}};
+    for (const auto& c : cases) {
+        server.with_world([&](SimBus& b) { b.plug_programmer(c.product); });
+        const std::vector<ProgrammerInfo> list = list_programmers(remote);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].name, path);
+        EXPECT_EQ(list[0].location, "");
+        EXPECT_EQ(list[0].product, c.product);
+        EXPECT_EQ(list[0].report_size, c.report_size);
+        EXPECT_EQ(attached_kind(list[0]), AttachedKind::Programmer);
+        // Listing let go of it: the link opens it through the picked bus.
+        PickedProgrammerBus picked(remote, list[0]);
+        Link link(picked, clock);
+        EXPECT_EQ(link.open_programmer(), OpenResult::Programmer);
+        EXPECT_EQ(link.wide_reports, c.report_size == 64);
+    }
+    server.with_world([](SimBus& b) { b.unplug(); });
+    EXPECT_TRUE(list_programmers(remote).empty());
+    DeviceServerBus nowhere(dir.path + "/none.sock");
+    EXPECT_TRUE(list_programmers(nowhere).empty());
 }
 
 TEST_F(DeviceServerTest, UnplugAndServerEndCountAsGone)
