@@ -135,6 +135,12 @@ CliReport Run::run()
     case CliCommand::Defaults: exit = defaults(); break;
     case CliCommand::Events: exit = events(); break;
     case CliCommand::Flash: exit = flash(); break;
+    case CliCommand::List:
+    case CliCommand::FlashAll:
+        // Commands of every programmer, not of one unit: cli_main runs them.
+        exit = fail(CliExit::Usage, std::string(cli_command_name(*o_.command)) +
+                                        " works with every programmer, not one unit");
+        break;
     }
     if (report_.exit() != exit)
         report_.finish(exit, report_.message());

@@ -16,13 +16,15 @@ struct CommandWord {
     bool takes_file;
 };
 
-constexpr std::array<CommandWord, 6> COMMANDS = {{
+constexpr std::array<CommandWord, 8> COMMANDS = {{
     {"identify", CliCommand::Identify, false},
     {"read-config", CliCommand::ReadConfig, true},
     {"write-config", CliCommand::WriteConfig, true},
     {"defaults", CliCommand::Defaults, false},
     {"events", CliCommand::Events, false},
     {"flash", CliCommand::Flash, true},
+    {"list", CliCommand::List, false},
+    {"flash-all", CliCommand::FlashAll, true},
 }};
 
 const CommandWord* find_command(const std::string& word)
@@ -79,7 +81,13 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
             if (auto v = value("--device-server")) {
                 if (v->empty())
                     fail("--device-server needs a socket path");
-                o.device_server = *v;
+                o.device_servers.push_back(*v);
+            }
+        } else if (w == "--programmer") {
+            if (auto v = value("--programmer")) {
+                if (v->empty())
+                    fail("--programmer needs a name");
+                o.programmer = *v;
             }
         } else if (w == "--variant") {
             if (auto v = value("--variant")) {
@@ -127,8 +135,12 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
         fail("unexpected word '" + operands.back() + "' after " + command->word);
     if (o.erase && command->command != CliCommand::Events)
         fail("--erase belongs to events");
-    if (o.simulate && !o.device_server.empty())
+    if (o.simulate && !o.device_servers.empty())
         fail("--simulate and --device-server exclude each other");
+    if (!o.programmer.empty() && command->command == CliCommand::List)
+        fail("--programmer does not belong to list, which shows them all");
+    if (!o.programmer.empty() && command->command == CliCommand::FlashAll)
+        fail("--programmer does not belong to flash-all, which flashes them all");
     return parse;
 }
 
@@ -147,11 +159,24 @@ std::string cli_help_text()
            "                        first kept as a backup in the unit's folder\n"
            "                        ($XDG_DATA_HOME/quorvelix/units/SERIAL/), and the\n"
            "                        flash stops when that backup cannot be made\n"
+           "  list                  show the attached programmers: name, USB location,\n"
+           "                        report width and kind (one JSON object each with\n"
+           "                        --json)\n"
+           "  flash-all FILE.bin    flash every attached unit at once, one process per\n"
+           "                        programmer; one result line per programmer (one JSON\n"
+           "                        object each with --json); a unit that fails does not\n"
+           "                        stop the others\n"
            "\n"
            "Options:\n"
            "  --device-server PATH  reach the programmer through the device server on the\n"
            "                        Unix socket PATH (also taken from\n"
-           "                        QUORVELIX_DEVICE_SERVER)\n"
+           "                        QUORVELIX_DEVICE_SERVER); give it once per server\n"
+           "                        to reach several programmers\n"
+           "  --programmer NAME     work with the programmer NAME: its hidraw node\n"
+           "                        (/dev/hidraw3), its USB location (usb-1-1.3, the\n"
+           "                        same after a replug into the same socket) or its\n"
+           "                        device server's socket; needed when more than one\n"
+           "                        is attached\n"
            "  --simulate            work against the built-in simulated unit\n"
            "                        (default: the programmer on USB)\n"
            "  --json                print one JSON object per command\n"
@@ -177,7 +202,9 @@ std::string cli_help_text()
            "  6  refused value (CAN level, ignore code, firmware variant)\n"
            "  7  write error (the unit or the output file)\n"
            "  8  flash error\n"
-           "  9  read error (the unit did not answer a read)\n";
+           "  9  read error (the unit did not answer a read)\n"
+           " 10  more than one programmer attached and no --programmer given\n"
+           " 11  flash-all: at least one unit was not flashed\n";
 }
 
 }  // namespace qv

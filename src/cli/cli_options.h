@@ -14,21 +14,24 @@ enum class CliCommand {
     Defaults,     // defaults
     Events,       // events [--erase]
     Flash,        // flash FILE.bin
+    List,         // list: the attached programmers
+    FlashAll,     // flash-all FILE.bin: every attached unit at once
 };
 
 struct CliOptions {
     std::optional<CliCommand> command;
-    std::string file;                 // read-config, write-config, flash
-    bool erase = false;               // events --erase
-    bool no_backup = false;           // flash --no-backup: no configuration backup first
-    bool json = false;                // --json
-    bool simulate = false;            // --simulate
-    std::string device_server;        // --device-server PATH
-    char variant = 0;                 // --variant A|B; 0 when not given
-    std::string firmware_folder;      // --firmware-folder DIR; empty: the installation's
-    std::optional<std::string> lang;  // --lang CODE (this run only)
-    bool help = false;                // --help, -h
-    bool version = false;             // --version
+    std::string file;                         // read-config, write-config, flash, flash-all
+    bool erase = false;                       // events --erase
+    bool no_backup = false;                   // flash --no-backup: no configuration backup first
+    bool json = false;                        // --json
+    bool simulate = false;                    // --simulate
+    std::vector<std::string> device_servers;  // --device-server PATH, repeatable
+    std::string programmer;                   // --programmer NAME; empty: not given
+    char variant = 0;                         // --variant A|B; 0 when not given
+    std::string firmware_folder;              // --firmware-folder DIR; empty: the installation's
+    std::optional<std::string> lang;          // --lang CODE (this run only)
+    bool help = false;                        // --help, -h
+    bool version = false;                     // --version
 };
 
 struct CliParse {

@@ -1,5 +1,7 @@
 #include "cli/cli_program.h"
 
+#include "cli/cli_flash_all.h"
+#include "cli/cli_programmers.h"
 #include "firmware/firmware_catalogue.h"
 #include "i18n/language.h"
 #include "i18n/ui_text.h"
@@ -62,8 +64,25 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
     std::unique_ptr<HidBus> bus = make_bus(o);
     if (!bus || bus->init() != 0) {
         report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+    } else if (*o.command == CliCommand::List) {
+        CliListing listing = list_cli_programmers(*bus, o);
+        if (listing.report.exit() == CliExit::Ok) {
+            streams.out(listing.out);
+            return 0;
+        }
+        report = std::move(listing.report);
+    } else if (*o.command == CliCommand::FlashAll) {
+        CliFlashAll all = flash_all(*bus, o, program_path);
+        if (all.report.exit() != CliExit::NoProgrammer) {
+            // One result per programmer, each naming its programmer.
+            streams.out(all.out);
+            return static_cast<int>(all.report.exit());
+        }
+        report = std::move(all.report);
+    } else if (CliBusChoice choice = choose_cli_bus(*bus, o); choice.exit != CliExit::Ok) {
+        report.finish(choice.exit, choice.message);
     } else {
-        CliEnvironment env(*bus, clock, events);
+        CliEnvironment env(*choice.bus, clock, events);
         env.err_terminal = streams.err_terminal && !o.json;
         env.err = streams.err;
         env.firmware_folder = o.firmware_folder;
@@ -76,6 +95,8 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
         env.before_flash = std::move(before_flash);
         env.units_root = default_units_root();
         report = run_cli_command(o, env);
+        if (!choice.name.empty())
+            report.add("programmer", json_string(choice.name), "Programmer", choice.name);
     }
     if (o.json) {
         streams.out(report.json());

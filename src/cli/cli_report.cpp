@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/hex.h"
+
 namespace qv {
 
 const char* cli_exit_name(CliExit exit)
@@ -16,6 +18,8 @@ const char* cli_exit_name(CliExit exit)
     case CliExit::WriteError: return "write_error";
     case CliExit::FlashError: return "flash_error";
     case CliExit::ReadError: return "read_error";
+    case CliExit::SeveralProgrammers: return "several_programmers";
+    case CliExit::NotAllFlashed: return "not_all_flashed";
     }
     return "unknown";
 }
@@ -74,6 +78,59 @@ JsonValue json_object(const std::vector<std::pair<std::string, JsonValue>>& memb
         out += (i ? "," : "") + json_string(members[i].first).encoded + ":" +
                members[i].second.encoded;
     return {out + "}"};
+}
+
+std::optional<std::string> json_member_text(std::string_view object, std::string_view key)
+{
+    const std::string name = json_string(key).encoded + ":\"";
+    size_t at = 0;
+    for (;;) {
+        at = object.find(name, at);
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        // A member begins after "{" or ","; anywhere else the text is inside a value.
+        if (at > 0 && (object[at - 1] == '{' || object[at - 1] == ','))
+            break;
+        ++at;
+    }
+    std::string text;
+    for (size_t i = at + name.size(); i < object.size(); ++i) {
+        const char c = object[i];
+        if (c == '"')
+            return text;
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i >= object.size())
+            return std::nullopt;
+        switch (object[i]) {
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'u': {
+            // Only control characters are written this way.
+            if (i + 4 >= object.size())
+                return std::nullopt;
+            unsigned value = 0;
+            for (size_t k = 1; k <= 4; ++k) {
+                const int d = hex_value(object[i + k], HexCase::Any);
+                if (d < 0)
+                    return std::nullopt;
+                value = value * 16 + static_cast<unsigned>(d);
+            }
+            if (value > 0x7F)
+                return std::nullopt;
+            text += static_cast<char>(value);
+            i += 4;
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void CliReport::add(const std::string& key, JsonValue value, const std::string& label,

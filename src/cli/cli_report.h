@@ -3,6 +3,7 @@
 // the failure on stderr) or as one JSON object on stdout.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,14 +14,16 @@ namespace qv {
 // The exit statuses of quorvelix-cli; documented in --help and docs/cli.md.
 enum class CliExit : int {
     Ok = 0,
-    Usage = 2,         // the command line makes no sense
-    NoProgrammer = 3,  // no programmer, or no unit answers behind it
-    RefusedUnit = 4,   // unsupported firmware or hardware, or only a bootloader
-    InvalidFile = 5,   // cannot be read, corrupted, nothing usable in it
-    RefusedValue = 6,  // CAN level, ignore code, firmware variant
-    WriteError = 7,    // writing to the unit or to the output file failed
-    FlashError = 8,    // the bootloader run failed
-    ReadError = 9,     // the unit did not answer a read
+    Usage = 2,                // the command line makes no sense
+    NoProgrammer = 3,         // no programmer, or no unit answers behind it
+    RefusedUnit = 4,          // unsupported firmware or hardware, or only a bootloader
+    InvalidFile = 5,          // cannot be read, corrupted, nothing usable in it
+    RefusedValue = 6,         // CAN level, ignore code, firmware variant
+    WriteError = 7,           // writing to the unit or to the output file failed
+    FlashError = 8,           // the bootloader run failed
+    ReadError = 9,            // the unit did not answer a read
+    SeveralProgrammers = 10,  // more than one attached and none named
+    NotAllFlashed = 11,       // flash-all: some unit was not flashed
 };
 
 // The stable name of an exit status in JSON ("no_programmer").
@@ -38,6 +41,11 @@ JsonValue json_null();
 JsonValue json_array(const std::vector<JsonValue>& items);
 // An object of already encoded values, in the given order.
 JsonValue json_object(const std::vector<std::pair<std::string, JsonValue>>& members);
+
+// The text of the string member `key` of a JSON object as json_object wrote
+// it (one line, no blanks between tokens); nothing when the object has no
+// such string member or the string is malformed.
+std::optional<std::string> json_member_text(std::string_view object, std::string_view key);
 
 class CliReport {
 public:

@@ -12,6 +12,7 @@
 #include "cli/cli_program.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
+#include "link/programmer_bus.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "safety/unit_store.h"
@@ -44,12 +45,19 @@ int main(int argc, char** argv)
             world->bus().plug_kind(SimKind::Wide);
             return world;
         }
-        std::string server = o.device_server;
-        if (server.empty())
-            if (const char* s = std::getenv(DEVICE_SERVER_ENV))
-                server = s;
-        if (!server.empty())
-            return std::make_unique<DeviceServerBus>(server);
+        std::vector<std::string> servers = o.device_servers;
+        if (servers.empty())
+            if (const char* s = std::getenv(DEVICE_SERVER_ENV); s && *s)
+                servers.emplace_back(s);
+        if (servers.size() == 1)
+            return std::make_unique<DeviceServerBus>(servers.front());
+        if (!servers.empty()) {
+            // Each server one programmer, named by its socket.
+            std::vector<std::unique_ptr<HidBus>> buses;
+            for (const std::string& server : servers)
+                buses.push_back(std::make_unique<DeviceServerBus>(server));
+            return std::make_unique<HidBusSet>(std::move(buses));
+        }
         return std::make_unique<HidapiBus>();
     };
     // The simulated unit brings its own firmware folder, in both CAN level

@@ -44,7 +44,7 @@ TEST(CliOptions, CommandsTheirFilesAndOptionsAnywhere)
         EXPECT_EQ(p.options.erase, c.erase);
     }
     const CliParse d = parse_cli_options({"--device-server", "/tmp/s", "identify"});
-    EXPECT_EQ(d.options.device_server, "/tmp/s");
+    EXPECT_EQ(d.options.device_servers, std::vector<std::string>{"/tmp/s"});
     EXPECT_TRUE(parse_cli_options({"--help"}).options.help);
     EXPECT_TRUE(parse_cli_options({"flash", "-h"}).options.help);
 }
