@@ -29,7 +29,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
         else if (std::strcmp(w, "--version") == 0)
             cl.version = true;
         else if (std::strcmp(w, "--device-server") == 0 && i + 1 < argc)
-            cl.device_server = argv[++i];
+            cl.device_server = argv[++i] ? argv[i] : "";
+        else if (std::strcmp(w, "--programmer") == 0 && i + 1 < argc)
+            cl.programmer = argv[++i] ? argv[i] : "";
     }
     return cl;
 }
@@ -43,6 +45,10 @@ std::vector<std::string> transport_words(const CommandLine& cl)
         words.emplace_back("--device-server");
         words.push_back(cl.device_server);
     }
+    if (!cl.programmer.empty()) {
+        words.emplace_back("--programmer");
+        words.push_back(cl.programmer);
+    }
     return words;
 }
 
@@ -51,6 +57,7 @@ std::string command_line_help(const char* program)
     std::string p = program ? program : "quorvelix";
     return "Usage: " + p +
            " [--lang CODE] [maximized] [tavisk] [--simulate] [--device-server PATH]\n"
+           "       [--programmer NAME]\n"
            "\n"
            "  --lang CODE            use the language CODE (" +
            language_codes_text() +
@@ -64,6 +71,10 @@ std::string command_line_help(const char* program)
            "  --device-server PATH   reach the programmer through the device server\n"
            "                         listening on the Unix socket PATH (also taken from\n"
            "                         QUORVELIX_DEVICE_SERVER)\n"
+           "  --programmer NAME      work with the programmer NAME when several are\n"
+           "                         attached: its hidraw node (/dev/hidraw3) or its USB\n"
+           "                         location (usb-1-1.3, the same after a replug into\n"
+           "                         the same socket); quorvelix-cli list shows them\n"
            "  --version              print the program's version\n"
            "  --help                 print this text\n";
 }

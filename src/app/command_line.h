@@ -19,13 +19,14 @@ struct CommandLine {
     bool help = false;                // "--help" or "-h"
     bool version = false;             // "--version"
     std::string device_server;        // "--device-server PATH"
+    std::string programmer;           // "--programmer NAME"; empty: any
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The words a restart (another language or theme) passes on so that the
-// new instance talks to the same devices: "--simulate", and
-// "--device-server" with its path.
+// new instance talks to the same devices: "--simulate", "--device-server"
+// with its path, and "--programmer" with its name.
 std::vector<std::string> transport_words(const CommandLine& cl);
 
 // The text printed for "--help".

@@ -13,6 +13,8 @@
 #include "i18n/ui_text.h"
 #include "link/hid_device_server.h"
 #include "link/hid_hidapi.h"
+#include "link/programmer_bus.h"
+#include "link/programmer_list.h"
 #include "net/net_feature_gtk.h"
 #include "platform/clock.h"
 #include "platform/fatal_error.h"
@@ -72,11 +74,17 @@ int main(int argc, char** argv)
     }
     if (bus->init() != 0)
         fatal_error("hid_init");
+    // With --programmer the window works with that one alone, and waits for
+    // it when it is not attached yet.
+    std::unique_ptr<HidBus> picked;
+    if (!cl.programmer.empty())
+        picked = std::make_unique<PickedProgrammerBus>(
+            *bus, programmer_by_name(list_programmers(*bus), cl.programmer));
 
     AppOptions options;
     options.skip_version_check = cl.skip_version_check;
     options.start_maximized = cl.start_maximized || main_window_too_small();
-    Application app(*bus, clock, options, std::move(env.settings));
+    Application app(picked ? *picked : *bus, clock, options, std::move(env.settings));
     // The simulator's firmware folder, for the changes of firmware.
     app.features.interfaces.require<FirmwareChanges>("main")->set_firmware_folder(firmware_folder);
     build_shell(app);

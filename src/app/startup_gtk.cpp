@@ -33,7 +33,7 @@ void single_instance_test(const char* program_path, EventPump& events, Clock& cl
 {
     std::string name = program_file_name(program_path ? program_path : "");
     // This instance is one match; a second one is another running copy.
-    if (count_processes_named(name) < 2)
+    if (count_window_processes(name) < 2)
         return;
     refuse_second_instance(events, clock);
 }

@@ -13,6 +13,14 @@
 
 namespace qv {
 
+int count_window_processes(const std::string& name, const std::string& proc_root, uid_t uid)
+{
+    if (name.empty())
+        return 0;
+    return count_processes_named(name, proc_root, uid) -
+           count_processes_named(name + "-cli", proc_root, uid);
+}
+
 std::string program_file_name(const std::string& program_path)
 {
     size_t slash = program_path.rfind('/');

@@ -20,6 +20,13 @@ std::string program_file_name(const std::string& program_path);
 int count_processes_named(const std::string& name, const std::string& proc_root = "/proc",
                           uid_t uid = ::geteuid());
 
+// The copies of the window program `name` that run, for its single-instance
+// test: the processes count_processes_named counts, less those of the
+// command-line program beside it (`name` + "-cli"), which may run as many
+// times at once as there are programmers.
+int count_window_processes(const std::string& name, const std::string& proc_root = "/proc",
+                           uid_t uid = ::geteuid());
+
 // Keeps argv[0] as the program path for restarts.
 void set_program_path(std::string_view argv0);
 

@@ -59,11 +59,33 @@ TEST(CommandLine, WordsCountOnlyExactlyAndLangTakesTheNextWord)
     }
 }
 
+TEST(CommandLine, TheProgrammerIsNamedAndKeptAcrossRestarts)
+{
+    const struct {
+        std::vector<const char*> argv;
+        const char* programmer;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"quorvelix"}, "", {}},
+        {{"quorvelix", "--programmer", "usb-1-1.3"}, "usb-1-1.3", {"--programmer", "usb-1-1.3"}},
+        {{"quorvelix", "--device-server", "/tmp/a.sock", "--programmer", "/tmp/a.sock"},
+         "/tmp/a.sock",
+         {"--device-server", "/tmp/a.sock", "--programmer", "/tmp/a.sock"}},
+        {{"quorvelix", "--programmer"}, "", {}},  // no name after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        const CommandLine cl = parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(cl.programmer, c.programmer);
+        EXPECT_EQ(transport_words(cl), c.kept);
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryWord)
 {
     std::string help = command_line_help("quorvelix");
-    for (const char* w :
-         {"--lang", "maximized", "tavisk", "--simulate", "--device-server", "--help"})
+    for (const char* w : {"--lang", "maximized", "tavisk", "--simulate", "--device-server",
+                          "--programmer", "--help"})
         EXPECT_NE(help.find(w), std::string::npos) << w;
     // The language codes come from the one language list.
     EXPECT_NE(help.find("(en, pl, de, ru, bg, cs, el)"), std::string::npos) << help;

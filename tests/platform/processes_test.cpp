@@ -62,6 +62,20 @@ TEST(Processes, CountsEveryExecutableWhoseNameContainsTheProgramName)
     EXPECT_EQ(count_processes_named("quorvelix", proc.root + "/missing"), 0);
 }
 
+TEST(Processes, TheCommandLineProgramIsNoCopyOfTheWindow)
+{
+    FakeProc proc;
+    proc.with_exe(100, "/opt/x/bin/quorvelix");
+    proc.with_exe(101, "/opt/x/bin/quorvelix-cli");
+    proc.with_exe(102, "/opt/x/bin/quorvelix-cli");
+    proc.with_exe(103, "/usr/bin/quorvelix-cli (deleted)");
+    EXPECT_EQ(count_processes_named("quorvelix", proc.root), 4);
+    EXPECT_EQ(count_window_processes("quorvelix", proc.root), 1);
+    proc.with_exe(104, "/usr/bin/quorvelix");
+    EXPECT_EQ(count_window_processes("quorvelix", proc.root), 2);
+    EXPECT_EQ(count_window_processes("", proc.root), 0);
+}
+
 TEST(Processes, OtherUsersProcessesNeverCount)
 {
     FakeProc proc;
