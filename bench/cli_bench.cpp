@@ -14,9 +14,7 @@
 // counts every report the program exchanges, identification included.
 //
 //   cli_bench [path to quorvelix-cli] [path to unitsim]
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/unitsim_server.h"
 #include "cli/cli_program.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flasher.h"
@@ -37,6 +36,10 @@
 
 namespace {
 
+using qv::bench::Server;
+using qv::bench::spawn;
+using qv::bench::start_server;
+using qv::bench::wait_exit;
 using Steady = std::chrono::steady_clock;
 constexpr uint32_t ERASE_MS = 2500;
 constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 499,711
@@ -44,60 +47,6 @@ constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 4
 double ms_since(Steady::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
-}
-
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, bool quiet)
-{
-    // The child must not print what this process has buffered.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (quiet) {
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-        }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int wait_exit(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Server {
-    pid_t pid = -1;
-    ~Server()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            wait_exit(pid);
-        }
-    }
-};
-
-bool start_server(Server& s, const std::string& unitsim, const std::string& socket,
-                  std::vector<std::string> args)
-{
-    unlink(socket.c_str());
-    args.insert(args.end(), {"--socket", socket, "--latency", "1"});
-    s.pid = spawn(unitsim, args, true);
-    for (int i = 0; i < 1000; ++i) {
-        struct stat st {};
-        if (stat(socket.c_str(), &st) == 0)
-            return true;
-        usleep(5000);
-    }
-    return false;
 }
 
 // One command-line run in-process on the virtual clock against the

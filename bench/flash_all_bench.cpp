@@ -1,0 +1,164 @@
+// Several programmers on one PC: the largest image (499,711 bytes) flashed
+// by quorvelix-cli into four units at once, each behind its own unitsim
+// device server with 1 ms per HID report and a 2.5 s erase, against one
+// flash alone, on the real clock.
+//
+// Each unit is a programmer with a unit behind it (its own serial), so each
+// flash is the whole run: identification, the configuration backup, the
+// restart into the bootloader, erase, program, read-back and the unit back.
+// Printed: one flash alone ("flash --programmer"), flash-all through one
+// server, flash-all through four, and the ratio of the four together to one
+// alone (the aim is at most 1.10). The programs' CPU time (user + system,
+// of all processes of a run) is printed beside each, since on a loaded
+// machine that, and not the HID pacing, is what four at once can run out of.
+//
+//   flash_all_bench [path to quorvelix-cli] [path to unitsim]
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/unitsim_server.h"
+#include "firmware/bootloader_protocol.h"
+#include "firmware/firmware_file.h"
+#include "firmware/flasher.h"
+#include "sim/sim_bootloader.h"
+#include "sim/sim_firmware_image.h"
+
+namespace {
+
+using qv::bench::Server;
+using qv::bench::spawn;
+using qv::bench::start_server;
+using qv::bench::wait_exit;
+using Steady = std::chrono::steady_clock;
+
+constexpr uint32_t ERASE_MS = 2500;
+constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 499,711
+constexpr int UNITS = 4;
+
+double ms_since(Steady::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
+}
+
+// CPU time of the children that ended so far, in ms.
+double children_cpu_ms()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+struct Run {
+    double wall_ms = 0;
+    double cli_cpu_ms = 0;  // the command line's processes (servers still run)
+    int code = -1;
+};
+
+Run run_cli(const std::string& cli, const std::vector<std::string>& args)
+{
+    Run r;
+    const double cpu_before = children_cpu_ms();
+    const auto start = Steady::now();
+    r.code = wait_exit(spawn(cli, args, true));
+    r.wall_ms = ms_since(start);
+    r.cli_cpu_ms = children_cpu_ms() - cpu_before;
+    return r;
+}
+
+void print_run(const char* what, const Run& r)
+{
+    std::printf("  %-38s %8.0f ms   exit %d   CPU of the command line %6.0f ms\n", what, r.wall_ms,
+                r.code, r.cli_cpu_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string cli = argc > 1 ? argv[1] : QV_CLI;
+    const std::string unitsim = argc > 2 ? argv[2] : QV_UNITSIM;
+
+    char dir_template[] = "/tmp/qv_flash_all_bench_XXXXXX";
+    const char* dir_made = mkdtemp(dir_template);
+    if (!dir_made) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = dir_made;
+    // The backups before each flash go to this folder, not the user's.
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    const std::string file = dir + "/largest.bin";
+    {
+        std::mt19937 rng(612);
+        std::vector<uint8_t> image(IMAGE_SIZE);
+        for (uint8_t& b : image)
+            b = static_cast<uint8_t>(rng());
+        for (size_t i = qv::APP_VALID_ADDRESS - qv::BL_FLASH_START; i < IMAGE_SIZE; ++i)
+            image[i] = 0xFF;
+        const std::vector<uint8_t> bytes = qv::make_firmware_file(image);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+            std::perror(file.c_str());
+            return 1;
+        }
+        std::fclose(f);
+    }
+
+    std::vector<std::string> sockets;
+    std::vector<Server> servers(UNITS);
+    for (int i = 0; i < UNITS; ++i) {
+        sockets.push_back(dir + "/unit" + std::to_string(i + 1) + ".sock");
+        if (!start_server(
+                servers[i], unitsim, sockets.back(),
+                {"--serial", std::to_string(1001 + i), "--erase-ms", std::to_string(ERASE_MS)})) {
+            std::printf("unitsim did not start\n");
+            return 1;
+        }
+    }
+    auto servers_words = [&sockets](int count) {
+        std::vector<std::string> words;
+        for (int i = 0; i < count; ++i)
+            words.insert(words.end(), {"--device-server", sockets[i]});
+        return words;
+    };
+
+    std::printf(
+        "quorvelix-cli flash of %zu image bytes into %d units, 1 ms per report, %u ms "
+        "erase, real clock, %ld CPUs online\n",
+        IMAGE_SIZE, UNITS, ERASE_MS, sysconf(_SC_NPROCESSORS_ONLN));
+
+    std::vector<std::string> alone_words = servers_words(UNITS);
+    alone_words.insert(alone_words.end(), {"--programmer", sockets[0], "flash", file});
+    const Run alone = run_cli(cli, alone_words);
+    print_run("one flash alone (flash --programmer)", alone);
+
+    std::vector<std::string> one_words = servers_words(1);
+    one_words.insert(one_words.end(), {"flash-all", file});
+    const Run one = run_cli(cli, one_words);
+    print_run("flash-all, one unit", one);
+
+    std::vector<std::string> all_words = servers_words(UNITS);
+    all_words.insert(all_words.end(), {"flash-all", file});
+    const Run all = run_cli(cli, all_words);
+    print_run("flash-all, four units together", all);
+
+    const double ratio = all.wall_ms / alone.wall_ms;
+    std::printf("  ratio four together / one alone      %.3f (aim: at most 1.10)\n", ratio);
+    std::printf("  ratio four together / flash-all one  %.3f\n", all.wall_ms / one.wall_ms);
+
+    servers.clear();
+    std::string cleanup = "rm -rf '" + dir + "'";
+    if (std::system(cleanup.c_str()) != 0)
+        std::printf("  (could not remove %s)\n", dir.c_str());
+    return alone.code == 0 && one.code == 0 && all.code == 0 ? 0 : 1;
+}
