@@ -6,21 +6,25 @@
 // Each unit is a programmer with a unit behind it (its own serial), so each
 // flash is the whole run: identification, the configuration backup, the
 // restart into the bootloader, erase, program, read-back and the unit back.
-// Printed: one flash alone ("flash --programmer"), flash-all through one
-// server, flash-all through four, and the ratio of the four together to one
-// alone (the aim is at most 1.10). The programs' CPU time (user + system,
-// of all processes of a run) is printed beside each, since on a loaded
-// machine that, and not the HID pacing, is what four at once can run out of.
+// Printed, for each of three rounds and as the median: one flash alone
+// ("flash --programmer"), flash-all through one server, flash-all through
+// four, and the ratio of the four together to one alone (the aim is at most
+// 1.10). The CPU time (user + system) of the command line's processes and of
+// the unitsim servers is printed beside each, since on a loaded machine
+// that, and not the HID pacing, is what four at once can run out of.
 //
 //   flash_all_bench [path to quorvelix-cli] [path to unitsim]
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,7 @@ using Steady = std::chrono::steady_clock;
 constexpr uint32_t ERASE_MS = 2500;
 constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 499,711
 constexpr int UNITS = 4;
+constexpr int ROUNDS = 3;
 
 double ms_since(Steady::time_point t)
 {
@@ -57,27 +62,65 @@ double children_cpu_ms()
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// CPU time of a running process (user + system), in ms; 0 when unreadable.
+double process_cpu_ms(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    // Fields after the command's closing parenthesis; utime and stime are
+    // the 14th and 15th fields of the line.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double servers_cpu_ms(const std::vector<Server>& servers)
+{
+    double sum = 0;
+    for (const Server& s : servers)
+        sum += process_cpu_ms(s.pid);
+    return sum;
+}
+
 struct Run {
     double wall_ms = 0;
-    double cli_cpu_ms = 0;  // the command line's processes (servers still run)
+    double cli_cpu_ms = 0;     // the command line's processes
+    double server_cpu_ms = 0;  // the unitsim servers meanwhile
     int code = -1;
 };
 
-Run run_cli(const std::string& cli, const std::vector<std::string>& args)
+Run run_cli(const std::string& cli, const std::vector<std::string>& args,
+            const std::vector<Server>& servers)
 {
     Run r;
     const double cpu_before = children_cpu_ms();
+    const double servers_before = servers_cpu_ms(servers);
     const auto start = Steady::now();
     r.code = wait_exit(spawn(cli, args, true));
     r.wall_ms = ms_since(start);
     r.cli_cpu_ms = children_cpu_ms() - cpu_before;
+    r.server_cpu_ms = servers_cpu_ms(servers) - servers_before;
     return r;
 }
 
 void print_run(const char* what, const Run& r)
 {
-    std::printf("  %-38s %8.0f ms   exit %d   CPU of the command line %6.0f ms\n", what, r.wall_ms,
-                r.code, r.cli_cpu_ms);
+    std::printf("    %-36s %8.0f ms  exit %d  CPU: command line %5.0f ms, servers %5.0f ms\n", what,
+                r.wall_ms, r.code, r.cli_cpu_ms, r.server_cpu_ms);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -139,26 +182,36 @@ int main(int argc, char** argv)
 
     std::vector<std::string> alone_words = servers_words(UNITS);
     alone_words.insert(alone_words.end(), {"--programmer", sockets[0], "flash", file});
-    const Run alone = run_cli(cli, alone_words);
-    print_run("one flash alone (flash --programmer)", alone);
-
     std::vector<std::string> one_words = servers_words(1);
     one_words.insert(one_words.end(), {"flash-all", file});
-    const Run one = run_cli(cli, one_words);
-    print_run("flash-all, one unit", one);
-
     std::vector<std::string> all_words = servers_words(UNITS);
     all_words.insert(all_words.end(), {"flash-all", file});
-    const Run all = run_cli(cli, all_words);
-    print_run("flash-all, four units together", all);
 
-    const double ratio = all.wall_ms / alone.wall_ms;
-    std::printf("  ratio four together / one alone      %.3f (aim: at most 1.10)\n", ratio);
-    std::printf("  ratio four together / flash-all one  %.3f\n", all.wall_ms / one.wall_ms);
+    bool ok = true;
+    std::vector<double> alone_ms, one_ms, all_ms;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        std::printf("  round %d\n", round);
+        const Run alone = run_cli(cli, alone_words, servers);
+        print_run("one flash alone (flash --programmer)", alone);
+        const Run one = run_cli(cli, one_words, servers);
+        print_run("flash-all, one unit", one);
+        const Run all = run_cli(cli, all_words, servers);
+        print_run("flash-all, four units together", all);
+        std::printf("    ratio four together / one alone  %.3f\n", all.wall_ms / alone.wall_ms);
+        ok = ok && alone.code == 0 && one.code == 0 && all.code == 0;
+        alone_ms.push_back(alone.wall_ms);
+        one_ms.push_back(one.wall_ms);
+        all_ms.push_back(all.wall_ms);
+    }
+    std::printf("  medians: one alone %.0f ms, flash-all of one %.0f ms, four together %.0f ms\n",
+                median(alone_ms), median(one_ms), median(all_ms));
+    std::printf("  ratio four together / one alone      %.3f (aim: at most 1.10)\n",
+                median(all_ms) / median(alone_ms));
+    std::printf("  ratio four together / flash-all one  %.3f\n", median(all_ms) / median(one_ms));
 
     servers.clear();
     std::string cleanup = "rm -rf '" + dir + "'";
     if (std::system(cleanup.c_str()) != 0)
         std::printf("  (could not remove %s)\n", dir.c_str());
-    return alone.code == 0 && one.code == 0 && all.code == 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }
