@@ -11,6 +11,7 @@
 
 #include "link/hid_device_server.h"
 #include "platform/clock.h"
+#include "qv_version.h"
 #include "sim/device_server.h"
 #include "sim/sim_world.h"
 
@@ -39,7 +40,8 @@ constexpr char USAGE[] =
     "  --latency MS         time each report costs (default 0; 1 is full-speed USB)\n"
     "  --erase-ms MS        time the bootloader takes to erase its flash (default 2500)\n"
     "  --bootloader-hardware-id N  hardware id the bootloader reports (default 5)\n"
-    "  --help               show this text and exit\n";
+    "  --help               show this text and exit\n"
+    "  --version            print the program's version and exit\n";
 
 qv::DeviceServer* running_server = nullptr;
 
@@ -98,6 +100,10 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--help") {
             std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::printf("unitsim %s\n", qv::VERSION_TEXT);
             return 0;
         }
         if (option == "--identify-hint") {
