@@ -55,7 +55,7 @@ install(CODE "
     set(qv_share \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
   endif()
   file(INSTALL DESTINATION \"\${qv_share}/man/man1\" TYPE FILE
-       FILES \"${qv_src}/quorvelix.1\" \"${qv_src}/quorvelix-cli.1\")
+       FILES \"${qv_src}/quorvelix.1\" \"${qv_src}/quorvelix-cli.1\" \"${qv_src}/unitsim.1\")
   ${qv_desktop_files}
   if(CMAKE_INSTALL_PREFIX STREQUAL \"${QV_PACKAGE_PREFIX}\")
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}/usr/bin\")
@@ -92,4 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvelix.invalid/")
 # The programs go into the package without their debugging symbols.
 set(CPACK_STRIP_FILES ON)
+# The data compressed with gzip, and without an entry for /opt itself,
+# which the package must not own (cmake/deb_without_opt.cmake).
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_without_opt.cmake)
 include(CPack)

@@ -3,6 +3,8 @@
 // and that the command line program needs no toolkit library.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -106,6 +108,10 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesInTheirPlaces)
         1);
     EXPECT_TRUE(has(paths, "/usr/share/man/man1/quorvelix.1"));
     EXPECT_TRUE(has(paths, "/usr/share/man/man1/quorvelix-cli.1"));
+    EXPECT_TRUE(has(paths, "/usr/share/man/man1/unitsim.1"));
+    // Its own folder under /opt, but not /opt itself, which is the system's.
+    EXPECT_TRUE(has(paths, "/opt/quorvelix/"));
+    EXPECT_FALSE(has(paths, "/opt/"));
 #ifdef QV_GUI_BUILT
     EXPECT_TRUE(has(paths, "/usr/share/applications/quorvelix.desktop"));
     for (const char* size :
@@ -128,6 +134,12 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesInTheirPlaces)
               read_bytes(std::string(QV_SOURCE_DIR) + "/packaging/60-quorvelix.rules"));
     EXPECT_EQ(read_bytes(root + "/usr/share/man/man1/quorvelix-cli.1"),
               read_bytes(std::string(QV_SOURCE_DIR) + "/packaging/quorvelix-cli.1"));
+    EXPECT_EQ(read_bytes(root + "/usr/share/man/man1/unitsim.1"),
+              read_bytes(std::string(QV_SOURCE_DIR) + "/packaging/unitsim.1"));
+    const ChildResult unitsim =
+        run_program(root + "/opt/quorvelix/bin/unitsim", {"--version"}, TOOL_DEADLINE_MS);
+    EXPECT_EQ(unitsim.code, 0);
+    EXPECT_EQ(unitsim.out, std::string("unitsim ") + VERSION_TEXT + "\n");
     // The packaged command line runs, and links no toolkit.
     const ChildResult help =
         run_program(root + "/opt/quorvelix/bin/quorvelix-cli", {"--version"}, TOOL_DEADLINE_MS);
@@ -139,6 +151,40 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesInTheirPlaces)
     EXPECT_NE(needed.out.find("libhidapi-hidraw"), std::string::npos);
     EXPECT_EQ(needed.out.find("libgtk"), std::string::npos);
     EXPECT_EQ(needed.out.find("libgdk"), std::string::npos);
+}
+
+// dpkg itself, on a root of the test's own: a fresh database and an /opt
+// that holds another program's folder, as /opt does on an installer's
+// machine. Installing and removing leave that folder and /opt alone, and
+// removing says nothing about /opt.
+TEST_F(PackageTest, InstallsAndRemovesBesideOtherProgramsInOpt)
+{
+    const std::string root = dir->file("system");
+    for (const char* folder : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/opt/other/bin"})
+        ASSERT_EQ(run_program("/bin/mkdir", {"-p", root + folder}, TOOL_DEADLINE_MS).code, 0);
+    write_bytes(root + "/var/lib/dpkg/status", "");
+    write_bytes(root + "/opt/other/bin/tool", "another program");
+    // As root dpkg runs alone; anyone else runs it under fakeroot.
+    auto dpkg = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> line = {"--root=" + root, "--force-script-chrootless",
+                                         "--force-depends"};
+        line.insert(line.end(), args.begin(), args.end());
+        if (geteuid() == 0)
+            return run_program("/usr/bin/dpkg", line, CPACK_DEADLINE_MS);
+        line.insert(line.begin(), "/usr/bin/dpkg");
+        return run_program("/usr/bin/fakeroot", line, CPACK_DEADLINE_MS);
+    };
+    const ChildResult installed = dpkg({"--install", deb});
+    ASSERT_EQ(installed.code, 0) << installed.out << installed.err;
+    EXPECT_TRUE(file_exists(root + "/opt/quorvelix/bin/unitsim"));
+    const ChildResult removed = dpkg({"--remove", "quorvelix"});
+    EXPECT_EQ(removed.code, 0) << removed.out << removed.err;
+    const std::string said = removed.out + removed.err;
+    EXPECT_EQ(said.find("/opt'"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not empty"), std::string::npos) << said;
+    EXPECT_FALSE(file_exists(root + "/opt/quorvelix/bin/unitsim"));
+    EXPECT_FALSE(file_exists(root + "/opt/quorvelix"));
+    EXPECT_EQ(read_bytes(root + "/opt/other/bin/tool"), "another program");
 }
 
 TEST_F(PackageTest, ControlFieldsNameThePackageAndItsLibraries)
