@@ -8,9 +8,10 @@
 
 namespace qv {
 
-// "Language" with one item per language record, in table order; choosing
-// an item calls `choose` with its code (the shell restarts the program in
-// another language).
+// "Language" with one radio item per language record, in table order, the
+// language in use marked; choosing an item calls `choose` with its code
+// (the shell restarts the program in another language). While the program
+// stays in its language the mark stays with it.
 GtkWidget* build_language_menu(std::function<void(std::string_view code)> choose);
 
 // "Themes" with one item per installed theme, in byte order; nullptr when
