@@ -205,6 +205,7 @@ void Application::show_searching()
         status += "\n" + format_text(TXT_NO_PROGRAMMER_HINT, {UDEV_RULE_PATH});
     window.set_status(status);
     window.set_serial("");
+    window.set_variant("");
     window.set_hardware("");
 }
 
@@ -232,6 +233,9 @@ void Application::firmware_error_dialog(const std::string& text)
 
 void Application::unit_accepted()
 {
+    window.set_variant(facts.firmware_variant ? std::string(ui_text(TXT_PREPARE_VARIANT_CAPTION)) +
+                                                    " " + facts.firmware_variant
+                                              : std::string());
     features.unit_accepted();
     window.set_unit_identified(true);
     window.set_content_height(CONTENT_HEIGHT_WITH_PAGES);

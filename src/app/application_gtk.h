@@ -91,7 +91,13 @@ public:
 
     // IdentificationView and Shell
     void set_status(const std::string& text) override { window.set_status(text); }
-    void set_serial(const std::string& text) override { window.set_serial(text); }
+    // A cleared header forgets the unit's variant too.
+    void set_serial(const std::string& text) override
+    {
+        window.set_serial(text);
+        if (text.empty())
+            window.set_variant("");
+    }
     void set_hardware(const std::string& text) override { window.set_hardware(text); }
     void firmware_error_dialog(const std::string& text) override;
     void unit_accepted() override;

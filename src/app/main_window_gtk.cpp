@@ -7,6 +7,7 @@
 #include "qv_version.h"
 #include "resources/logo_gtk.h"
 #include "ui/key_modifiers_gtk.h"
+#include "ui/menu_mnemonics_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -57,6 +58,7 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features,
 {
     features_ = &features;
     GtkWidget* bar = gtk_menu_bar_new();
+    menu_bar_ = bar;
     gtk_box_pack_start(GTK_BOX(content_box), bar, FALSE, FALSE, 0);
 
     for (const MenuDeclaration& declared : features.menus()) {
@@ -91,6 +93,7 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features,
     for (GtkWidget* m : extra_menus)
         if (m)
             gtk_menu_shell_append(GTK_MENU_SHELL(bar), m);
+    give_mnemonics(bar);
     gtk_widget_show(bar);
 
     g_signal_connect(main_window, "key_press_event",
@@ -111,12 +114,19 @@ void MainWindow::update_menu()
 {
     if (!features_)
         return;
+    bool relabelled = false;
     for (const ItemBinding& b : bindings_) {
         const MenuItemDeclaration* item = features_->menu_item(b.text);
         if (!item)
             continue;
-        if (item->label)
-            gtk_label_set_text(GTK_LABEL(child_label(b.widget)), ui_text(item->label()));
+        if (item->label) {
+            GtkLabel* label = GTK_LABEL(child_label(b.widget));
+            const char* text = ui_text(item->label());
+            if (std::string(gtk_label_get_text(label)) != text) {
+                gtk_label_set_text(label, text);
+                relabelled = true;
+            }
+        }
         if (item->visible) {
             if (item->visible(unit_identified_))
                 gtk_widget_show(b.widget);
@@ -128,6 +138,9 @@ void MainWindow::update_menu()
         else if (item->needs_unit)
             gtk_widget_set_sensitive(b.widget, unit_identified_);
     }
+    // A new label takes its letter again (the others keep theirs).
+    if (relabelled)
+        give_mnemonics(menu_bar_);
 }
 
 GtkWidget* MainWindow::menu_item(TextId text) const
@@ -165,9 +178,15 @@ void MainWindow::build_status_rows()
     GtkWidget* status_row = gtk_hbox_new(FALSE, 1);
     gtk_box_pack_start(GTK_BOX(rows), status_row, FALSE, FALSE, 1);
     gtk_box_pack_start(GTK_BOX(status_row), sized_label("", 10, 18), TRUE, FALSE, 0);
+    // The firmware version and, beside it, its variant: centred together.
+    GtkWidget* identity = gtk_hbox_new(FALSE, 12);
+    gtk_box_pack_start(GTK_BOX(status_row), identity, TRUE, FALSE, 0);
     status_label = font_label("", fonts_.sans18);
     gtk_misc_set_alignment(GTK_MISC(status_label), 0.5f, 0.5f);
-    gtk_box_pack_start(GTK_BOX(status_row), status_label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(identity), status_label, TRUE, TRUE, 0);
+    variant_label = font_label("", fonts_.sans12);
+    gtk_misc_set_alignment(GTK_MISC(variant_label), 0.0f, 0.5f);
+    gtk_box_pack_start(GTK_BOX(identity), variant_label, FALSE, FALSE, 0);
     hardware_label = sized_label("", 300, 10);
     gtk_misc_set_alignment(GTK_MISC(hardware_label), 1.0f, 0.5f);
     gtk_box_pack_start(GTK_BOX(status_row), hardware_label, FALSE, FALSE, 0);
@@ -183,6 +202,9 @@ void MainWindow::build_status_rows()
     gtk_box_pack_start(GTK_BOX(second), mode_label, FALSE, FALSE, 1);
     gtk_box_pack_start(GTK_BOX(second), sized_label("", 280, 10), FALSE, FALSE, 1);
     gtk_widget_show_all(header);
+    // Shown only with a variant to name (set_variant), not by show_all.
+    gtk_widget_hide(variant_label);
+    gtk_widget_set_no_show_all(variant_label, TRUE);
 }
 
 void MainWindow::show()
@@ -205,6 +227,11 @@ void MainWindow::set_serial(const std::string& text)
 void MainWindow::set_hardware(const std::string& text)
 {
     gtk_label_set_text(GTK_LABEL(hardware_label), text.c_str());
+}
+void MainWindow::set_variant(const std::string& text)
+{
+    gtk_label_set_text(GTK_LABEL(variant_label), text.c_str());
+    gtk_widget_set_visible(variant_label, !text.empty());
 }
 void MainWindow::set_mode(const std::string& text)
 {

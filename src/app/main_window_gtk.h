@@ -36,6 +36,8 @@ public:
     void set_serial(const std::string& text);
     void set_hardware(const std::string& text);
     void set_mode(const std::string& text);
+    // "Firmware variant: A" beside the firmware version; "" hides it.
+    void set_variant(const std::string& text);
     // Items declared as needing an identified unit are insensitive while
     // there is none; items with rules of their own (sensitivity,
     // visibility, label) follow them.
@@ -63,6 +65,7 @@ public:
     GtkWidget* serial_label = nullptr;
     GtkWidget* hardware_label = nullptr;
     GtkWidget* mode_label = nullptr;
+    GtkWidget* variant_label = nullptr;
     bool maximized;
 
 private:
@@ -78,6 +81,7 @@ private:
     bool unit_identified_ = false;
     std::string title_;
     GtkAccelGroup* accelerators_ = nullptr;
+    GtkWidget* menu_bar_ = nullptr;
     // A deque: the signal handlers hold pointers to its elements.
     std::deque<ItemBinding> bindings_;
     std::vector<std::pair<TextId, GtkWidget*>> menus_;

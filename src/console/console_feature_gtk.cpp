@@ -2,6 +2,7 @@
 
 #include "radio/radio_requests.h"
 #include "sound/canberra_player.h"
+#include "ui/escape_close_gtk.h"
 
 namespace qv {
 
@@ -15,7 +16,11 @@ ConsoleFeature::ConsoleFeature(Link& link, Clock& clock, Dialogs& dialogs, Setti
       log_(log)
 {
     log.on_line_complete = [this](std::string_view line) { sound.sound_notify(line); };
-    console.sound_settings_key = [this] { sound_window.open(); };
+    console.sound_settings_key = [this] {
+        sound_window.open();
+        if (sound_window.window)
+            close_on_escape(sound_window.window);
+    };
 }
 
 ConsoleFeature::~ConsoleFeature()
@@ -49,6 +54,12 @@ void register_console(Services& s, FeatureRegistry& r)
         return radio->radio_request(code, text, answer);
     };
     r.add_key({20, KeyChord{'s', KEY_MASK_CONTROL}, [&f] { f.console.open_console(); }});
+    // The same from the Tools menu, which names the key beside it.
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 140,
+                     .text = TXT_CONSOLE,
+                     .action = [&f] { f.console.open_console(); },
+                     .accelerator = {'s', KEY_MASK_CONTROL}});
     r.add_tool_window({10, "console", [&f] { f.console.close_console(); }});
 }
 

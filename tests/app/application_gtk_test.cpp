@@ -46,6 +46,42 @@ TEST_F(ApplicationTest, ShowsTheIdentifiedUnit)
     EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(app->window.main_window)));
 }
 
+TEST_F(ApplicationTest, ShowsTheFirmwareVariantBesideTheFirmwareVersion)
+{
+    struct Case {
+        uint16_t firmware;
+        uint8_t variant;    // as the unit answers: 1 A, 2 B, 0 none
+        const char* shown;  // "" for no variant line
+    };
+    const Case cases[] = {
+        {0x041E, 1, "Firmware variant: A"},
+        {0x041E, 2, "Firmware variant: B"},
+        {0x041E, 0, ""},
+        {0x041D, 2, ""},  // firmware that is not asked for its variant
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("variant ") + std::to_string(c.variant) + ", firmware " +
+                     std::to_string(c.firmware));
+        bus.unit().set_firmware_version(c.firmware);
+        bus.unit().variant = c.variant;
+        bus.plug_kind(SimKind::Wide);
+        start_program();
+        ASSERT_TRUE(run_until(SessionRunning));
+        EXPECT_EQ(label(app->window.variant_label), c.shown);
+        EXPECT_EQ(static_cast<bool>(gtk_widget_get_visible(app->window.variant_label)),
+                  *c.shown != 0);
+        // In the identification line, beside the firmware version.
+        EXPECT_EQ(gtk_widget_get_parent(app->window.variant_label),
+                  gtk_widget_get_parent(app->window.status_label));
+        // The unit goes: the line forgets its variant.
+        bus.unplug();
+        ASSERT_TRUE(run_until(SessionSearching));
+        EXPECT_FALSE(gtk_widget_get_visible(app->window.variant_label));
+        EXPECT_EQ(label(app->window.variant_label), "");
+        stop_program();
+    }
+}
+
 TEST_F(ApplicationTest, MaximisedWindowGivesTheContentItsSizeToo)
 {
     options.start_maximized = true;
