@@ -6,6 +6,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 
 namespace qv {
 
@@ -142,6 +143,7 @@ void ConsoleWindow::open_console()
         return;
     }
     console_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    close_on_escape(console_window);
     gtk_window_set_title(GTK_WINDOW(console_window), ui_text(TXT_CONSOLE));
     gtk_window_set_default_size(GTK_WINDOW(console_window), 900, 500);
     g_signal_connect(console_window, "destroy", G_CALLBACK(on_destroyed), this);

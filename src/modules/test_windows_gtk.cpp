@@ -3,6 +3,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -102,6 +103,7 @@ void TestWindows::open_test_window(int kind, int index, const std::string& id)
         title = format_text(TXT_KQ_WINDOW_TITLE, {kind, index + 1, id});
 
     GtkWidget* window = fixed_window(title.c_str());
+    close_on_escape(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
     GtkWidget* box = gtk_vbox_new(FALSE, 4);
     gtk_container_set_border_width(GTK_CONTAINER(box), 10);

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void VevIvadorWindow::open_vev_ivador_window()
     if (!link_.is_open())
         return;
     GtkWidget* window = fixed_window(ui_text(TXT_MODULE_VEV_IVADOR));
+    close_on_escape(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
 
     GtkWidget* outer = gtk_hbox_new(FALSE, 10);

@@ -7,6 +7,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/utf8.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -73,6 +74,7 @@ void RemoteWindow::open_remote_access()
         empty_console();
 
     remote_window = fixed_window(ui_text(TXT_REMOTE_ACCESS), GTK_WIN_POS_NONE);
+    close_on_escape(remote_window);
     g_signal_connect(remote_window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                          static_cast<RemoteWindow*>(d)->close();

@@ -9,6 +9,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "radio/radio_icons_gtk.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/key_modifiers_gtk.h"
 #include "ui/widgets_gtk.h"
 #include "ui/work_areas_gtk.h"
@@ -119,6 +120,7 @@ void RadioModuleWindow::build()
         return;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_RADIO_MODULE));
+    close_on_escape(window);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -393,6 +395,7 @@ bool RadioModuleWindow::key_pressed(guint keyval, guint state)
         return true;
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+    close_on_escape(w);
     gtk_window_set_keep_above(GTK_WINDOW(w), TRUE);
     gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
     if (radio_window)

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -32,6 +33,7 @@ void RemoteMonitorWindow::build()
     if (monitor_window)
         return;
     GtkWidget* window = fixed_window(ui_text(TXT_RADIO_MONITOR));
+    close_on_escape(window);
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          static_cast<RemoteMonitorWindow*>(self)->monitor.close_radio_monitor();

@@ -7,6 +7,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "safety/config_safety.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/file_helpers_gtk.h"
 
 namespace qv {
@@ -66,6 +67,7 @@ void CompareWindow::open()
         return;
     }
     compare_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    close_on_escape(compare_window);
     gtk_window_set_title(GTK_WINDOW(compare_window), ui_text(TXT_COMPARE_TITLE));
     gtk_window_set_default_size(GTK_WINDOW(compare_window), WINDOW_WIDTH, WINDOW_HEIGHT);
     gtk_container_set_border_width(GTK_CONTAINER(compare_window), SPACING);

@@ -6,6 +6,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/hex.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/file_helpers_gtk.h"
 
 namespace qv {
@@ -50,6 +51,7 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
     }
 
     history_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    close_on_escape(history_window);
     gtk_window_set_title(GTK_WINDOW(history_window), ui_text(TXT_MENU_UNIT_HISTORY));
     gtk_window_set_default_size(GTK_WINDOW(history_window), 900, 400);
     gtk_container_set_border_width(GTK_CONTAINER(history_window), 6);

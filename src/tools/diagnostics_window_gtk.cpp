@@ -3,6 +3,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/commands.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -29,6 +30,7 @@ void DiagnosticsWindow::open()
         return;
 
     GtkWidget* window = fixed_window(ui_text(TXT_DIAGNOSTICS), GTK_WIN_POS_CENTER_ALWAYS);
+    close_on_escape(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
 
     GtkWidget* rows = gtk_vbox_new(FALSE, 0);

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -41,6 +42,7 @@ void EventMemoryWindow::open()
         return;
 
     GtkWidget* window = fixed_window(ui_text(TXT_EVENT_MEMORY), GTK_WIN_POS_CENTER_ALWAYS);
+    close_on_escape(window);
     // The close button destroys the window (GTK's default for
     // "delete-event"); on_destroyed then forgets it.
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);

@@ -4,6 +4,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 namespace qv {
@@ -45,6 +46,7 @@ void PinDialog::open()
 void PinDialog::build(const std::string& text)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    close_on_escape(window);
     gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_CHANGE_PIN));
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

@@ -2,6 +2,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ void SignalMonitorWindow::open()
 
     monitor.clear();
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    close_on_escape(window);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_title(GTK_WINDOW(window), ui_text(TXT_SIGNAL_MONITOR));
