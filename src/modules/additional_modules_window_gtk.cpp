@@ -2,16 +2,24 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/screen.h"
+#include "ui/escape_close_gtk.h"
 #include "ui/widgets_gtk.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qv {
 
 namespace {
 
 // Column widths and the row height.
-constexpr int NAME_WIDTH = 237;
+constexpr int NAME_WIDTH = 200;
+// The room a column's text leaves before the next column.
+constexpr int COLUMN_GAP = 8;
+// The window is no wider than the main window: the mode boxes give up
+// width first, down to this.
+constexpr int MODE_MIN_WIDTH = 120;
 constexpr int ID_WIDTH = 140;
 constexpr int STATUS_WIDTH = 33;
 constexpr int ACTIVATE_COLUMN = 77;
@@ -76,6 +84,17 @@ GtkWidget* cell_label(GtkWidget* row, GtkSizeGroup* column, const char* text, in
     return l;
 }
 
+// A label that wraps its text within `width` pixels less the gap before
+// the next column (a module's name, a column's title).
+GtkWidget* wrapped_cell_label(GtkWidget* row, GtkSizeGroup* column, const char* text, int width)
+{
+    GtkWidget* l = cell_label(row, column, text, width);
+    gtk_label_set_line_wrap(GTK_LABEL(l), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(l), PANGO_WRAP_WORD_CHAR);
+    gtk_widget_set_size_request(l, width - COLUMN_GAP, -1);
+    return l;
+}
+
 // A button of at least `width` pixels in a cell of at least `column_width`.
 GtkWidget* cell_button(GtkWidget* row, GtkSizeGroup* column, const char* text, int width,
                        int column_width)
@@ -113,6 +132,32 @@ int text_width(GtkWidget* widget, const char* text)
     pango_layout_get_pixel_size(layout, &width, nullptr);
     g_object_unref(layout);
     return width;
+}
+
+// A mode box cuts a mode it cannot show whole with an ellipsis, and shows
+// the chosen mode whole in its tooltip. Its open list is wide enough for
+// the longest mode: the text cell asks for that many average characters.
+void ellipsize_modes(GtkWidget* combo, int widest_text)
+{
+    PangoContext* context = gtk_widget_get_pango_context(combo);
+    PangoFontMetrics* metrics = pango_context_get_metrics(
+        context, gtk_widget_get_style(combo)->font_desc, pango_context_get_language(context));
+    const int char_width =
+        std::max(PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)), 1);
+    pango_font_metrics_unref(metrics);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+    for (GList* c = cells; c; c = c->next)
+        if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+            g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars",
+                         widest_text / char_width + 2, nullptr);
+    g_list_free(cells);
+    auto show_tip = +[](GtkComboBox* box, gpointer) {
+        gchar* text = gtk_combo_box_get_active_text(box);
+        gtk_widget_set_tooltip_text(GTK_WIDGET(box), text);
+        g_free(text);
+    };
+    g_signal_connect(combo, "changed", G_CALLBACK(show_tip), nullptr);
+    show_tip(GTK_COMBO_BOX(combo), nullptr);
 }
 
 // Every mode of every row: the selectors share one column and one width.
@@ -231,6 +276,7 @@ void AdditionalModulesWindow::open_modules_window()
         return;
 
     GtkWidget* window = fixed_window(ui_text(TXT_ADDITIONAL_MODULES));
+    close_on_escape(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
     modules_window = window;
     build_content();
@@ -278,24 +324,30 @@ void AdditionalModulesWindow::build_content()
     };
 
     GtkWidget* header = new_row();
-    cell_label(header, col[ColName], ui_text(TXT_COL_NAME), NAME_WIDTH);
+    wrapped_cell_label(header, col[ColName], ui_text(TXT_COL_NAME), NAME_WIDTH);
     cell_label(header, col[ColConnected], ui_text(TXT_COL_CONNECTED_ID), ID_WIDTH);
     cell_label(header, col[ColRegistered], ui_text(TXT_COL_MEMORY_ID), ID_WIDTH);
     cell_label(header, col[ColStatus], "", STATUS_WIDTH);
     cell_label(header, col[ColActivate], "", ACTIVATE_COLUMN);
     cell_label(header, col[ColDelete], "", DELETE_COLUMN);
-    cell_label(header, col[ColMode], ui_text(TXT_COL_OPERATING_MODE), MODE_WIDTH);
+    GtkWidget* mode_title =
+        wrapped_cell_label(header, col[ColMode], ui_text(TXT_COL_OPERATING_MODE), MODE_WIDTH);
     hseparator(content);
+    std::vector<GtkWidget*> lines;
+    std::vector<GtkWidget*> mode_boxes;
+    // The cells of the mode column, the title's first.
+    std::vector<GtkWidget*> mode_cells{gtk_widget_get_parent(mode_title)};
 
     for (int slot = 0; slot < MODULE_ROWS; ++slot) {
         const ModuleRowInfo& row_info = module_row_info(slot);
         Row& r = rows[slot];
         GtkWidget* line = new_row();
-        r.name = cell_label(line, col[ColName], module_row_name(slot).c_str(), NAME_WIDTH);
+        lines.push_back(line);
+        r.name = wrapped_cell_label(line, col[ColName], module_row_name(slot).c_str(), NAME_WIDTH);
         // The ID columns are wide enough for any ID from the start.
         r.connected = cell_label(line, col[ColConnected], "", ID_WIDTH);
         r.registered = cell_label(line, col[ColRegistered], "", ID_WIDTH);
-        const int id_width = widest_id_width(r.connected);
+        const int id_width = widest_id_width(r.connected) + COLUMN_GAP;
         if (id_width > ID_WIDTH) {
             for (GtkWidget* l : {r.connected, r.registered}) {
                 GList* cell = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(l)));
@@ -326,12 +378,19 @@ void AdditionalModulesWindow::build_content()
             // The column's boxes share one width (see mode_box_width).
             gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()),
                                         ROW_HEIGHT_MODULES);
-            gtk_box_pack_start(GTK_BOX(new_cell(line, col[ColMode], MODE_WIDTH)), r.mode, FALSE,
-                               FALSE, 0);
+            int widest = 0;
+            for (TextId t : row_info.modes)
+                widest = std::max(widest, text_width(r.mode, ui_text(t)));
+            ellipsize_modes(r.mode, widest);
+            mode_boxes.push_back(r.mode);
+            GtkWidget* cell = new_cell(line, col[ColMode], MODE_WIDTH);
+            mode_cells.push_back(cell);
+            gtk_box_pack_start(GTK_BOX(cell), r.mode, FALSE, FALSE, 0);
             gtk_widget_show(r.mode);
             connect_row<&AdditionalModulesWindow::mode_changed>(r.mode, "changed", this, slot);
         } else {
-            cell_label(line, col[ColMode], "", MODE_WIDTH);
+            mode_cells.push_back(
+                gtk_widget_get_parent(cell_label(line, col[ColMode], "", MODE_WIDTH)));
         }
         r.tool =
             cell_button(line, col[ColTool], ui_text(row_info.configure ? TXT_CONFIGURE : TXT_TEST),
@@ -350,8 +409,35 @@ void AdditionalModulesWindow::build_content()
         line += ".";
         unlisted_label = new_label(line.c_str());
         gtk_misc_set_alignment(GTK_MISC(unlisted_label), 0.0f, 0.5f);
+        gtk_label_set_line_wrap(GTK_LABEL(unlisted_label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(unlisted_label), PANGO_WRAP_WORD_CHAR);
         gtk_box_pack_start(GTK_BOX(content), unlisted_label, FALSE, FALSE, 0);
     }
+
+    // No wider than the main window: the mode boxes give up what the rows
+    // need beyond it (the longer translations of the buttons), and the
+    // column's title wraps within what is left.
+    int row_width = 0;
+    for (GtkWidget* line : lines) {
+        GtkRequisition wanted;
+        gtk_widget_size_request(line, &wanted);
+        row_width = std::max(row_width, wanted.width);
+    }
+    if (row_width > MAIN_WIDTH && !mode_boxes.empty()) {
+        gint box_width = 0;
+        gtk_widget_get_size_request(mode_boxes.front(), &box_width, nullptr);
+        box_width = std::max(box_width - (row_width - MAIN_WIDTH), MODE_MIN_WIDTH);
+        for (GtkWidget* box : mode_boxes)
+            gtk_widget_set_size_request(box, box_width, ROW_HEIGHT_MODULES);
+        for (GtkWidget* cell : mode_cells) {
+            GList* strut = gtk_container_get_children(GTK_CONTAINER(cell));  // the strut first
+            gtk_widget_set_size_request(GTK_WIDGET(strut->data), box_width, 0);
+            g_list_free(strut);
+        }
+        gtk_widget_set_size_request(mode_title, box_width - COLUMN_GAP, -1);
+    }
+    if (unlisted_label)
+        gtk_widget_set_size_request(unlisted_label, std::min(row_width, MAIN_WIDTH), -1);
 
     for (GtkSizeGroup* g : col)
         g_object_unref(g);  // the cells keep their group

@@ -26,6 +26,7 @@
 #include "modules/additional_modules_window_gtk.h"
 #include "modules/test_windows_gtk.h"
 #include "modules/vev_ivador_window_gtk.h"
+#include "platform/screen.h"
 #include "safety/compare_window_gtk.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_event_memory.h"
@@ -554,6 +555,105 @@ TEST_P(TextFit, VersionDialogAndProgressWindow)
     view.close_progress();
 }
 
+void settle_resize(const std::vector<GtkWidget*>& windows);
+
+// The gap a column's text keeps from the next column's start: text that
+// runs up to the next column reads as one word with it.
+constexpr int COLUMN_GAP = 6;
+
+// Where, in a window of rows of cells (a horizontal box of columns), a
+// cell's text comes closer to the next cell than COLUMN_GAP.
+std::vector<std::string> crowded_columns(GtkWidget* root)
+{
+    std::vector<std::string> out;
+    for (GtkWidget* row : test::all_widgets(root)) {
+        if (!GTK_IS_HBOX(row) || !gtk_widget_get_mapped(row))
+            continue;
+        const std::vector<GtkWidget*> cells = test::children(row);
+        for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+            if (!gtk_widget_get_mapped(cells[i + 1]))
+                continue;
+            GtkAllocation next;
+            gtk_widget_get_allocation(cells[i + 1], &next);
+            for (GtkWidget* w : test::all_widgets(cells[i])) {
+                if (!GTK_IS_LABEL(w) || !gtk_widget_get_mapped(w))
+                    continue;
+                const char* text = gtk_label_get_text(GTK_LABEL(w));
+                if (!text || !*text)
+                    continue;
+                // Only a label that sits in the cell's own window.
+                if (gtk_widget_get_window(w) != gtk_widget_get_window(cells[i + 1]))
+                    continue;
+                PangoRectangle logical{};
+                pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(w)), nullptr,
+                                               &logical);
+                gint lx = 0;
+                gtk_label_get_layout_offsets(GTK_LABEL(w), &lx, nullptr);
+                const int right = lx + logical.x + logical.width;
+                if (right + COLUMN_GAP > next.x)
+                    out.push_back("\"" + std::string(text) + "\" ends at " + std::to_string(right) +
+                                  ", the next column starts at " + std::to_string(next.x));
+            }
+        }
+    }
+    return out;
+}
+
+// Every option of every mode box: the box shows it whole, or, cut short
+// with an ellipsis, whole in the box's tooltip while it is the chosen one.
+// The boxes are made insensitive meanwhile, so no choice reaches the unit.
+void expect_modes_whole_or_in_tooltip(GtkWidget* root, const std::string& where)
+{
+    int options = 0;
+    for (GtkWidget* w : test::all_widgets(root)) {
+        if (!GTK_IS_COMBO_BOX(w) || !gtk_widget_get_mapped(w))
+            continue;
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(w));
+        ASSERT_NE(view, nullptr);
+        GtkAllocation a;
+        gtk_widget_get_allocation(view, &a);
+        const int room = a.width - 4;  // the text cell's padding: 2 + 2
+        bool ellipsized = false;
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+        for (GList* c = cells; c; c = c->next) {
+            PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+            if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+                g_object_get(c->data, "ellipsize", &mode, nullptr);
+            ellipsized = ellipsized || mode != PANGO_ELLIPSIZE_NONE;
+        }
+        g_list_free(cells);
+        const bool sensitive = gtk_widget_get_sensitive(w);
+        const int active = gtk_combo_box_get_active(GTK_COMBO_BOX(w));
+        gtk_widget_set_sensitive(w, FALSE);
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+        const int n = gtk_tree_model_iter_n_children(model, nullptr);
+        for (int i = 0; i < n; ++i) {
+            GtkTreeIter it;
+            ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, i));
+            gchar* t = nullptr;
+            gtk_tree_model_get(model, &it, 0, &t, -1);
+            const std::string text = t ? t : "";
+            g_free(t);
+            ++options;
+            if (text_width(view, text.c_str()) <= room)
+                continue;
+            gtk_combo_box_set_active(GTK_COMBO_BOX(w), i);
+            gchar* tip = gtk_widget_get_tooltip_text(w);
+            const std::string tooltip = tip ? tip : "";
+            g_free(tip);
+            if (!ellipsized || tooltip != text)
+                ADD_FAILURE() << lang_table[lang_index()].code << ", " << where << ": option \""
+                              << text << "\" (" << text_width(view, text.c_str())
+                              << " wide) is cut in its box (" << room << ")"
+                              << (ellipsized ? "" : " without an ellipsis")
+                              << (tooltip == text ? "" : ", tooltip \"" + tooltip + "\"");
+        }
+        gtk_combo_box_set_active(GTK_COMBO_BOX(w), active);
+        gtk_widget_set_sensitive(w, sensitive);
+    }
+    EXPECT_GT(options, 0) << where << ": no options to measure";
+}
+
 TEST_P(TextFit, AdditionalModulesWindow)
 {
     SimOnewireBus onewire{bus.unit()};
@@ -575,17 +675,25 @@ TEST_P(TextFit, AdditionalModulesWindow)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(app->features.run_tool_button(TXT_ADDITIONAL_MODULES));
     ASSERT_TRUE(w->is_open());
+    settle_resize({w->modules_window});
     expect_fits(w->modules_window, "additional modules window");
+    for (const std::string& p : crowded_columns(w->modules_window))
+        ADD_FAILURE() << lang_table[lang_index()].code << ", additional modules window: " << p;
     GtkAllocation a;
     gtk_widget_get_allocation(w->modules_window, &a);
-    EXPECT_LE(a.width, 1280) << "the window is wider than the smallest screen";
-    // The selectors' options are not measured: the AUX modes are longer
-    // than any selector a screen-wide window can hold, in English too, and
-    // are read whole in the open list.
+    EXPECT_LE(a.width, MAIN_WIDTH)
+        << lang_table[lang_index()].code << ": the window is wider than the main window";
+    // The AUX modes are longer than a box of a window that narrow can
+    // show: a cut mode shows its start with an ellipsis, and the whole mode
+    // in the tooltip and the open list.
+    expect_modes_whole_or_in_tooltip(w->modules_window, "additional modules window");
     // The longest text a row shows after an action.
     gtk_button_clicked(GTK_BUTTON(w->rows[SlotDizerod].activate));
     app->dialogs.destroy_message_window();
+    settle_resize({w->modules_window});
     expect_fits(w->modules_window, "additional modules window after an activation");
+    gtk_widget_get_allocation(w->modules_window, &a);
+    EXPECT_LE(a.width, MAIN_WIDTH) << lang_table[lang_index()].code << ", after an activation";
     w->close();
 }
 
