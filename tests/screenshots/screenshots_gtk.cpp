@@ -5,7 +5,10 @@
 //
 // main-window-el.png (the Greek main window with the unit read),
 // additional-modules-ru.png and additional-modules-bg.png (the accessory
-// modules, every mode selector live), signal-monitor.png (some tiles lit).
+// modules, every mode selector live), signal-monitor.png (some tiles lit),
+// and for README's guide main-window-en.png (the unit read, one setting
+// changed and not yet saved) and compare-window.png (the unit compared
+// with the defaults).
 // Runs in a fresh HOME of its own, so no settings file is touched.
 #include <gtk/gtk.h>
 #include <stdlib.h>
@@ -16,11 +19,14 @@
 #include <string>
 
 #include "app/application_gtk.h"
+#include "config/settings_pages_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "modules/additional_modules_window_gtk.h"
+#include "safety/compare_window_gtk.h"
 #include "sim/sim_signals.h"
 #include "sim/sim_world.h"
+#include "support/gtk_helpers.h"
 #include "support/program_rig_gtk.h"
 #include "tools/signal_monitor_window_gtk.h"
 
@@ -104,6 +110,37 @@ int take(const std::string& folder)
         }
         failures += !save_window(w->modules_window,
                                  folder + "/additional-modules-" + std::string(language) + ".png");
+    }
+    {
+        Running p("en");
+        // One setting changed on the pages: its row and Save turn red.
+        if (auto* pages = p.app->features.find<SettingsPages>()) {
+            for (GtkWidget* w : test::all_widgets(pages->settings_notebook))
+                if (GTK_IS_COMBO_BOX(w) && gtk_widget_get_mapped(w)) {
+                    GtkComboBox* box = GTK_COMBO_BOX(w);
+                    const int n =
+                        gtk_tree_model_iter_n_children(gtk_combo_box_get_model(box), nullptr);
+                    if (n < 2)
+                        continue;
+                    gtk_combo_box_set_active(box, (gtk_combo_box_get_active(box) + 1) % n);
+                    break;
+                }
+        }
+        settle();
+        failures += !save_window(p.app->window.main_window, folder + "/main-window-en.png");
+    }
+    {
+        Running p("en");
+        // Two settings that differ from the defaults.
+        p.world.unit().memory[0x200] = 5;
+        p.world.unit().memory[0x201] = 1;
+        auto* w = p.app->features.find<CompareWindow>();
+        if (!w || !p.app->features.run_menu_action(TXT_MENU_COMPARE_CONFIG) || !w->is_open() ||
+            !w->compare_with_defaults()) {
+            ++failures;
+        } else {
+            failures += !save_window(w->compare_window, folder + "/compare-window.png");
+        }
     }
     {
         Running p("en");
