@@ -18,13 +18,24 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(failed OR NOT EXISTS "${work}/data.tar.gz")
     message(FATAL_ERROR "cannot read the data of ${deb}")
   endif()
-  execute_process(COMMAND gzip -d data.tar.gz WORKING_DIRECTORY "${work}" RESULT_VARIABLE failed)
+  # The data again from its files, in the same order, without ./opt/
+  # (GNU tar's --delete is not used: it loses entries of such archives).
+  execute_process(COMMAND tar -tzf data.tar.gz WORKING_DIRECTORY "${work}"
+                  OUTPUT_VARIABLE members RESULT_VARIABLE failed)
   if(NOT failed)
-    execute_process(COMMAND tar --delete --no-recursion -f data.tar ./opt/
-                    WORKING_DIRECTORY "${work}" RESULT_VARIABLE failed)
+    file(MAKE_DIRECTORY "${work}/tree")
+    execute_process(COMMAND tar -xpzf ../data.tar.gz WORKING_DIRECTORY "${work}/tree"
+                    RESULT_VARIABLE failed)
   endif()
   if(NOT failed)
-    execute_process(COMMAND gzip -9 -n data.tar WORKING_DIRECTORY "${work}" RESULT_VARIABLE failed)
+    string(REPLACE "\n" ";" members "${members}")
+    list(REMOVE_ITEM members "./opt/" "")
+    list(JOIN members "\n" members)
+    file(WRITE "${work}/members" "${members}\n")
+    file(REMOVE "${work}/data.tar.gz")
+    execute_process(COMMAND tar -czf ../data.tar.gz --no-recursion --numeric-owner --owner=0
+                            --group=0 -T ../members
+                    WORKING_DIRECTORY "${work}/tree" RESULT_VARIABLE failed)
   endif()
   # Replaced in its place, after debian-binary and control.tar.gz.
   if(NOT failed)

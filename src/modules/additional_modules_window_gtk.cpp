@@ -134,23 +134,55 @@ int text_width(GtkWidget* widget, const char* text)
     return width;
 }
 
-// A mode box cuts a mode it cannot show whole with an ellipsis, and shows
-// the chosen mode whole in its tooltip. Its open list is wide enough for
-// the longest mode: the text cell asks for that many average characters.
-void ellipsize_modes(GtkWidget* combo, int widest_text)
+// How the mode box's text cells draw a mode: cut with an ellipsis at the
+// width they are given (`cut`), or whole, asking for the mode's width.
+void set_cut(GtkWidget* combo, bool cut)
 {
-    PangoContext* context = gtk_widget_get_pango_context(combo);
-    PangoFontMetrics* metrics = pango_context_get_metrics(
-        context, gtk_widget_get_style(combo)->font_desc, pango_context_get_language(context));
-    const int char_width =
-        std::max(PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)), 1);
-    pango_font_metrics_unref(metrics);
     GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
     for (GList* c = cells; c; c = c->next)
-        if (GTK_IS_CELL_RENDERER_TEXT(c->data))
-            g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars",
-                         widest_text / char_width + 2, nullptr);
+        if (GTK_IS_CELL_RENDERER_TEXT(c->data)) {
+            g_object_set(c->data, "ellipsize", cut ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE,
+                         nullptr);
+            // Cut: the cell asks for nothing and takes what its view gives.
+            gtk_cell_renderer_set_fixed_size(GTK_CELL_RENDERER(c->data), cut ? 1 : -1, -1);
+        }
     g_list_free(cells);
+    // The box sized its text view for its longest mode when the modes were
+    // added; the view asks for what its cells ask for instead.
+    if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(combo))) {
+        gtk_widget_set_size_request(view, -1, -1);
+        gtk_widget_queue_resize(view);
+    }
+    // The open list's items (the menus attached to the box) measure their
+    // modes again.
+    for (GList* m = gtk_menu_get_for_attach_widget(combo); m; m = m->next) {
+        GList* items = gtk_container_get_children(GTK_CONTAINER(m->data));
+        for (GList* i = items; i; i = i->next)
+            if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(i->data)))
+                gtk_widget_queue_resize(view);
+        g_list_free(items);
+    }
+}
+
+// A mode box cuts a mode it cannot show whole with an ellipsis, and shows
+// the chosen mode whole in its tooltip. The box's open list shares its text
+// cells: they cut nothing while the list is open, so the list is as wide
+// as its longest mode.
+void ellipsize_modes(GtkWidget* combo)
+{
+    set_cut(combo, true);
+    // "popup" comes before the list is sized and shown.
+    g_signal_connect(
+        combo, "popup",
+        G_CALLBACK(+[](GtkComboBox* box, gpointer) { set_cut(GTK_WIDGET(box), false); }), nullptr);
+    g_signal_connect(combo, "notify::popup-shown",
+                     G_CALLBACK(+[](GObject* box, GParamSpec*, gpointer) {
+                         gboolean shown = FALSE;
+                         g_object_get(box, "popup-shown", &shown, nullptr);
+                         if (!shown)
+                             set_cut(GTK_WIDGET(box), true);
+                     }),
+                     nullptr);
     auto show_tip = +[](GtkComboBox* box, gpointer) {
         gchar* text = gtk_combo_box_get_active_text(box);
         gtk_widget_set_tooltip_text(GTK_WIDGET(box), text);
@@ -378,10 +410,7 @@ void AdditionalModulesWindow::build_content()
             // The column's boxes share one width (see mode_box_width).
             gtk_widget_set_size_request(r.mode, mode_box_width(r.mode, all_modes()),
                                         ROW_HEIGHT_MODULES);
-            int widest = 0;
-            for (TextId t : row_info.modes)
-                widest = std::max(widest, text_width(r.mode, ui_text(t)));
-            ellipsize_modes(r.mode, widest);
+            ellipsize_modes(r.mode);
             mode_boxes.push_back(r.mode);
             GtkWidget* cell = new_cell(line, col[ColMode], MODE_WIDTH);
             mode_cells.push_back(cell);

@@ -199,7 +199,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithoutAUnit)
         {TXT_CHANGE_PIN, "", false, false},
         {TXT_ENABLE_REMOTE_ACCESS, "", true, true},
         {TXT_MENU_UNIT_HISTORY, "", true, true},
-        {TXT_CONSOLE, "<Control>s", true, true},
+        {TXT_CONSOLE, "<Primary>s", true, true},
     });
     const std::vector<ItemSeen> seen = menu_items(ui_text(TXT_TOOLS));
     ASSERT_EQ(seen.size(), expected.size());
@@ -225,7 +225,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithAUnit)
         {TXT_CHANGE_PIN, "", true, true},
         {TXT_ENABLE_REMOTE_ACCESS, "", true, true},
         {TXT_MENU_UNIT_HISTORY, "", true, true},
-        {TXT_CONSOLE, "<Control>s", true, true},
+        {TXT_CONSOLE, "<Primary>s", true, true},
     });
     const std::vector<ItemSeen> seen = menu_items(ui_text(TXT_TOOLS));
     ASSERT_EQ(seen.size(), expected.size());

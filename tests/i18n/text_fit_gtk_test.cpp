@@ -600,8 +600,9 @@ std::vector<std::string> crowded_columns(GtkWidget* root)
 }
 
 // Every option of every mode box: the box shows it whole, or, cut short
-// with an ellipsis, whole in the box's tooltip while it is the chosen one.
-// The boxes are made insensitive meanwhile, so no choice reaches the unit.
+// with an ellipsis, whole in the box's tooltip while it is the chosen one
+// and whole in the box's open list. The boxes are made insensitive
+// meanwhile, so no choice reaches the unit.
 void expect_modes_whole_or_in_tooltip(GtkWidget* root, const std::string& where)
 {
     int options = 0;
@@ -649,6 +650,53 @@ void expect_modes_whole_or_in_tooltip(GtkWidget* root, const std::string& where)
                               << (tooltip == text ? "" : ", tooltip \"" + tooltip + "\"");
         }
         gtk_combo_box_set_active(GTK_COMBO_BOX(w), active);
+        // The text cell draws an ellipsis only within the room the box
+        // gives it: its text area must not ask for more.
+        GtkRequisition asked{};
+        gtk_widget_size_request(view, &asked);
+        EXPECT_LE(asked.width, a.width)
+            << lang_table[lang_index()].code << ", " << where << ": the box's text area asks for "
+            << asked.width << " of its " << a.width
+            << ", so a long mode is cut "
+               "without an ellipsis";
+        // The open list shows every option whole.
+        GList* menus = gtk_menu_get_for_attach_widget(w);
+        GtkWidget* menu = menus ? GTK_WIDGET(menus->data) : nullptr;
+        ASSERT_NE(menu, nullptr) << where;
+        // An open list grabs the pointer; while another program on the
+        // display holds a grab it does not open, and is asked again.
+        ASSERT_TRUE(test::wait_until("the list of a mode box open", [&] {
+            if (!gtk_widget_get_mapped(menu))
+                gtk_combo_box_popup(GTK_COMBO_BOX(w));
+            test::pump_events();
+            return gtk_widget_get_mapped(menu) && test::laid_out(gtk_widget_get_toplevel(menu));
+        })) << where;
+        for (GtkWidget* item : test::children(menu)) {
+            GtkWidget* cell = gtk_bin_get_child(GTK_BIN(item));
+            if (!cell || !GTK_IS_CELL_VIEW(cell))
+                continue;
+            GtkTreePath* path = gtk_cell_view_get_displayed_row(GTK_CELL_VIEW(cell));
+            GtkTreeIter it;
+            if (!path || !gtk_tree_model_get_iter(model, &it, path)) {
+                ADD_FAILURE() << where << ": a list item shows no option";
+                if (path)
+                    gtk_tree_path_free(path);
+                continue;
+            }
+            gtk_tree_path_free(path);
+            gchar* t = nullptr;
+            gtk_tree_model_get(model, &it, 0, &t, -1);
+            const std::string text = t ? t : "";
+            g_free(t);
+            GtkAllocation got{};
+            gtk_widget_get_allocation(cell, &got);
+            const int width = text_width(cell, text.c_str());
+            EXPECT_LE(width, got.width - 4)  // the text cell's padding: 2 + 2
+                << lang_table[lang_index()].code << ", " << where << ": option \"" << text
+                << "\" is cut in the open list";
+        }
+        gtk_combo_box_popdown(GTK_COMBO_BOX(w));
+        test::pump_events();
         gtk_widget_set_sensitive(w, sensitive);
     }
     EXPECT_GT(options, 0) << where << ": no options to measure";

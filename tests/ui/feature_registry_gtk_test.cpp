@@ -356,7 +356,7 @@ TEST(FeatureRegistry, AnotherOrderOfRegistrationBuildsTheSameProgram)
     EXPECT_EQ(in_order.closers, program.closers);
     EXPECT_EQ(in_order.polls, program.polls);
 
-    EXPECT_EQ(program.menu.size(), 13u);
+    EXPECT_EQ(program.menu.size(), 14u);
     EXPECT_EQ(program.panel.size(), 7u);
     EXPECT_EQ(program.save_mark, ui_text(TXT_SAVE));
     EXPECT_TRUE(program.panel_below_pages);
