@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,18 @@ protected:
         GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(tools_menu()));
         return sub && gtk_widget_get_mapped(sub);
     }
+    // An open menu grabs the pointer and keyboard; while another program
+    // on the display holds a grab it does not open. Every fiftieth look
+    // without it, the menu bar is let go and `press` is done again.
+    void again(const std::function<void()>& press)
+    {
+        if (tools_shown() || ++looks_ % 50 != 0)
+            return;
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu_bar()));
+        test::pump_events();
+        press();
+    }
+    int looks_ = 0;
 };
 
 TEST_P(MenuKeyboard, EveryMenuAndItemHasALetterOfItsOwn)
@@ -191,7 +204,12 @@ TEST_P(MenuKeyboard, AltWithTheToolsLetterOpensTools)
     // map of the test's display holds.
     EXPECT_TRUE(
         gtk_window_mnemonic_activate(GTK_WINDOW(app->window.main_window), key, GDK_MOD1_MASK));
-    EXPECT_TRUE(test::wait_until("the Tools menu shown", [this] { return tools_shown(); }));
+    EXPECT_TRUE(test::wait_until("the Tools menu shown", [&] {
+        again([&] {
+            gtk_window_mnemonic_activate(GTK_WINDOW(app->window.main_window), key, GDK_MOD1_MASK);
+        });
+        return tools_shown();
+    }));
 }
 
 TEST_P(MenuKeyboard, ConsoleIsInTheToolsMenuWithItsKey)
@@ -242,15 +260,21 @@ TEST_P(AltT, OpensTools)
     const guint16 keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
     EXPECT_FALSE(tools_shown());
-    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(app->window.main_window)));
-    ev->key.keyval = GDK_t;
-    ev->key.state = GDK_MOD1_MASK;
-    ev->key.hardware_keycode = keycode;
-    ev->key.send_event = TRUE;
-    gtk_main_do_event(ev);
-    gdk_event_free(ev);
-    EXPECT_TRUE(test::wait_until("the Tools menu shown", [this] { return tools_shown(); }));
+    auto press = [&] {
+        GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+        ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(app->window.main_window)));
+        ev->key.keyval = GDK_t;
+        ev->key.state = GDK_MOD1_MASK;
+        ev->key.hardware_keycode = keycode;
+        ev->key.send_event = TRUE;
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    };
+    press();
+    EXPECT_TRUE(test::wait_until("the Tools menu shown", [&] {
+        again(press);
+        return tools_shown();
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(English, AltT, ::testing::Values(0), language_name);
