@@ -6,6 +6,7 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/chooser_folder_gtk.h"
 #include "ui/escape_close_gtk.h"
 
 namespace qv {
@@ -79,8 +80,7 @@ std::optional<std::string> run_log_file_dialog(GtkWindow* parent, const std::str
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         ui_text(TXT_SELECT_LOG_FILE), parent, GTK_FILE_CHOOSER_ACTION_SAVE, ui_text(TXT_CANCEL),
         GTK_RESPONSE_CANCEL, ui_text(TXT_SAVE), GTK_RESPONSE_ACCEPT, nullptr);
-    if (!folder.empty())
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+    start_chooser_in(dialog, {folder});
     std::optional<std::string> path;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {

@@ -1,15 +1,17 @@
 #include "firmware/auto_flash_gtk.h"
 
 #include "firmware/firmware_install_gtk.h"
+#include "ui/chooser_folder_gtk.h"
 
 namespace qv {
 
-std::optional<std::string> run_watched_folder_dialog()
+std::optional<std::string> run_watched_folder_dialog(const std::string& start_folder)
 {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         "Wybierz katalog", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Cancel",
         GTK_RESPONSE_CANCEL, "Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    start_chooser_in(dialog, {start_folder});
     std::optional<std::string> folder;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -25,7 +27,8 @@ void choose_watched_folder(AutoFlash& flash, Settings& settings,
                            const std::function<void(const std::string&)>& set_mode,
                            const std::function<std::optional<std::string>()>& choose)
 {
-    const std::optional<std::string> folder = choose ? choose() : std::nullopt;
+    const std::optional<std::string> folder =
+        choose ? choose() : run_watched_folder_dialog(settings.last_folder);
     if (!folder)
         return;
     flash.watch(*folder);

@@ -15,15 +15,17 @@
 
 namespace qv {
 
-// The folder chooser (no parent, "Cancel" and "Open"): the folder, or none.
-std::optional<std::string> run_watched_folder_dialog();
+// The folder chooser (no parent, "Cancel" and "Open"), opened in
+// `start_folder` (the home folder when that is gone): the folder, or none.
+std::optional<std::string> run_watched_folder_dialog(const std::string& start_folder);
 
-// Opens the chooser (through `choose`); on "Open" the folder is watched and
+// Opens the chooser (through `choose`; by default the folder chooser opened
+// in the firmware folder); on "Open" the folder is watched and
 // becomes the firmware folder (saved with the settings), and `set_mode`
 // shows "AUTOFLASH". On "Cancel" nothing changes.
-void choose_watched_folder(
-    AutoFlash& flash, Settings& settings, const std::function<void(const std::string&)>& set_mode,
-    const std::function<std::optional<std::string>()>& choose = run_watched_folder_dialog);
+void choose_watched_folder(AutoFlash& flash, Settings& settings,
+                           const std::function<void(const std::string&)>& set_mode,
+                           const std::function<std::optional<std::string>()>& choose = {});
 
 // Keeps an AutoFlash, registers Control+Alt+F and the watched-folder poll;
 // the files are flashed through flash_firmware with FlashGivenFile.

@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include "firmware/firmware_install_gtk.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/chooser_folder_gtk.h"
 
 namespace qv {
 
@@ -44,14 +46,16 @@ std::optional<std::string> choose_file(const std::vector<std::string>& patterns,
     }
     gtk_file_filter_set_name(filter, filter_name.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    if (!settings.last_folder.empty())
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), settings.last_folder.c_str());
+    start_chooser_in(dialog, {settings.last_folder, installed_firmware_folder()});
 
     gint response = NO_RESPONSE;
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer d) {
                          *static_cast<gint*>(d) = id;
                      }),
                      &response);
+    // Escape and the window's close button answer "delete" through the
+    // response above; the dialog stays until it is destroyed below, once.
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
     gtk_widget_show_all(dialog);
     current_chooser = dialog;
     while (response == NO_RESPONSE) {

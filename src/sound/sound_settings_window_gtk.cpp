@@ -1,5 +1,7 @@
 #include "sound/sound_settings_window_gtk.h"
 
+#include "settings/settings.h"
+
 namespace qv {
 
 namespace {
@@ -40,6 +42,10 @@ std::optional<std::string> run_sound_file_dialog(GtkWindow* parent)
     gtk_file_filter_set_name(filter, "*.wav");
     gtk_file_filter_add_pattern(filter, "*.wav");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    // In the home folder, not on the "Recently Used" list.
+    const std::string home = home_folder();
+    if (!home.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), home.c_str());
     std::optional<std::string> path;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
