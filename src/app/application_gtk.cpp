@@ -86,16 +86,12 @@ void Application::declare_shell_entries()
                             .text = TXT_DEVICE_RESET,
                             .action = [this] { device_reset(); },
                             .needs_unit = true});
-    // The item says what choosing it does: switch the check off while it is on.
+    // A check item: its mark shows whether the check runs at start-up.
     features.add_menu_item({.menu = TXT_TOOLS,
                             .rank = RANK_UPDATE_CHECK,
                             .text = TXT_CHECK_UPDATES_AT_STARTUP,
                             .action = [this] { toggle_update_check(); },
-                            .label =
-                                [this] {
-                                    return settings.update_check ? TXT_NO_CHECK_UPDATES_AT_STARTUP
-                                                                 : TXT_CHECK_UPDATES_AT_STARTUP;
-                                }});
+                            .checked = [this] { return settings.update_check; }});
     features.add_tool_window(
         {RANK_MESSAGE_WINDOW, "message", [this] { dialogs.destroy_message_window(); }});
     features.add_dialog_choice({ShellDialog::FirmwareError, RANK_FIRMWARE_ERROR_EXIT,
@@ -166,6 +162,9 @@ void Application::toggle_update_check()
     window.update_menu();
     if (settings.update_check) {
         std::string text = features.run_update_check();
+        // Asked for from the menu: the answer comes in its own window, and
+        // the start-up check's notice has had its answer.
+        set_notice(UPDATE_NOTICE, "");
         if (!text.empty())
             dialogs.show_message(text);
     }

@@ -30,6 +30,9 @@
 
 namespace qv {
 
+// The notice line's source for the update check at start-up.
+inline constexpr char UPDATE_NOTICE[] = "update";
+
 // How long the search for a programmer goes on before the status line
 // adds what to check.
 constexpr uint64_t SEARCH_HINT_AFTER_MS = 5000;
@@ -104,6 +107,10 @@ public:
 
     // Shell
     void set_mode(const std::string& text) override { window.set_mode(text); }
+    void set_notice(const std::string& source, const std::string& text) override
+    {
+        window.set_notice(source, text);
+    }
     GtkWidget* content_box() override { return window.content_box; }
     void set_content_height(int height) override { window.set_content_height(height); }
     // Closes the message window and every tool window, in the fixed order.

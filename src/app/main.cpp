@@ -88,8 +88,9 @@ int main(int argc, char** argv)
     // The simulator's firmware folder, for the changes of firmware.
     app.features.interfaces.require<FirmwareChanges>("main")->set_firmware_folder(firmware_folder);
     build_shell(app);
-    if (!update_text.empty())
-        app.dialogs.show_message(update_text);
+    // A failed check at start-up is told in the notice line: no window
+    // waits for OK at every start without a network.
+    app.set_notice(UPDATE_NOTICE, update_text);
     // For the start-up bench: say when the main window is on the screen.
     if (std::getenv("QUORVELIX_REPORT_MAPPED"))
         g_signal_connect(app.window.main_window, "map-event",

@@ -1,5 +1,7 @@
 #include "app/main_window_gtk.h"
 
+#include <algorithm>
+
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
@@ -35,7 +37,16 @@ MainWindow::MainWindow(Fonts& fonts, bool maximized_) : maximized(maximized_), f
     scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
-    gtk_container_add(GTK_CONTAINER(main_window), scrolled);
+    GtkWidget* column = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(main_window), column);
+    gtk_box_pack_start(GTK_BOX(column), scrolled, TRUE, TRUE, 0);
+    notice_label = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(notice_label), 0.0f, 0.5f);
+    gtk_misc_set_padding(GTK_MISC(notice_label), 4, 2);
+    gtk_label_set_ellipsize(GTK_LABEL(notice_label), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_no_show_all(notice_label, TRUE);
+    gtk_box_pack_start(GTK_BOX(column), notice_label, FALSE, FALSE, 0);
+    gtk_widget_show(column);
     content_box = gtk_vbox_new(FALSE, 0);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), content_box);
 
@@ -68,7 +79,8 @@ void MainWindow::build_menu_bar(const FeatureRegistry& features,
         GtkWidget* menu = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
         for (const MenuItemDeclaration* item : features.menu_items(declared.title)) {
-            GtkWidget* mi = new_menu_item(ui_text(item->label ? item->label() : item->text));
+            const char* label = ui_text(item->label ? item->label() : item->text);
+            GtkWidget* mi = item->checked ? new_check_menu_item(label) : new_menu_item(label);
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
             bindings_.push_back({&features, item->text, mi});
             g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
@@ -126,6 +138,14 @@ void MainWindow::update_menu()
                 gtk_label_set_text(label, text);
                 relabelled = true;
             }
+        }
+        if (item->checked && GTK_IS_CHECK_MENU_ITEM(b.widget)) {
+            // Setting the mark activates the item: not its action.
+            g_signal_handlers_block_matched(b.widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                            const_cast<ItemBinding*>(&b));
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(b.widget), item->checked());
+            g_signal_handlers_unblock_matched(b.widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                              const_cast<ItemBinding*>(&b));
         }
         if (item->visible) {
             if (item->visible(unit_identified_))
@@ -236,6 +256,24 @@ void MainWindow::set_variant(const std::string& text)
 void MainWindow::set_mode(const std::string& text)
 {
     gtk_label_set_text(GTK_LABEL(mode_label), text.c_str());
+}
+
+void MainWindow::set_notice(const std::string& source, const std::string& text)
+{
+    auto it = std::find_if(notices_.begin(), notices_.end(),
+                           [&](const auto& n) { return n.first == source; });
+    if (it != notices_.end())
+        notices_.erase(it);
+    if (!text.empty())
+        notices_.emplace_back(source, text);
+    std::string shown;
+    for (const auto& n : notices_)
+        shown += (shown.empty() ? "" : "\n") + n.second;
+    gtk_label_set_text(GTK_LABEL(notice_label), shown.c_str());
+    if (shown.empty())
+        gtk_widget_hide(notice_label);
+    else
+        gtk_widget_show(notice_label);
 }
 
 void MainWindow::set_content_height(int height)

@@ -38,6 +38,9 @@ public:
     void set_mode(const std::string& text);
     // "Firmware variant: A" beside the firmware version; "" hides it.
     void set_variant(const std::string& text);
+    // One notice per source, shown one per line at the window's foot; ""
+    // takes the source's notice away. Hidden while there is none.
+    void set_notice(const std::string& source, const std::string& text);
     // Items declared as needing an identified unit are insensitive while
     // there is none; items with rules of their own (sensitivity,
     // visibility, label) follow them.
@@ -66,6 +69,7 @@ public:
     GtkWidget* hardware_label = nullptr;
     GtkWidget* mode_label = nullptr;
     GtkWidget* variant_label = nullptr;
+    GtkWidget* notice_label = nullptr;
     bool maximized;
 
 private:
@@ -85,6 +89,7 @@ private:
     // A deque: the signal handlers hold pointers to its elements.
     std::deque<ItemBinding> bindings_;
     std::vector<std::pair<TextId, GtkWidget*>> menus_;
+    std::vector<std::pair<std::string, std::string>> notices_;  // source, text
 };
 
 }  // namespace qv

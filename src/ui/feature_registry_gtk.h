@@ -62,6 +62,9 @@ struct MenuItemDeclaration {
     // A label that follows a setting, in place of `text`; asked when the
     // sensitivity is.
     std::function<TextId()> label = {};
+    // A setting the item switches: the item carries a check mark that
+    // shows the setting's state; asked when the sensitivity is.
+    std::function<bool()> checked = {};
     Accelerator accelerator = {};
 };
 

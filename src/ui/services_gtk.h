@@ -57,6 +57,11 @@ public:
     virtual void update_menu() = 0;
     // A note after the program's name in the window title; "" for none.
     virtual void set_title_note(const std::string& note) = 0;
+    // The notice line at the foot of the main window: what went wrong in
+    // the background (a check at start-up, a server away) without a window
+    // that waits for OK. Each `source` has at most one notice; "" takes it
+    // away, and the line is hidden while no source has one.
+    virtual void set_notice(const std::string& source, const std::string& text) = 0;
 };
 
 struct Services {

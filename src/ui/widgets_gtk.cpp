@@ -69,14 +69,27 @@ GtkWidget* wide_button(const char* text)
     return b;
 }
 
-GtkWidget* new_menu_item(const char* text)
+namespace {
+
+GtkWidget* labelled_menu_item(GtkWidget* item, const char* text)
 {
-    GtkWidget* item = gtk_menu_item_new();
     GtkWidget* l = new_label(text);
     gtk_misc_set_alignment(GTK_MISC(l), 0.0f, 0.5f);
     gtk_container_add(GTK_CONTAINER(item), l);
     gtk_widget_show(item);
     return item;
+}
+
+}  // namespace
+
+GtkWidget* new_menu_item(const char* text)
+{
+    return labelled_menu_item(gtk_menu_item_new(), text);
+}
+
+GtkWidget* new_check_menu_item(const char* text)
+{
+    return labelled_menu_item(gtk_check_menu_item_new(), text);
 }
 
 GtkWidget* radio_button(const char* text, GtkWidget* group_member)

@@ -74,6 +74,8 @@ GtkWidget* new_button(const char* text);
 GtkWidget* wide_button(const char* text);
 // A menu item holding a left-aligned label.
 GtkWidget* new_menu_item(const char* text);
+// The same with a check mark.
+GtkWidget* new_check_menu_item(const char* text);
 // A radio button holding a label; joined to the group of `group_member`
 // when that is given, else the first of a new group.
 GtkWidget* radio_button(const char* text, GtkWidget* group_member = nullptr);

@@ -155,8 +155,10 @@ TEST_F(ApplicationTest, SaveToFileThenLoadFromFileRunWithoutGtkWarnings)
                 if (st->step == 1) {
                     if (GtkWidget* ok = test::find_button(top, "OK")) {
                         const auto texts = test::label_texts(top);
-                        st->saved_message = std::find(texts.begin(), texts.end(),
-                                                      ui_text(TXT_CONFIG_SAVED)) != texts.end();
+                        const std::string saved =
+                            format_text(TXT_CONFIG_SAVED_TO_FILE, {st->folder + "/garage.cfg"});
+                        st->saved_message =
+                            std::find(texts.begin(), texts.end(), saved) != texts.end();
                         gtk_button_clicked(GTK_BUTTON(ok));
                         st->step = 2;
                         return TRUE;
@@ -212,15 +214,13 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     const TextId needs_unit[] = {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE,
                                  TXT_DEVICE_RESET, TXT_LOAD_CONFIG_FROM_FILE,
                                  TXT_SAVE_CONFIG_TO_FILE};
-    // The update check item, whichever way it reads.
-    const TextId always[] = {TXT_CHECK_UPDATES_AT_STARTUP, TXT_NO_CHECK_UPDATES_AT_STARTUP};
     const auto sensitive = [&](TextId text) {
         GtkWidget* item = tools_menu_item(*app, ui_text(text));
         return item && gtk_widget_is_sensitive(item);
     };
     for (TextId text : needs_unit)
         EXPECT_FALSE(sensitive(text)) << ui_text(text);
-    EXPECT_TRUE(sensitive(always[0]) || sensitive(always[1]));
+    EXPECT_TRUE(sensitive(TXT_CHECK_UPDATES_AT_STARTUP));
 
     bus.plug_kind(SimKind::Wide);
     ASSERT_TRUE(run_until(SessionRunning));
@@ -357,12 +357,30 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
     g_list_free(children);
     std::vector<std::string> expected;
     for (TextId t : {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE, TXT_DEVICE_RESET,
-                     TXT_NO_CHECK_UPDATES_AT_STARTUP, TXT_RADIO_FIRMWARE_UPDATE,
+                     TXT_CHECK_UPDATES_AT_STARTUP, TXT_RADIO_FIRMWARE_UPDATE,
                      TXT_RADIO_FIRMWARE_UPDATE_OTA, TXT_PREPARE_CONFIGURATION,
                      TXT_LOAD_CONFIG_FROM_FILE, TXT_SAVE_CONFIG_TO_FILE, TXT_MENU_COMPARE_CONFIG,
                      TXT_CHANGE_PIN, TXT_ENABLE_REMOTE_ACCESS, TXT_MENU_UNIT_HISTORY, TXT_CONSOLE})
         expected.push_back(ui_text(t));
     EXPECT_EQ(items, expected);
+}
+
+// The notice line keeps one notice per source and is hidden without one.
+TEST_F(ApplicationTest, NoticeLineShowsEachSourceOnceAndHidesWhenEmpty)
+{
+    start_program();
+    GtkWidget* line = app->window.notice_label;
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(line));
+    app->set_notice(UPDATE_NOTICE, ui_text(TXT_CANNOT_FIND_UPDATE_SERVER));
+    app->set_notice("other", "second");
+    app->set_notice(UPDATE_NOTICE, ui_text(TXT_CANNOT_FIND_UPDATE_SERVER));  // replaces, not adds
+    EXPECT_TRUE(gtk_widget_get_visible(line));
+    EXPECT_EQ(label(line), std::string("second\n") + ui_text(TXT_CANNOT_FIND_UPDATE_SERVER));
+    app->set_notice(UPDATE_NOTICE, "");
+    EXPECT_EQ(label(line), "second");
+    app->set_notice("other", "");
+    EXPECT_FALSE(gtk_widget_get_visible(line));
 }
 
 TEST_F(ApplicationTest, TitleCarriesTheVersionOfTheBuild)
@@ -376,25 +394,35 @@ TEST_F(ApplicationTest, TitleCarriesTheVersionOfTheBuild)
               VERSION_TEXT);
 }
 
-TEST_F(ApplicationTest, UpdateCheckItemSwapsItsLabelAndSavesTheSetting)
+// The item is a check item: its mark shows the setting, choosing it
+// switches the setting once and saves it.
+TEST_F(ApplicationTest, UpdateCheckItemCarriesTheSettingAsItsMark)
 {
     char dir[] = "/tmp/qv-app-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     std::string path = std::string(dir) + "/.quorvelix";
-    start_program(Settings(path));
-    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
-              ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
-    app->toggle_update_check();
-    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
-              ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
+    Settings first(path);
+    first.update_check = false;  // no check runs when the item is chosen below
+    start_program(std::move(first));
+    GtkWidget* item = app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP);
+    ASSERT_TRUE(item && GTK_IS_CHECK_MENU_ITEM(item));
+    EXPECT_EQ(label(child_label(item)), ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     Settings saved(path);
-    ASSERT_TRUE(saved.load_settings());
-    EXPECT_FALSE(saved.update_check);
-    app->toggle_update_check();
-    EXPECT_EQ(label(child_label(app->window.menu_item(TXT_CHECK_UPDATES_AT_STARTUP))),
-              ui_text(TXT_NO_CHECK_UPDATES_AT_STARTUP));
-    ASSERT_TRUE(saved.load_settings());
-    EXPECT_TRUE(saved.update_check);
+    int checks = 0;  // in place of the network's check
+    app->features.set_update_check([&checks] {
+        ++checks;
+        return std::string();
+    });
+    for (const bool on : {true, false}) {
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));  // as a click does
+        EXPECT_EQ(app->settings.update_check, on);
+        EXPECT_EQ(static_cast<bool>(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item))), on);
+        EXPECT_EQ(label(child_label(item)), ui_text(TXT_CHECK_UPDATES_AT_STARTUP));
+        ASSERT_TRUE(saved.load_settings());
+        EXPECT_EQ(saved.update_check, on);
+    }
+    EXPECT_EQ(checks, 1) << "switching the check on runs it once, switching it off not";
     std::remove(path.c_str());
     rmdir(dir);
 }
