@@ -10,6 +10,7 @@
 #include "i18n/text_format.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/chooser_folder_gtk.h"
 #include "ui/file_helpers_gtk.h"
 
 namespace qv {
@@ -28,9 +29,7 @@ std::optional<std::string> choose_config_file(GtkWidget* parent, Settings& setti
     // Replacing an existing file is asked first.
     if (save)
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    if (!settings.config_folder.empty())
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
-                                            settings.config_folder.c_str());
+    start_chooser_in(chooser, {settings.config_folder});
 
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
@@ -85,9 +84,11 @@ bool SettingsPages::save_configuration_file_to(const std::string& chosen)
         return false;
     // The chooser has asked before an existing file is replaced.
     const std::string text = config_file_text(*this);
-    if (write_file(dialogs_, config_file_name(chosen), text) != FileResult::Ok)
+    const std::string name = config_file_name(chosen);
+    if (write_file(dialogs_, name, text) != FileResult::Ok)
         return false;  // the writer has shown its message
-    dialogs_.show_message(ui_text(TXT_CONFIG_SAVED));
+    // Said apart from a save to the unit: the unit still holds what it held.
+    dialogs_.show_message(format_text(TXT_CONFIG_SAVED_TO_FILE, {name}));
     return true;
 }
 

@@ -3,12 +3,13 @@
 #include "firmware/firmware_file.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "ui/file_helpers.h"
 
 namespace qv {
 
-std::string error_opening_file_text(const std::string& path)
+std::string error_opening_file_text(const std::string& path, int error_number)
 {
-    return format_text(TXT_ERROR_OPENING_FILE, {path});
+    return file_error_text(TXT_ERROR_OPENING_FILE, path, error_number);
 }
 
 std::string bootloader_version_text(unsigned major, unsigned minor)

@@ -6,8 +6,9 @@
 
 namespace qv {
 
-// "Error opening file" with the path where the language's text has room for it.
-std::string error_opening_file_text(const std::string& path);
+// "Error opening file", the path and why (`error_number`: the errno the
+// failed read left).
+std::string error_opening_file_text(const std::string& path, int error_number);
 // "Firmware RU612 bootloader ver M.N" (not translated).
 std::string bootloader_version_text(unsigned major, unsigned minor);
 // "RU612 version 0105".

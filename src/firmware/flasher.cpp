@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_texts.h"
@@ -51,7 +52,7 @@ std::optional<FlashResult> Flasher::select_file(FlashMode mode, const std::strin
             path = *chosen;
         }
         if (!read_firmware_file(path, file))
-            tell(error_opening_file_text(path));
+            tell(error_opening_file_text(path, errno));
         chosen_path_ = path;
 
         switch (check_firmware(file)) {

@@ -427,7 +427,18 @@ constexpr int text_number(TextId id)
     X(TXT_DISCARD, 429)                     \
     X(TXT_DEVICE_TYPE_NOT_SUPPORTED, 430)   \
     X(TXT_NO_PROGRAMMER_HINT, 431)          \
-    X(TXT_ERASE_EVENT_MEMORY_QUESTION, 432)
+    X(TXT_ERASE_EVENT_MEMORY_QUESTION, 432) \
+    X(TXT_FILE_NOT_FOUND, 433)              \
+    X(TXT_FILE_NO_PERMISSION, 434)          \
+    X(TXT_FILE_NOT_REGULAR, 435)            \
+    X(TXT_FILE_DISK_FULL, 436)              \
+    X(TXT_FILE_READ_ONLY, 437)              \
+    X(TXT_FILE_SYSTEM_ERROR, 438)           \
+    X(TXT_CONFIG_SAVED_TO_FILE, 439)        \
+    X(TXT_HISTORY_ACTION_SAVE, 440)         \
+    X(TXT_HISTORY_ACTION_RESTORE, 441)      \
+    X(TXT_HISTORY_ACTION_FLASH, 442)        \
+    X(TXT_HISTORY_ACTION_BACKUP, 443)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

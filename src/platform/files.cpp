@@ -59,12 +59,18 @@ bool write_all(int fd, const void* data, std::size_t length)
 FileResult read_regular_file(const std::string& path, std::size_t max_length, std::string& out)
 {
     out.clear();
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return FileResult::CannotOpen;
+    }
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd || ::fstat(fd.get(), &st) != 0)
         return FileResult::CannotOpen;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return FileResult::CannotOpen;
+    }
     // Read in chunks rather than reserving max_length at once: callers pass
     // generous limits, and files of /proc report no size.
     char chunk[65536];
@@ -130,8 +136,10 @@ std::string symlink_target(const std::string& path)
 
 FileResult write_whole_file(const std::string& path, std::string_view bytes)
 {
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return FileResult::CannotOpen;
+    }
     return write_to(
         UniqueFd(::open(path.c_str(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)),
@@ -140,8 +148,10 @@ FileResult write_whole_file(const std::string& path, std::string_view bytes)
 
 FileResult replace_file(const std::string& path_given, std::string_view bytes)
 {
-    if (path_given.empty())
+    if (path_given.empty()) {
+        errno = ENOENT;
         return FileResult::CannotOpen;
+    }
     // A symlinked file stays a symlink: the file it names is replaced.
     const std::string path = symlink_target(path_given);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());

@@ -19,6 +19,8 @@ enum class FileResult {
     ReadError,   // opened, then reading failed
     WriteError,  // created, then not every byte reached the disk
 };
+// After a failure errno says why; a file that is there but is no regular
+// file gives EISDIR for a folder and EINVAL for anything else.
 
 // An open file descriptor, closed when it goes out of scope.
 class UniqueFd {

@@ -4,10 +4,9 @@
 // bytes, so no conversion takes place.
 //
 // A failure is reported once, as "Error opening file" or "Error writing
-// file" filled with the path (format_text: the path appears only where the
-// current language's text has a "%s"), through the
-// `show` callback; an empty callback is the quiet mode (the settings file).
-// The GTK binding in file_helpers_gtk.h passes Dialogs::show_message.
+// file" followed by the path and the reason on lines of their own (see
+// file_error_text), through the `show` callback; an empty callback is the quiet mode (the settings
+// file). The GTK binding in file_helpers_gtk.h passes Dialogs::show_message.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -15,11 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/text_ids.h"
 #include "platform/files.h"
 
 namespace qv {
 
 using ShowText = std::function<void(const std::string& text)>;
+
+// `what` ("Error opening file", "Error writing file"), then the path, then
+// why, from the error number the failed call left in errno: a missing file
+// or folder, no permission, not a regular file, a full or read-only disk,
+// else the system's error number.
+std::string file_error_text(TextId what, const std::string& path, int error_number);
 
 // The bytes of the file at `path`, at most `max_length` of them; none when
 // the file cannot be opened or read. Only regular files are read: a FIFO or

@@ -313,7 +313,7 @@ TEST_F(PrepareTest, APreparedFileWritesWhatTheSameEditsWithTheUnitWrite)
     EXPECT_TRUE(app->save_mark.marked());
     choose_file_later(file, true);
     gtk_menu_item_activate(GTK_MENU_ITEM(item(TXT_SAVE_CONFIG_TO_FILE)));
-    EXPECT_TRUE(shows(message_texts(*app), ui_text(TXT_CONFIG_SAVED)));
+    EXPECT_TRUE(shows(message_texts(*app), format_text(TXT_CONFIG_SAVED_TO_FILE, {file})));
     app->dialogs.destroy_message_window();
     ASSERT_TRUE(test::file_exists(file));
 

@@ -124,10 +124,11 @@ struct Rig {
     bool save_red() { return painted_red(child_label(save_button), GTK_RC_FG, GTK_STATE_NORMAL); }
     // The texts shown in the message window, none when it is closed.
     std::vector<std::string> message() { return test::label_texts(dialogs.message_window); }
-    bool message_shows(TextId text_id)
+    bool message_shows(TextId text_id) { return message_shows(std::string(ui_text(text_id))); }
+    bool message_shows(const std::string& text)
     {
         const auto texts = message();
-        return std::find(texts.begin(), texts.end(), ui_text(text_id)) != texts.end();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
     // The numbered row captions of a page, in order.
     std::vector<std::string> captions(GtkWidget* page)
@@ -882,7 +883,9 @@ TEST_F(SettingsPagesTest, FileRoundTripOnAnotherUnitGivesTheSameBytes)
     ASSERT_TRUE(first.pages->load_configuration(LoadFromUnit));
     ASSERT_EQ(first.pages->write_configuration(), WriteResult::Saved);
     ASSERT_TRUE(first.pages->save_configuration_file_to(dir.file("car")));
-    EXPECT_TRUE(first.message_shows(TXT_CONFIG_SAVED));
+    // A save to a file says so, and names the file ".cfg" was added to.
+    EXPECT_TRUE(first.message_shows(format_text(TXT_CONFIG_SAVED_TO_FILE, {file})));
+    EXPECT_FALSE(first.message_shows(TXT_CONFIG_SAVED));
 
     Rig second;
     second.start(0x041E, 'A');
@@ -998,7 +1001,8 @@ TEST_F(SettingsPagesTest, FileOfOldFirmwareHasTwentyFourLinesAndBadFilesFailQuie
     EXPECT_FALSE(rig.message_shows(TXT_CONFIG_LOADED));
     EXPECT_NE(rig.dialogs.message_window, nullptr) << "the reader reports the failure";
     EXPECT_FALSE(p.save_configuration_file_to(dir.file("no/such/folder/x")));
-    EXPECT_FALSE(rig.message_shows(TXT_CONFIG_SAVED));
+    EXPECT_FALSE(rig.message_shows(
+        format_text(TXT_CONFIG_SAVED_TO_FILE, {dir.file("no/such/folder/x.cfg")})));
 }
 
 TEST_F(SettingsPagesTest, ChooserStartsInTheConfigurationFolderAndRemembersIt)
@@ -1120,7 +1124,8 @@ TEST_F(SettingsPagesTest, AppendedNameAsksBeforeReplacingAnExistingFile)
             EXPECT_NE(now.find("batteryvoltdropthreshold="), std::string::npos);
             ASSERT_NE(rig.dialogs.message_window, nullptr);
             const std::vector<std::string> shown = test::label_texts(rig.dialogs.message_window);
-            EXPECT_NE(std::find(shown.begin(), shown.end(), ui_text(TXT_CONFIG_SAVED)),
+            EXPECT_NE(std::find(shown.begin(), shown.end(),
+                                format_text(TXT_CONFIG_SAVED_TO_FILE, {dir.file("garage.cfg")})),
                       shown.end());
         } else {
             EXPECT_EQ(now, old_text);

@@ -284,8 +284,9 @@ TEST_F(FlasherTest, RefusedFilesShowTheirMessageAndLeaveTheUnitAlone)
         }
         if (!c.messages.empty() && c.messages[0] == "*") {
             ASSERT_EQ(before_flashing.size(), 1u);
-            EXPECT_EQ(before_flashing[0], error_opening_file_text(path));
-            EXPECT_EQ(before_flashing[0].rfind(ui_text(TXT_ERROR_OPENING_FILE), 0), 0u);
+            // The file is missing: the message names it and says so.
+            EXPECT_EQ(before_flashing[0], std::string(ui_text(TXT_ERROR_OPENING_FILE)) + "\n" +
+                                              path + "\n" + ui_text(TXT_FILE_NOT_FOUND));
         } else {
             EXPECT_EQ(before_flashing, c.messages);
         }

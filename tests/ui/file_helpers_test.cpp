@@ -1,6 +1,8 @@
 #include "ui/file_helpers.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,20 +63,48 @@ TEST_F(FileHelpers, EmptyFileReadsAsNoBytesWithoutMessage)
     EXPECT_TRUE(shown.empty());
 }
 
+// The message names the file and says why it could not be read.
 TEST_F(FileHelpers, UnreadablePathsShowTheOpeningMessageOnceOrNothingWhenQuiet)
 {
     mkdir(dir.file("folder").c_str(), 0755);
     mkfifo(dir.file("fifo").c_str(), 0644);  // would block a plain open
-    const std::string paths[] = {dir.file("missing"), dir.file("folder"), dir.file("fifo"),
-                                 dir.file("missing/inside"), ""};
-    for (const std::string& p : paths) {
+    const struct {
+        std::string path;
+        TextId reason;
+    } cases[] = {
+        {dir.file("missing"), TXT_FILE_NOT_FOUND},
+        {dir.file("folder"), TXT_FILE_NOT_REGULAR},
+        {dir.file("fifo"), TXT_FILE_NOT_REGULAR},
+        {dir.file("missing/inside"), TXT_FILE_NOT_FOUND},
+        {"", TXT_FILE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
         shown.clear();
-        EXPECT_FALSE(read_file(p, 100, recorder()).has_value()) << p;
-        ASSERT_EQ(shown.size(), 1u) << p;
-        // The English text has no "%s", so the path does not appear.
-        EXPECT_EQ(shown[0], "Error opening file") << p;
-        EXPECT_FALSE(read_file(p, 100, ShowText{}).has_value()) << p;
+        EXPECT_FALSE(read_file(c.path, 100, recorder()).has_value()) << c.path;
+        ASSERT_EQ(shown.size(), 1u) << c.path;
+        EXPECT_EQ(shown[0], "Error opening file\n" + c.path + "\n" + ui_text(c.reason)) << c.path;
+        EXPECT_FALSE(read_file(c.path, 100, ShowText{}).has_value()) << c.path;
     }
+}
+
+TEST_F(FileHelpers, EveryReasonHasItsText)
+{
+    const struct {
+        int error_number;
+        std::string reason;
+    } cases[] = {
+        {ENOENT, "The file or its folder does not exist."},
+        {EACCES, "No permission to use this file."},
+        {EPERM, "No permission to use this file."},
+        {EISDIR, "This is not a regular file."},
+        {ENOSPC, "The disk is full."},
+        {EROFS, "The disk is read-only."},
+        {EIO, "System error " + std::to_string(EIO) + "."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_error_text(TXT_ERROR_WRITING_FILE, "/x/y.cfg", c.error_number),
+                  "Error writing file\n/x/y.cfg\n" + c.reason)
+            << c.error_number;
 }
 
 TEST_F(FileHelpers, MessageFollowsTheLanguage)
@@ -83,9 +113,11 @@ TEST_F(FileHelpers, MessageFollowsTheLanguage)
     EXPECT_FALSE(read_file(dir.file("missing"), 1, recorder()).has_value());
     EXPECT_NE(write_file(dir.file("no/such"), "x", recorder()), FileResult::Ok);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], ui_text(TXT_ERROR_OPENING_FILE));
-    EXPECT_EQ(shown[1], ui_text(TXT_ERROR_WRITING_FILE));
-    EXPECT_NE(shown[0], "Error opening file");
+    EXPECT_EQ(shown[0], std::string(ui_text(TXT_ERROR_OPENING_FILE)) + "\n" + dir.file("missing") +
+                            "\n" + ui_text(TXT_FILE_NOT_FOUND));
+    EXPECT_EQ(shown[1], std::string(ui_text(TXT_ERROR_WRITING_FILE)) + "\n" + dir.file("no/such") +
+                            "\n" + ui_text(TXT_FILE_NOT_FOUND));
+    EXPECT_EQ(shown[0].find("Error opening file"), std::string::npos);
 }
 
 TEST_F(FileHelpers, WriteCreatesAndTruncates)
@@ -104,17 +136,20 @@ TEST_F(FileHelpers, WriteFailuresShowTheWritingMessage)
 {
     mkdir(dir.file("folder").c_str(), 0755);
     mkfifo(dir.file("fifo").c_str(), 0644);  // no reader: must not block
-    std::vector<std::string> paths = {dir.file("missing/out"), dir.file("folder"), dir.file("fifo"),
-                                      ""};
+    std::vector<std::pair<std::string, TextId>> cases = {
+        {dir.file("missing/out"), TXT_FILE_NOT_FOUND},
+        {dir.file("folder"), TXT_FILE_NOT_REGULAR},
+        {dir.file("fifo"), TXT_FILE_NOT_REGULAR},
+        {"", TXT_FILE_NOT_FOUND}};
     // A device that takes no byte: the short write must count as failure.
     struct stat st {};
     if (stat("/dev/full", &st) == 0)
-        paths.push_back("/dev/full");
-    for (const std::string& p : paths) {
+        cases.emplace_back("/dev/full", TXT_FILE_DISK_FULL);
+    for (const auto& [p, reason] : cases) {
         shown.clear();
         EXPECT_NE(write_file(p, "some bytes", recorder()), FileResult::Ok) << p;
         ASSERT_EQ(shown.size(), 1u) << p;
-        EXPECT_EQ(shown[0], "Error writing file") << p;
+        EXPECT_EQ(shown[0], "Error writing file\n" + p + "\n" + ui_text(reason)) << p;
         EXPECT_NE(write_file(p, "some bytes", ShowText{}), FileResult::Ok) << p;
     }
 }
