@@ -10,7 +10,11 @@
 // 50 ms, the 10 and 20 ms status pauses, the monitor's 200 and 50 ms) plus
 // the HID reports it needed, each taking its report slot; and the ratio of
 // the two. What lies above the floor is read time-outs: drains and receive
-// passes that found nothing waiting.
+// passes that found nothing waiting. The monitor's opening prescribes two
+// such reads itself: its suspend request is sent with the drain of every
+// plain command, and the frames after it are received "until no more
+// arrive", which only a read that finds nothing can tell; its floor counts
+// those two receive turns, measured on the same link beforehand.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -77,6 +81,13 @@ bool run(Work work, uint32_t latency_ms)
     if (!bench::open_quiet_programmer(link))
         return false;
 
+    // One receive turn that finds nothing, without its report slots.
+    const uint64_t turn0 = clock.now_ms(), turn_reports0 = bus.reports_written + bus.reports_read;
+    link.wait_turn();
+    const uint64_t empty_turn_ms =
+        clock.now_ms() - turn0 -
+        (bus.reports_written + bus.reports_read - turn_reports0) * latency_ms;
+
     SleepCounter radio_clock(clock);
     NoEventPump events;
     RadioShared shared;
@@ -111,7 +122,8 @@ bool run(Work work, uint32_t latency_ms)
     const uint64_t total = clock.now_ms() - t0;
     const uint64_t slept = radio_clock.slept - slept0;
     const uint64_t reports = (bus.reports_written - written0) + (bus.reports_read - read0);
-    const uint64_t floor = slept + reports * latency_ms;
+    const uint64_t prescribed_turns = work == Work::OpenMonitor ? 2 : 0;
+    const uint64_t floor = slept + reports * latency_ms + prescribed_turns * empty_turn_ms;
 
     int loaded = 0;
     for (const RadioRow& row : module.rows)
@@ -128,6 +140,11 @@ bool run(Work work, uint32_t latency_ms)
     std::printf("  report slots            %llu ms (%llu reports x %u ms)\n",
                 static_cast<unsigned long long>(reports * latency_ms),
                 static_cast<unsigned long long>(reports), latency_ms);
+    if (prescribed_turns)
+        std::printf("  prescribed empty reads  %llu ms (%llu x %llu ms)\n",
+                    static_cast<unsigned long long>(prescribed_turns * empty_turn_ms),
+                    static_cast<unsigned long long>(prescribed_turns),
+                    static_cast<unsigned long long>(empty_turn_ms));
     std::printf("  floor                   %llu ms\n", static_cast<unsigned long long>(floor));
     std::printf("  ratio                   %.2f\n", floor ? double(total) / double(floor) : 0.0);
     std::printf("  text requests           %llu (%llu attempts)\n",

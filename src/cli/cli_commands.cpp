@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -23,11 +24,16 @@
 #include "platform/decimal_text.h"
 #include "platform/text_utils.h"
 #include "safety/config_safety.h"
+#include "safety/history_texts.h"
 #include "safety/unit_store.h"
 #include "tools/event_memory.h"
 #include "ui/file_helpers.h"
 
 namespace qv {
+
+const char CLI_UNIT_IN_BOOTLOADER[] =
+    "The unit is in its bootloader: no firmware runs on it. Flash a firmware file with "
+    "'quorvelix-cli flash FILE'.";
 
 namespace {
 
@@ -170,7 +176,8 @@ void Run::add_unit()
                                          trimmed(connection_.hardware)}));
     report_.add("hardware", json_string(trimmed(connection_.hardware)));
     if (facts_.serial_number)
-        report_.add("serial", json_number(*facts_.serial_number), "Serial", connection_.serial);
+        report_.add("serial", json_number(*facts_.serial_number), "Serial",
+                    unit_serial_text(*facts_.serial_number));
     else
         report_.add("serial", json_null(), "Serial", "-");
     report_.add("serial_text", json_string(connection_.serial));
@@ -194,7 +201,7 @@ CliExit Run::connect(bool flashing)
         report_.add("bootloader", json_bool(true));
         if (flashing)
             return CliExit::Ok;
-        return fail(CliExit::RefusedUnit, ui_text(TXT_NOT_PROGRAMMED));
+        return fail(CliExit::RefusedUnit, CLI_UNIT_IN_BOOTLOADER);
     case ConnectResult::NoProgrammer:
         // A programmer this user may not open: say what to install.
         if (env_.bus.open_denied())
@@ -239,8 +246,15 @@ CliExit Run::read_config()
         return fail(CliExit::ReadError, last_of(messages_));
     // The load's last message is the mismatch warning when the level and the
     // firmware variant disagree.
+    // The window's text tells the user to press its Save button; the
+    // command line says what to run instead.
     if (last_of(messages_) == ui_text(TXT_FIRMWARE_LEVEL_MISMATCH))
-        report_.warn(ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
+        report_.warn(format_text(
+            "The unit's CAN level needs firmware variant %s; the unit runs variant %s. "
+            "Write the configuration with --variant %s to change the firmware.",
+            {std::string(1, can_level_group_letter(controls_->loaded(ConfigField::CanLevel))),
+             std::string(1, facts_.firmware_variant),
+             std::string(1, can_level_group_letter(controls_->loaded(ConfigField::CanLevel)))}));
 
     const std::string text = config_file_text(*controls_);
     const std::string path = config_file_name(o_.file);
@@ -342,7 +356,8 @@ CliExit Run::save_to_unit()
         return CliExit::Ok;
     case WriteResult::Declined:
         report_.add("firmware_change", json_string("kept"), "Firmware", "kept");
-        report_.warn(ui_text(TXT_FIRMWARE_LEVEL_MISMATCH));
+        report_.warn("The CAN level and the unit's firmware variant do not match; the firmware "
+                     "was kept, as --variant asked.");
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
         return CliExit::Ok;
     case WriteResult::ChangeFirmware:
@@ -407,7 +422,8 @@ CliExit Run::find_change_file(int64_t level)
     report_.add("firmware_file", json_string(found), "Firmware file", found);
     std::vector<uint8_t> bytes;
     if (!read_firmware_file(found, bytes))
-        return fail(CliExit::FlashError, error_opening_file_text(found) + "; nothing was written.");
+        return fail(CliExit::FlashError,
+                    error_opening_file_text(found, errno) + "\nNothing was written.");
     if (check_firmware(bytes) != FirmwareCheck::Good)
         return fail(CliExit::FlashError,
                     format_text("%s: %s Nothing was written.",
@@ -463,7 +479,7 @@ CliExit Run::flash()
     // The checks of the flashing run, before any device is touched.
     std::vector<uint8_t> bytes;
     if (!read_firmware_file(o_.file, bytes))
-        return fail(CliExit::InvalidFile, error_opening_file_text(o_.file));
+        return fail(CliExit::InvalidFile, error_opening_file_text(o_.file, errno));
     if (check_firmware(bytes) != FirmwareCheck::Good)
         return fail(CliExit::InvalidFile, ui_text(TXT_FILE_CORRUPTED));
     report_.add("image_bytes", json_number(static_cast<int64_t>(firmware_image_size(bytes))));
@@ -502,8 +518,9 @@ void Run::record_flash_line(const std::string& path, FlashOutcome outcome)
     read_firmware_file(path, file);
     // The new firmware is known only once the unit is identified again,
     // which this run does not wait for.
-    const HistoryLine line = flash_history_line(store, *facts_.serial_number, facts_.device_type,
-                                                facts_.firmware_version, path, file, outcome);
+    const HistoryLine line =
+        flash_history_line(store, *facts_.serial_number, facts_.device_type,
+                           facts_.firmware_version, facts_.firmware_variant, path, file, outcome);
     if (!store.append_history(line))
         report_.warn(format_text("The unit history in '%s' could not be written.",
                                  {store.unit_folder(*facts_.serial_number)}));

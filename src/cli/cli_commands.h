@@ -17,6 +17,9 @@
 
 namespace qv {
 
+// What the command line says of a unit found in its bootloader.
+extern const char CLI_UNIT_IN_BOOTLOADER[];
+
 struct CliEnvironment {
     CliEnvironment(HidBus& bus_in, Clock& clock_in, EventPump& events_in)
         : bus(bus_in), clock(clock_in), events(events_in)

@@ -105,6 +105,8 @@ HistoryLine backup_history_line(UnitStore& store, const UnitFacts& facts, const 
     line.device_type = facts.device_type;
     line.firmware_before = facts.firmware_version;
     line.firmware_after = facts.firmware_version;
+    line.variant_before = facts.firmware_variant;
+    line.variant_after = facts.firmware_variant;
     line.action = "backup";
     if (backup.result == BackupResult::Saved) {
         line.file_name = base_name(backup.path);
@@ -149,6 +151,8 @@ bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& ac
     line.device_type = facts.device_type;
     line.firmware_before = facts.firmware_version;
     line.firmware_after = facts.firmware_version;
+    line.variant_before = facts.firmware_variant;
+    line.variant_after = facts.firmware_variant;
     line.action = action;
     line.file_name = base_name(file_name);
     line.file_crc32 = crc32_step(0, cfg_text);
@@ -157,14 +161,16 @@ bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& ac
 }
 
 HistoryLine flash_history_line(UnitStore& store, uint32_t serial, int device_type,
-                               uint32_t firmware_before, const std::string& file_path,
-                               const std::vector<uint8_t>& file, FlashOutcome outcome)
+                               uint32_t firmware_before, char variant_before,
+                               const std::string& file_path, const std::vector<uint8_t>& file,
+                               FlashOutcome outcome)
 {
     HistoryLine line;
     line.time = store.clock().wall_time();
     line.serial = serial;
     line.device_type = device_type;
     line.firmware_before = firmware_before;
+    line.variant_before = variant_before;
     line.action = "flash";
     line.file_name = base_name(file_path);
     line.file_crc32 = crc32_step(0, file.data(), file.size());

@@ -78,9 +78,10 @@ WriteResult write_with_journal(UnitStore& store, const std::optional<uint32_t>& 
 bool record_save(UnitStore& store, const UnitFacts& facts, const std::string& action,
                  const std::string& file_name, const std::string& cfg_text, WriteResult result);
 // The line of a flash, to append now or once the unit's new firmware is
-// known (firmware_after stays 0 until then).
+// known (firmware_after and variant_after stay 0 until then).
 HistoryLine flash_history_line(UnitStore& store, uint32_t serial, int device_type,
-                               uint32_t firmware_before, const std::string& file_path,
-                               const std::vector<uint8_t>& file, FlashOutcome outcome);
+                               uint32_t firmware_before, char variant_before,
+                               const std::string& file_path, const std::vector<uint8_t>& file,
+                               FlashOutcome outcome);
 
 }  // namespace qv

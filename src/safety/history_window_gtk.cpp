@@ -6,6 +6,8 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/hex.h"
+#include "safety/history_texts.h"
+#include "ui/chooser_folder_gtk.h"
 #include "ui/escape_close_gtk.h"
 #include "ui/file_helpers_gtk.h"
 
@@ -66,7 +68,7 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
                        FALSE, 0);
     serial_box = gtk_combo_box_new_text();
     for (uint32_t s : serials)
-        gtk_combo_box_append_text(GTK_COMBO_BOX(serial_box), std::to_string(s).c_str());
+        gtk_combo_box_append_text(GTK_COMBO_BOX(serial_box), unit_serial_text(s).c_str());
     gtk_box_pack_start(GTK_BOX(top), serial_box, FALSE, FALSE, 0);
     GtkWidget* export_button = gtk_button_new_with_label(ui_text(TXT_EXPORT_CSV));
     gtk_box_pack_end(GTK_BOX(top), export_button, FALSE, FALSE, 0);
@@ -140,11 +142,13 @@ void HistoryWindow::show_serial(uint32_t serial)
         append_hex32(crc, l.file_crc32);
         GtkTreeIter iter;
         gtk_list_store_append(rows, &iter);
-        gtk_list_store_set(
-            rows, &iter, 0, utc_time_text(l.time).c_str(), 1, std::to_string(l.serial).c_str(), 2,
-            std::to_string(l.device_type).c_str(), 3, firmware_text(l.firmware_before).c_str(), 4,
-            firmware_text(l.firmware_after).c_str(), 5, l.action.c_str(), 6, l.file_name.c_str(), 7,
-            crc.c_str(), 8, l.result.c_str(), -1);
+        gtk_list_store_set(rows, &iter, 0, utc_time_text(l.time).c_str(), 1,
+                           unit_serial_text(l.serial).c_str(), 2,
+                           std::to_string(l.device_type).c_str(), 3,
+                           firmware_text(l.firmware_before, l.variant_before).c_str(), 4,
+                           firmware_text(l.firmware_after, l.variant_after).c_str(), 5,
+                           history_action_text(l.action).c_str(), 6, l.file_name.c_str(), 7,
+                           crc.c_str(), 8, l.result.c_str(), -1);
     }
 }
 
@@ -162,6 +166,7 @@ std::optional<std::string> HistoryWindow::run_export_chooser()
         ui_text(TXT_EXPORT_CSV), GTK_WINDOW(history_window), GTK_FILE_CHOOSER_ACTION_SAVE,
         ui_text(TXT_CANCEL), GTK_RESPONSE_CANCEL, ui_text(TXT_SAVE), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    start_chooser_in(chooser, {export_folder});
     if (shown_serial)
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
                                           (std::to_string(*shown_serial) + "-history.csv").c_str());
@@ -170,6 +175,10 @@ std::optional<std::string> HistoryWindow::run_export_chooser()
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
             chosen = name;
             g_free(name);
+        }
+        if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) {
+            export_folder = folder;
+            g_free(folder);
         }
     }
     gtk_widget_destroy(chooser);

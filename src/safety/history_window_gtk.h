@@ -49,6 +49,7 @@ private:
 
     UnitStore& store_;
     Dialogs& dialogs_;
+    std::string export_folder;  // of the last export, for the next one
 };
 
 }  // namespace qv

@@ -47,6 +47,7 @@ bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&
     if (!s_.session.unit_identified())
         return true;
     flash_firmware_before_ = s_.facts.firmware_version;
+    flash_variant_before_ = s_.facts.firmware_variant;
     const Backup backup = backup_before_flash(s_.link, s_.facts, store);
     if (attendance == FlashAttendance::Unattended) {
         note_unattended_backup(backup);
@@ -97,9 +98,10 @@ void SafetyFeature::after_flash(const std::string& path, const std::vector<uint8
         return;
     const uint32_t serial = *s_.facts.serial_number;
     flash_ended(store, serial, outcome);
-    flush_pending_flash(0);
-    HistoryLine line = flash_history_line(store, serial, s_.facts.device_type,
-                                          flash_firmware_before_, path, file, outcome);
+    flush_pending_flash(0, 0);
+    HistoryLine line =
+        flash_history_line(store, serial, s_.facts.device_type, flash_firmware_before_,
+                           flash_variant_before_, path, file, outcome);
     if (outcome == FlashOutcome::Programmed) {
         pending_flash_ = std::move(line);
         return;
@@ -108,13 +110,14 @@ void SafetyFeature::after_flash(const std::string& path, const std::vector<uint8
         folder_unwritable(store.unit_folder(serial));
 }
 
-void SafetyFeature::flush_pending_flash(uint32_t firmware_after)
+void SafetyFeature::flush_pending_flash(uint32_t firmware_after, char variant_after)
 {
     if (!pending_flash_)
         return;
     HistoryLine line = std::move(*pending_flash_);
     pending_flash_.reset();
     line.firmware_after = firmware_after;
+    line.variant_after = variant_after;
     if (!store.append_history(line))
         folder_unwritable(store.unit_folder(line.serial));
 }
@@ -167,12 +170,15 @@ void SafetyFeature::write_again(const std::string& text, const std::string& acti
 void SafetyFeature::unit_config_loaded()
 {
     if (!s_.facts.serial_number) {
-        flush_pending_flash(0);
+        flush_pending_flash(0, 0);
         return;
     }
     const uint32_t serial = *s_.facts.serial_number;
-    if (pending_flash_)
-        flush_pending_flash(pending_flash_->serial == serial ? s_.facts.firmware_version : 0);
+    if (pending_flash_) {
+        const bool same_unit = pending_flash_->serial == serial;
+        flush_pending_flash(same_unit ? s_.facts.firmware_version : 0,
+                            same_unit ? s_.facts.firmware_variant : 0);
+    }
     // This runs as the unit is accepted, before the loop calls it running.
     if (!s_.link.is_open())
         return;

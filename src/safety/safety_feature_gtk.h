@@ -67,7 +67,7 @@ private:
                      const std::string& file_name);
     // The one message about an unwritable unit folder.
     void folder_unwritable(const std::string& folder);
-    void flush_pending_flash(uint32_t firmware_after);
+    void flush_pending_flash(uint32_t firmware_after, char variant_after);
     // The backup of a flash nobody watches, written down instead of asked.
     void note_unattended_backup(const Backup& backup);
 
@@ -82,6 +82,7 @@ private:
     // firmware known.
     std::optional<HistoryLine> pending_flash_;
     uint32_t flash_firmware_before_ = 0;
+    char flash_variant_before_ = 0;
 };
 
 // Keeps a SafetyFeature, provides its save, load and flash hooks, requires

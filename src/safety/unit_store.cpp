@@ -25,7 +25,8 @@ constexpr char HISTORY_FILE[] = "history.tsv";
 constexpr size_t STORED_FILE_MAX = 64 * 1024;
 // The history is read whole for the window; beyond this it is cut.
 constexpr size_t HISTORY_MAX = 4 * 1024 * 1024;
-constexpr int HISTORY_FIELDS = 9;
+constexpr size_t HISTORY_FIELDS_BEFORE_VARIANTS = 9;
+constexpr size_t HISTORY_FIELDS = 11;
 
 bool make_folder(const std::string& folder)
 {
@@ -163,6 +164,32 @@ std::string firmware_text(uint32_t version)
     return firmware_version_text(version);
 }
 
+std::string firmware_text(uint32_t version, char variant)
+{
+    std::string text = firmware_text(version);
+    if (!text.empty() && variant)
+        text += std::string(" ") + variant;
+    return text;
+}
+
+namespace {
+
+std::string variant_field(char variant)
+{
+    return variant == 'A' || variant == 'B' ? std::string(1, variant) : std::string();
+}
+
+std::optional<char> read_variant(std::string_view f)
+{
+    if (f.empty())
+        return char{0};
+    if (f == "A" || f == "B")
+        return f[0];
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string history_tsv_line(const HistoryLine& line)
 {
     std::string crc;
@@ -172,7 +199,8 @@ std::string history_tsv_line(const HistoryLine& line)
          {std::to_string(line.serial), std::to_string(line.device_type),
           firmware_text(line.firmware_before), firmware_text(line.firmware_after),
           field_text(line.action), field_text(line.file_name), std::string(crc),
-          field_text(line.result)}) {
+          field_text(line.result), variant_field(line.variant_before),
+          variant_field(line.variant_after)}) {
         out += '\t';
         out += field;
     }
@@ -182,7 +210,7 @@ std::string history_tsv_line(const HistoryLine& line)
 std::optional<HistoryLine> parse_history_line(std::string_view text)
 {
     const std::vector<std::string_view> f = split_tabs(text);
-    if (f.size() != HISTORY_FIELDS)
+    if (f.size() != HISTORY_FIELDS && f.size() != HISTORY_FIELDS_BEFORE_VARIANTS)
         return std::nullopt;
     HistoryLine line;
     const auto time = read_utc_time(f[0]);
@@ -202,6 +230,14 @@ std::optional<HistoryLine> parse_history_line(std::string_view text)
     line.file_name = std::string(f[6]);
     line.file_crc32 = static_cast<uint32_t>(*crc);
     line.result = std::string(f[8]);
+    if (f.size() == HISTORY_FIELDS) {
+        const auto before_variant = read_variant(f[9]);
+        const auto after_variant = read_variant(f[10]);
+        if (!before_variant || !after_variant)
+            return std::nullopt;
+        line.variant_before = *before_variant;
+        line.variant_after = *after_variant;
+    }
     return line;
 }
 
@@ -209,7 +245,7 @@ std::string history_csv(const std::vector<HistoryLine>& lines)
 {
     std::string out =
         "time (UTC),serial,device type,firmware before,firmware "
-        "after,action,file,CRC-32,result\r\n";
+        "after,action,file,CRC-32,result,variant before,variant after\r\n";
     for (const HistoryLine& line : lines) {
         const std::string tsv = history_tsv_line(line);
         const std::vector<std::string_view> f = split_tabs(tsv);

@@ -33,6 +33,8 @@ struct HistoryLine {
     int device_type = 0;
     uint32_t firmware_before = 0;  // major << 8 | minor; 0: not known
     uint32_t firmware_after = 0;
+    char variant_before = 0;  // 'A' or 'B' with firmware_before; 0: not known
+    char variant_after = 0;
     std::string action;     // "save", "restore", "flash"
     std::string file_name;  // the file written or flashed (base name); may be empty
     uint32_t file_crc32 = 0;
@@ -43,8 +45,11 @@ struct HistoryLine {
 std::string utc_time_text(int64_t time);
 // "4.30" for 0x41E, "" for 0.
 std::string firmware_text(uint32_t version);
-// The line without its LF: the nine fields separated by tabs; tabs, CR and
-// LF inside a field become blanks.
+// "4.30 A" with the variant, "4.30" without; "" for 0.
+std::string firmware_text(uint32_t version, char variant);
+// The line without its LF: the eleven fields separated by tabs (the two
+// variants last, so lines written before they were kept still read); tabs,
+// CR and LF inside a field become blanks.
 std::string history_tsv_line(const HistoryLine& line);
 // A line as history_tsv_line writes it; nothing for anything else.
 std::optional<HistoryLine> parse_history_line(std::string_view text);

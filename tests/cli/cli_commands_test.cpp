@@ -40,7 +40,8 @@ TEST_F(CliTest, IdentifyReportsTheUnitInJsonAndForAPerson)
     const CliRun h = run({"identify"});
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("RU612 firmware 0430"), std::string::npos) << h.out;
-    EXPECT_NE(h.out.find("220000001234"), std::string::npos) << h.out;
+    // The value alone, not the window's sentence around it.
+    EXPECT_NE(h.out.find("Serial: 220000001234\n"), std::string::npos) << h.out;
     EXPECT_EQ(h.err, "");
 }
 
@@ -91,7 +92,7 @@ TEST_F(CliTest, ConnectionFailuresHaveTheirOwnStatus)
         {"unsupported hardware", [](SimBus& b) { b.unit().hardware_version = 13; }, 4,
          "refused_unit", "(0612-0430/6-13)"},
         {"only the bootloader", [](SimBus& b) { b.plug_kind(SimKind::Bootloader); }, 4,
-         "refused_unit", ui_text(TXT_NOT_PROGRAMMED)},
+         "refused_unit", CLI_UNIT_IN_BOOTLOADER},
     };
     const char* commands[][2] = {{"identify", nullptr},
                                  {"read-config", "out.cfg"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "i18n/text_ids.h"
+#include "cli/cli_commands.h"
 #include "i18n/ui_text.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_firmware_image.h"
@@ -202,7 +203,7 @@ TEST_F(CliDeviceServerTest, FailuresAndTheirStatus)
          {"events"},
          4,
          "refused_unit",
-         ui_text(TXT_NOT_PROGRAMMED)},
+         CLI_UNIT_IN_BOOTLOADER},
         {"missing file",
          {},
          false,

@@ -219,7 +219,13 @@ TEST_F(CliVariantTest, TheUnitsOwnVariantWritesAndKeepsTheFirmware)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.text("firmware_change"), "kept");
     EXPECT_NE(r.member("warnings"), "[]");
-    ASSERT_EQ(run({"read-config", dir.file("back.cfg")}).code, 0);
+    // The command line has no button to press: its warnings say what to run.
+    EXPECT_EQ(r.member("warnings").find("'Save'"), std::string::npos) << r.member("warnings");
+    const CliRun back = run({"--json", "read-config", dir.file("back.cfg")});
+    ASSERT_EQ(back.code, 0);
+    EXPECT_NE(back.member("warnings").find("--variant B"), std::string::npos)
+        << back.member("warnings");
+    EXPECT_EQ(back.member("warnings").find("'Save'"), std::string::npos);
     EXPECT_NE(read_bytes(dir.file("back.cfg")).find("canlevel=136\r\n"), std::string::npos);
     EXPECT_EQ(bootloader->erases, 0u);
 }

@@ -85,7 +85,8 @@ protected:
                                    FlashOutcome outcome) {
             flash_ended(store, *facts.serial_number, outcome);
             store.append_history(flash_history_line(store, *facts.serial_number, facts.device_type,
-                                                    facts.firmware_version, path, file, outcome));
+                                                    facts.firmware_version, facts.firmware_variant,
+                                                    path, file, outcome));
         };
     }
 

@@ -248,6 +248,11 @@ TEST_F(SafetyWindowTest, HistoryWindowListsNewestFirstAndExportsCsv)
     save(304);
     HistoryWindow* history = app->features.find<HistoryWindow>();
     ASSERT_NE(history, nullptr);
+    // The rows read in the user's language.
+    struct Polish {
+        Polish() { set_language(find_language("pl")); }
+        ~Polish() { set_language(0); }
+    } polish;
     ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_UNIT_HISTORY));
     ASSERT_TRUE(history->is_open());
     test::pump_events();
@@ -260,11 +265,20 @@ TEST_F(SafetyWindowTest, HistoryWindowListsNewestFirstAndExportsCsv)
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
          ok = gtk_tree_model_iter_next(model, &it)) {
         gchar* time = nullptr;
+        gchar* serial = nullptr;
+        gchar* firmware = nullptr;
         gchar* action = nullptr;
-        gtk_tree_model_get(model, &it, 0, &time, 5, &action, -1);
+        gtk_tree_model_get(model, &it, 0, &time, 1, &serial, 3, &firmware, 5, &action, -1);
         times.push_back(time ? time : "");
-        EXPECT_STREQ(action, "save");
+        // As the main window writes the serial, with the firmware's variant.
+        EXPECT_STREQ(serial, "220000001234");
+        ASSERT_NE(app->facts.firmware_variant, 0);
+        EXPECT_EQ(std::string(firmware),
+                  firmware_text(app->facts.firmware_version) + " " + app->facts.firmware_variant);
+        EXPECT_STREQ(action, "Zapis");
         g_free(time);
+        g_free(serial);
+        g_free(firmware);
         g_free(action);
     }
     const std::vector<HistoryLine> lines = safety->store.read_history(1234);

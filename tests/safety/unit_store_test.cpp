@@ -112,6 +112,8 @@ TEST(UnitStore, HistoryLinesAppendAndReadBack)
     VirtualClock clock;
     UnitStore store(dir.file("units"), clock);
     HistoryLine a = sample_line();
+    a.variant_before = 'A';
+    a.variant_after = 'B';
     HistoryLine b = sample_line();
     b.action = "save";
     b.file_name = "";
@@ -122,8 +124,9 @@ TEST(UnitStore, HistoryLinesAppendAndReadBack)
 
     EXPECT_EQ(
         read_all(store.unit_folder(1234) + "/history.tsv"),
-        "2026-01-01 01:02:03\t1234\t612\t4.30\t5.00\tflash\tfw 5.00.bin\t0BADF00D\tProgrammed OK\n"
-        "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \n");
+        "2026-01-01 01:02:03\t1234\t612\t4.30\t5.00\tflash\tfw 5.00.bin\t0BADF00D\tProgrammed "
+        "OK\tA\tB\n"
+        "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \t\t\n");
     const std::vector<HistoryLine> lines = store.read_history(1234);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].time, a.time);
@@ -131,6 +134,9 @@ TEST(UnitStore, HistoryLinesAppendAndReadBack)
     EXPECT_EQ(lines[0].firmware_after, 0x500u);
     EXPECT_EQ(lines[0].file_name, "fw 5.00.bin");
     EXPECT_EQ(lines[0].file_crc32, 0x0BADF00Du);
+    EXPECT_EQ(lines[0].variant_before, 'A');
+    EXPECT_EQ(lines[0].variant_after, 'B');
+    EXPECT_EQ(lines[1].variant_before, 0);
     EXPECT_EQ(lines[1].firmware_after, 0u);
     EXPECT_EQ(lines[1].result, "Write error! ");
     EXPECT_EQ(store.serials(), std::vector<uint32_t>{1234});
@@ -146,8 +152,21 @@ TEST(UnitStore, MalformedHistoryLinesAreSkipped)
           std::string("2026-01-01 00:00:00\t-1\t612\t\t\tsave\t\t00000000\tok"),
           std::string("2026-01-01 00:00:00\t1\t612\t4\t\tsave\t\t00000000\tok"),
           std::string("2026-01-01 00:00:00\t1\t612\t\t\tsave\t\t0000000G\tok"),
-          std::string("2026-01-01 00:00:00\t1\t612\t\t\t\t\t00000000\tok")})
+          std::string("2026-01-01 00:00:00\t1\t612\t\t\t\t\t00000000\tok"),
+          std::string("2026-01-01 00:00:00\t1\t612\t\t\tsave\t\t00000000\tok\tC\t"),
+          std::string("2026-01-01 00:00:00\t1\t612\t\t\tsave\t\t00000000\tok\t\tAB")})
         EXPECT_FALSE(parse_history_line(bad)) << bad;
+}
+
+// Lines written before the variants were kept have nine fields.
+TEST(UnitStore, NineFieldLinesStillRead)
+{
+    const auto line =
+        parse_history_line("2026-01-01 00:00:00\t7\t612\t4.30\t\tsave\t\t00000000\tok");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firmware_before, 0x41Eu);
+    EXPECT_EQ(line->variant_before, 0);
+    EXPECT_EQ(line->result, "ok");
 }
 
 TEST(UnitStore, CsvQuotesWhatNeedsIt)
@@ -156,9 +175,10 @@ TEST(UnitStore, CsvQuotesWhatNeedsIt)
     line.file_name = "a,\"b\".bin";
     EXPECT_EQ(
         history_csv({line}),
-        "time (UTC),serial,device type,firmware before,firmware after,action,file,CRC-32,result\r\n"
+        "time (UTC),serial,device type,firmware before,firmware after,action,file,CRC-32,result,"
+        "variant before,variant after\r\n"
         "2026-01-01 01:02:03,1234,612,4.30,5.00,flash,\"a,\"\"b\"\".bin\",0BADF00D,Programmed "
-        "OK\r\n");
+        "OK,,\r\n");
 }
 
 TEST(UnitStore, AReadOnlyFolderRefusesEveryWriteAndCrashesNothing)
