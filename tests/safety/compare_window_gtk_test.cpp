@@ -5,6 +5,8 @@
 // windows.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "sim/sim_config.h"
 #include "support/gtk_helpers.h"
 #include "support/program_rig_gtk.h"
+#include "ui/file_helpers.h"
 
 namespace qv {
 namespace {
@@ -128,10 +131,11 @@ protected:
     std::string count_text() { return gtk_label_get_text(GTK_LABEL(compare->count_label)); }
     std::string other_title() { return gtk_tree_view_column_get_title(compare->other_column); }
     std::vector<std::string> message() { return test::label_texts(app->dialogs.message_window); }
-    bool message_shows(TextId id)
+    bool message_shows(TextId id) { return message_shows(std::string(ui_text(id))); }
+    bool message_shows(const std::string& text)
     {
         const auto texts = message();
-        return std::find(texts.begin(), texts.end(), ui_text(id)) != texts.end();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 };
 
@@ -267,14 +271,15 @@ TEST_F(CompareWindowTest, FilesThatCannotBeComparedGiveTheirMessageAndNoList)
     struct Case {
         const char* name;
         std::string path;
-        TextId message;
+        std::string message;
     };
     test::write_bytes(dir.file("passwd.cfg"), "root:x:0:0:root:/root:/bin/bash\nsiren=9\n");
     test::write_bytes(dir.file("empty.cfg"), "");
     const Case cases[] = {
-        {"no usable line", dir.file("passwd.cfg"), TXT_FILE_CORRUPTED},
-        {"empty", dir.file("empty.cfg"), TXT_FILE_CORRUPTED},
-        {"missing", dir.file("none.cfg"), TXT_ERROR_OPENING_FILE},
+        {"no usable line", dir.file("passwd.cfg"), ui_text(TXT_FILE_CORRUPTED)},
+        {"empty", dir.file("empty.cfg"), ui_text(TXT_FILE_CORRUPTED)},
+        {"missing", dir.file("none.cfg"),
+         file_error_text(TXT_ERROR_OPENING_FILE, dir.file("none.cfg"), ENOENT)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,7 +32,8 @@ TEST_F(FileMessages, ReadFailureShowsTheMessageWindow)
 {
     EXPECT_FALSE(read_file(dialogs, dir.file("missing.cfg"), 100).has_value());
     ASSERT_NE(dialogs.message_window, nullptr);
-    EXPECT_TRUE(message_shows("Error opening file"));
+    EXPECT_TRUE(message_shows("Error opening file\n" + dir.file("missing.cfg") +
+                              "\nThe file or its folder does not exist."));
 }
 
 TEST_F(FileMessages, QuietReadShowsNothing)
@@ -52,7 +53,8 @@ TEST_F(FileMessages, WriteFailureShowsTheMessageWindowAndSuccessNothing)
 
     EXPECT_EQ(write_file(dialogs, dir.file("no/such/folder.cfg"), "data"), FileResult::CannotOpen);
     ASSERT_NE(dialogs.message_window, nullptr);
-    EXPECT_TRUE(message_shows("Error writing file"));
+    EXPECT_TRUE(message_shows("Error writing file\n" + dir.file("no/such/folder.cfg") +
+                              "\nThe file or its folder does not exist."));
 }
 
 }  // namespace
