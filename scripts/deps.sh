@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtk2.0-dev libhidapi-dev libcanberra-dev
   libsodium-dev libserialport-dev
+  libpq-dev postgresql
   libgtest-dev libgmock-dev
   xvfb xauth
   dpkg-dev
