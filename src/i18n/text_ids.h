@@ -438,7 +438,8 @@ constexpr int text_number(TextId id)
     X(TXT_HISTORY_ACTION_SAVE, 440)         \
     X(TXT_HISTORY_ACTION_RESTORE, 441)      \
     X(TXT_HISTORY_ACTION_FLASH, 442)        \
-    X(TXT_HISTORY_ACTION_BACKUP, 443)
+    X(TXT_HISTORY_ACTION_BACKUP, 443)       \
+    X(TXT_RECORDS_SERVER_UNREACHABLE, 444)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)
