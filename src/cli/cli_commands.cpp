@@ -8,6 +8,7 @@
 
 #include "cli/cli_connection.h"
 #include "cli/cli_flash_view.h"
+#include "cli/cli_programmers.h"
 #include "config/config_file.h"
 #include "config/config_io.h"
 #include "config/vehicle_table.h"
@@ -207,7 +208,7 @@ CliExit Run::connect(bool flashing)
         if (env_.bus.open_denied())
             return fail(CliExit::NoProgrammer,
                         format_text(TXT_PROGRAMMER_NO_PERMISSION, {UDEV_RULE_PATH}));
-        return fail(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+        return fail(CliExit::NoProgrammer, no_programmer_message(env_.bus));
     case ConnectResult::NoAnswer:
         return fail(CliExit::NoProgrammer,
                     "The programmer is there, but no unit answers behind it.");
@@ -356,8 +357,9 @@ CliExit Run::save_to_unit()
         return CliExit::Ok;
     case WriteResult::Declined:
         report_.add("firmware_change", json_string("kept"), "Firmware", "kept");
-        report_.warn("The CAN level and the unit's firmware variant do not match; the firmware "
-                     "was kept, as --variant asked.");
+        report_.warn(
+            "The CAN level and the unit's firmware variant do not match; the firmware "
+            "was kept, as --variant asked.");
         report_.finish(CliExit::Ok, ui_text(TXT_CONFIG_SAVED));
         return CliExit::Ok;
     case WriteResult::ChangeFirmware:

@@ -1,5 +1,6 @@
 #include "cli/cli_flash_all.h"
 
+#include "cli/cli_programmers.h"
 #include "i18n/ui_text.h"
 
 namespace qv {
@@ -121,7 +122,7 @@ CliFlashAll flash_all(HidBus& bus, const CliOptions& options, const std::string&
         if (attached_kind(p) != AttachedKind::Unknown)
             usable.push_back(std::move(p));
     if (usable.empty()) {
-        run.report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+        run.report.finish(CliExit::NoProgrammer, no_programmer_message(bus));
         return run;
     }
     std::vector<std::vector<std::string>> commands;

@@ -1,5 +1,7 @@
 #include "cli/cli_programmers.h"
 
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/programmer_bus.h"
 #include "platform/hex.h"
@@ -40,12 +42,23 @@ std::string programmer_json(const ProgrammerInfo& programmer)
            "\n";
 }
 
+std::string no_programmer_message(const HidBus& bus)
+{
+    const std::vector<std::string> servers = bus.unreachable_servers();
+    if (servers.empty())
+        return ui_text(TXT_NO_USB_DEVICE);
+    std::string list;
+    for (const std::string& s : servers)
+        list += (list.empty() ? "" : ", ") + s;
+    return format_text("The device server cannot be reached: no server listens on %s.", {list});
+}
+
 CliListing list_cli_programmers(HidBus& bus, const CliOptions& options)
 {
     CliListing listing;
     const std::vector<ProgrammerInfo> attached = list_programmers(bus);
     if (attached.empty()) {
-        listing.report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
+        listing.report.finish(CliExit::NoProgrammer, no_programmer_message(bus));
         return listing;
     }
     for (const ProgrammerInfo& p : attached)

@@ -37,6 +37,11 @@ std::string several_programmers_message(const std::vector<ProgrammerInfo>& attac
 std::string no_such_programmer_message(const std::string& name,
                                        const std::vector<ProgrammerInfo>& attached);
 
+// What the command line says when no programmer could be used: that a
+// device server's socket cannot be reached, when that is why, else "No USB
+// device found.".
+std::string no_programmer_message(const HidBus& bus);
+
 // The bus a command of one unit works with. Without a name and with at most
 // one attached: `bus` itself. With a name that gives an attached one: a bus
 // that opens only that one (in `picked`). Otherwise `exit` says why not

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -36,6 +37,9 @@ public:
     // Whether the last open of some product failed although such a device
     // is there, because this user may not open it (no udev rule).
     virtual bool open_denied() const { return false; }
+    // The device servers whose socket could not be reached at the last
+    // attempt (their socket paths); none on a bus of local devices.
+    virtual std::vector<std::string> unreachable_servers() const { return {}; }
 };
 
 }  // namespace qv

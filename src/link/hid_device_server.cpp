@@ -229,10 +229,26 @@ bool device_server_parse_int(std::string_view text, long long min, long long max
 
 DeviceServerBus::DeviceServerBus(std::string socket_path) : path_(std::move(socket_path)) {}
 
-std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t product)
+std::unique_ptr<Stream> DeviceServerBus::connect_server()
 {
     auto stream = std::make_unique<Stream>(clock_);
-    if (!stream->connect_unix(path_, static_cast<uint32_t>(reply_grace_ms)))
+    unreachable_ = !stream->connect_unix(path_, static_cast<uint32_t>(reply_grace_ms));
+    if (unreachable_)
+        return nullptr;
+    return stream;
+}
+
+std::vector<std::string> DeviceServerBus::unreachable_servers() const
+{
+    if (unreachable_)
+        return {path_};
+    return {};
+}
+
+std::unique_ptr<HidDevice> DeviceServerBus::open(uint16_t vendor, uint16_t product)
+{
+    std::unique_ptr<Stream> stream = connect_server();
+    if (!stream)
         return nullptr;
     auto connection = std::make_unique<ServerConnection>(std::move(stream));
 
@@ -252,8 +268,8 @@ std::vector<HidDeviceInfo> DeviceServerBus::enumerate(uint16_t vendor,
     // The protocol has no list: one connection asks for each product in turn
     // and lets go of what it got.
     std::vector<HidDeviceInfo> found;
-    auto stream = std::make_unique<Stream>(clock_);
-    if (!stream->connect_unix(path_, static_cast<uint32_t>(reply_grace_ms)))
+    std::unique_ptr<Stream> stream = connect_server();
+    if (!stream)
         return found;
     ServerConnection connection(std::move(stream));
     for (const uint16_t product : products) {

@@ -25,6 +25,8 @@
 
 namespace qv {
 
+class Stream;
+
 // The environment variable that names the socket when the command line does
 // not.
 constexpr char DEVICE_SERVER_ENV[] = "QUORVELIX_DEVICE_SERVER";
@@ -50,10 +52,16 @@ public:
     std::unique_ptr<HidDevice> open_device(const HidDeviceInfo& device) override;
 
     const std::string& socket_path() const { return path_; }
+    // The socket, when the last connection to it failed.
+    std::vector<std::string> unreachable_servers() const override;
     int reply_grace_ms = 5000;
 
 private:
+    // A connection to the socket, noting whether it could be made.
+    std::unique_ptr<Stream> connect_server();
+
     std::string path_;
+    bool unreachable_ = false;
     // The server runs in real time, whatever clock the program uses.
     RealClock clock_;
 };

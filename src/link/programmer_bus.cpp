@@ -72,6 +72,15 @@ bool HidBusSet::open_denied() const
     return false;
 }
 
+std::vector<std::string> HidBusSet::unreachable_servers() const
+{
+    std::vector<std::string> all;
+    for (const auto& bus : buses_)
+        for (std::string& path : bus->unreachable_servers())
+            all.push_back(std::move(path));
+    return all;
+}
+
 std::vector<HidDeviceInfo> HidBusSet::enumerate(uint16_t vendor,
                                                 const std::vector<uint16_t>& products)
 {

@@ -28,6 +28,10 @@ public:
     // when another device, or none, is there.
     std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) override;
     bool open_denied() const override { return inner_.open_denied(); }
+    std::vector<std::string> unreachable_servers() const override
+    {
+        return inner_.unreachable_servers();
+    }
     // The inner bus's devices in the picked one's place.
     std::vector<HidDeviceInfo> enumerate(uint16_t vendor,
                                          const std::vector<uint16_t>& products) override;
@@ -54,6 +58,8 @@ public:
     int init() override;
     std::unique_ptr<HidDevice> open(uint16_t vendor, uint16_t product) override;
     bool open_denied() const override;
+    // Every bus's unreachable servers, in the buses' order.
+    std::vector<std::string> unreachable_servers() const override;
     std::vector<HidDeviceInfo> enumerate(uint16_t vendor,
                                          const std::vector<uint16_t>& products) override;
     std::unique_ptr<HidDevice> open_device(const HidDeviceInfo& device) override;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "i18n/text_ids.h"
 #include "cli/cli_commands.h"
+#include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_firmware_image.h"
@@ -182,7 +182,14 @@ TEST_F(CliDeviceServerTest, FailuresAndTheirStatus)
         const char* result;
         std::string message_start;
     } cases[] = {
-        {"no server", {}, true, {"identify"}, 3, "no_programmer", ui_text(TXT_NO_USB_DEVICE)},
+        // Not "No USB device found.": the socket is named as what is missing.
+        {"no server",
+         {},
+         true,
+         {"identify"},
+         3,
+         "no_programmer",
+         "The device server cannot be reached: no server listens on " + socket + "."},
         {"a foreign device",
          {"--kind", "unknown"},
          false,

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "link/hid_device_server.h"
 #include "link/hid_listing.h"
 #include "link/link.h"
 #include "link/programmer_bus.h"
 #include "link/programmer_list.h"
+#include "settings/temp_dir.h"
 
 namespace qv::test {
 namespace {
@@ -257,6 +259,30 @@ TEST(HidBusSet, ListsEveryBusAndOpensThroughTheOneThatListed)
     EXPECT_EQ(opened_path(set.open(PROGRAMMER_VENDOR, PRODUCT_NARROW[0])), "/tmp/a.sock");
     EXPECT_EQ(opened_path(set.open(PROGRAMMER_VENDOR, PRODUCT_WIDE)), "/tmp/b.sock");
     EXPECT_EQ(opened_path(set.open(PROGRAMMER_VENDOR, PRODUCT_NARROW[1])), "<none>");
+}
+
+// A device server whose socket is not there names itself as the reason,
+// through a set of buses and a picked bus too; one that answered does not.
+TEST(DeviceServerBus, ASocketNobodyListensOnIsNamedAsUnreachable)
+{
+    TempDir dir;
+    const std::string missing = dir.file("none.sock");
+    auto server = std::make_unique<DeviceServerBus>(missing);
+    server->reply_grace_ms = 200;
+    DeviceServerBus* raw = server.get();
+    EXPECT_TRUE(raw->unreachable_servers().empty()) << "nothing tried yet";
+    std::vector<std::unique_ptr<HidBus>> buses;
+    buses.push_back(std::make_unique<ListedBus>());
+    buses.push_back(std::move(server));
+    HidBusSet set(std::move(buses));
+    EXPECT_TRUE(list_programmers(set).empty());
+    EXPECT_EQ(set.unreachable_servers(), std::vector<std::string>{missing});
+    EXPECT_EQ(raw->open(PROGRAMMER_VENDOR, PRODUCT_WIDE), nullptr);
+    EXPECT_EQ(raw->unreachable_servers(), std::vector<std::string>{missing});
+    ProgrammerInfo someone;
+    someone.name = missing;
+    PickedProgrammerBus picked(set, someone);
+    EXPECT_EQ(picked.unreachable_servers(), std::vector<std::string>{missing});
 }
 
 }  // namespace
