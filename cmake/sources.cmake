@@ -26,6 +26,9 @@ target_link_libraries(qv_core PUBLIC Threads::Threads)
 # The message sound plays through the desktop's sound library.
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 target_link_libraries(qv_core PUBLIC PkgConfig::CANBERRA)
+# The units' records are kept in an SQLite file.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+target_link_libraries(qv_core PUBLIC PkgConfig::SQLITE3)
 if(QV_GENERATED_DEPENDS)
   add_dependencies(qv_core ${QV_GENERATED_DEPENDS})
 endif()

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk2.0-dev libhidapi-dev libcanberra-dev
-  libsodium-dev libserialport-dev
+  libsodium-dev libserialport-dev libsqlite3-dev
   libpq-dev postgresql
   libgtest-dev libgmock-dev
   xvfb xauth

@@ -22,10 +22,12 @@ std::string statement_of(const std::string& question)
 CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store,
                                 CliReport& report)
 {
+    for (const std::string& note : store_notes(store))
+        report.warn(note);
     const Backup backup = backup_before_flash(link, facts, store);
     switch (backup.result) {
     case BackupResult::Saved:
-        report.add("backup", json_string(backup.path), "Backup", backup.path);
+        report.add("backup", json_string(backup.id), "Backup", backup.id);
         return CliExit::Ok;
     case BackupResult::NoSerial:
         // Nowhere to keep it: the window flashes such a unit without asking.
@@ -34,10 +36,8 @@ CliExit cli_backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& s
         report.finish(CliExit::ReadError, statement_of(ui_text(TXT_BACKUP_READ_FAILED)));
         return CliExit::ReadError;
     case BackupResult::WriteFailed:
-        report.finish(
-            CliExit::WriteError,
-            statement_of(format_text(TXT_BACKUP_WRITE_FAILED,
-                                     {store.unit_folder(facts.serial_number.value_or(0))})));
+        report.finish(CliExit::WriteError,
+                      statement_of(format_text(TXT_BACKUP_WRITE_FAILED, {store.store_folder()})));
         return CliExit::WriteError;
     }
     return CliExit::ReadError;

@@ -24,6 +24,7 @@
 #include "link/hid_hidapi.h"
 #include "platform/decimal_text.h"
 #include "platform/text_utils.h"
+#include "records/unit_record.h"
 #include "safety/config_safety.h"
 #include "safety/history_texts.h"
 #include "safety/unit_store.h"
@@ -81,6 +82,9 @@ private:
     CliExit defaults();
     CliExit events();
     CliExit flash();
+    // restore SERIAL --backup ID: the backup written as write-config writes
+    // a file, into the unit of that serial number only.
+    CliExit restore();
 
     // Controls for the identified unit, with the load and save flows over them.
     void make_controls();
@@ -120,6 +124,7 @@ private:
     // line is written.
     std::string save_text_;
     std::string save_file_;
+    std::string save_action_ = "save";
     bool save_recorded_ = false;
 
     std::unique_ptr<ValueControls> controls_;
@@ -148,6 +153,8 @@ CliReport Run::run()
         exit = fail(CliExit::Usage, std::string(cli_command_name(*o_.command)) +
                                         " works with every programmer, not one unit");
         break;
+    case CliCommand::History:
+    case CliCommand::Restore: exit = restore(); break;
     }
     if (report_.exit() != exit)
         report_.finish(exit, report_.message());
@@ -301,6 +308,39 @@ CliExit Run::write_config()
     return save_to_unit();
 }
 
+CliExit Run::restore()
+{
+    // The backup first: one this bench does not hold needs no unit.
+    report_.add("backup", json_string(o_.backup), "Backup", o_.backup);
+    std::optional<std::string> text;
+    if (!env_.units_root.empty()) {
+        UnitStore store(env_.units_root, env_.clock);
+        for (const std::string& note : store_notes(store))
+            report_.warn(note);
+        const std::optional<UnitRecord> r = store.records().find(o_.backup);
+        if (r && r->kind == RecordKind::Backup && r->serial == o_.serial)
+            text = r->body;
+    }
+    if (!text)
+        return fail(CliExit::InvalidFile, format_text("No backup '%s' of unit %s is kept here.",
+                                                      {o_.backup, std::to_string(o_.serial)}));
+    if (const CliExit exit = connect(false); exit != CliExit::Ok)
+        return exit;
+    if (facts_.serial_number != o_.serial)
+        return fail(CliExit::RefusedUnit,
+                    format_text("The unit reports serial number %s, not %s: nothing was written.",
+                                {facts_.serial_number ? std::to_string(*facts_.serial_number)
+                                                      : std::string("-"),
+                                 std::to_string(o_.serial)}));
+    make_controls();
+    if (!io_->load_configuration(LoadSilent))
+        return fail(CliExit::ReadError, last_of(messages_));
+    apply_config_file(parse_config_file(*text), *controls_, facts_.firmware_version);
+    save_file_ = o_.backup;
+    save_action_ = "restore";
+    return save_to_unit();
+}
+
 CliExit Run::defaults()
 {
     if (const CliExit exit = connect(false); exit != CliExit::Ok)
@@ -344,7 +384,14 @@ CliExit Run::save_to_unit()
     }
 
     save_text_ = config_text_of(*controls_);
-    const WriteResult result = io_->write_configuration();
+    // The configuration stays in the records until the unit has taken it,
+    // as the window's Save keeps it.
+    std::optional<UnitStore> journal;
+    if (!env_.units_root.empty())
+        journal.emplace(env_.units_root, env_.clock);
+    const auto write = [this] { return io_->write_configuration(); };
+    const WriteResult result =
+        journal ? write_with_journal(*journal, facts_.serial_number, *controls_, write) : write();
     record_save_line(result);
     switch (result) {
     case WriteResult::BadLevel:
@@ -503,9 +550,11 @@ void Run::record_save_line(WriteResult result)
         return;
     save_recorded_ = true;
     UnitStore store(env_.units_root, env_.clock);
-    if (!record_save(store, facts_, "save", save_file_, save_text_, result))
-        report_.warn(format_text("The unit history in '%s' could not be written.",
-                                 {store.unit_folder(facts_.serial_number.value_or(0))}));
+    for (const std::string& note : store_notes(store))
+        report_.warn(note);
+    if (!record_save(store, facts_, save_action_, save_file_, save_text_, result))
+        report_.warn(
+            format_text("The unit history in '%s' could not be written.", {store.store_folder()}));
 }
 
 void Run::record_flash_line(const std::string& path, FlashOutcome outcome)
@@ -516,6 +565,8 @@ void Run::record_flash_line(const std::string& path, FlashOutcome outcome)
     if (!identified || !facts_.serial_number || env_.units_root.empty())
         return;
     UnitStore store(env_.units_root, env_.clock);
+    for (const std::string& note : store_notes(store))
+        report_.warn(note);
     std::vector<uint8_t> file;
     read_firmware_file(path, file);
     // The new firmware is known only once the unit is identified again,
@@ -524,8 +575,8 @@ void Run::record_flash_line(const std::string& path, FlashOutcome outcome)
         flash_history_line(store, *facts_.serial_number, facts_.device_type,
                            facts_.firmware_version, facts_.firmware_variant, path, file, outcome);
     if (!store.append_history(line))
-        report_.warn(format_text("The unit history in '%s' could not be written.",
-                                 {store.unit_folder(*facts_.serial_number)}));
+        report_.warn(
+            format_text("The unit history in '%s' could not be written.", {store.store_folder()}));
 }
 
 std::optional<EventCodes> Run::read_events(EventMemory& memory)

@@ -10,22 +10,47 @@ namespace qv {
 
 namespace {
 
+// What follows a command word.
+enum class Operand {
+    None,
+    File,
+    Serial,
+};
+
 struct CommandWord {
     const char* word;
     CliCommand command;
-    bool takes_file;
+    Operand operand;
 };
 
-constexpr std::array<CommandWord, 8> COMMANDS = {{
-    {"identify", CliCommand::Identify, false},
-    {"read-config", CliCommand::ReadConfig, true},
-    {"write-config", CliCommand::WriteConfig, true},
-    {"defaults", CliCommand::Defaults, false},
-    {"events", CliCommand::Events, false},
-    {"flash", CliCommand::Flash, true},
-    {"list", CliCommand::List, false},
-    {"flash-all", CliCommand::FlashAll, true},
+constexpr std::array<CommandWord, 10> COMMANDS = {{
+    {"identify", CliCommand::Identify, Operand::None},
+    {"read-config", CliCommand::ReadConfig, Operand::File},
+    {"write-config", CliCommand::WriteConfig, Operand::File},
+    {"defaults", CliCommand::Defaults, Operand::None},
+    {"events", CliCommand::Events, Operand::None},
+    {"flash", CliCommand::Flash, Operand::File},
+    {"history", CliCommand::History, Operand::Serial},
+    {"restore", CliCommand::Restore, Operand::Serial},
+    {"list", CliCommand::List, Operand::None},
+    {"flash-all", CliCommand::FlashAll, Operand::File},
 }};
+
+// A serial number as the unit reports it: decimal, at most 32 bits.
+std::optional<uint32_t> serial_number_of(const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
 
 const CommandWord* find_command(const std::string& word)
 {
@@ -98,6 +123,12 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
                 else
                     fail("--variant takes A or B, not '" + *v + "'");
             }
+        } else if (w == "--backup") {
+            if (auto v = value("--backup")) {
+                if (v->empty())
+                    fail("--backup needs a backup's id");
+                o.backup = *v;
+            }
         } else if (w == "--firmware-folder") {
             if (auto v = value("--firmware-folder"))
                 o.firmware_folder = *v;
@@ -125,14 +156,26 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
         return parse;
     }
     o.command = command->command;
-    if (command->takes_file) {
+    const bool takes_operand = command->operand != Operand::None;
+    if (command->operand == Operand::File) {
         if (operands.empty())
             fail(std::string(command->word) + " needs a file");
         else
             o.file = operands.front();
     }
-    if (operands.size() > (command->takes_file ? 1u : 0u))
+    if (command->operand == Operand::Serial) {
+        if (operands.empty()) {
+            fail(std::string(command->word) + " needs the unit's serial number");
+        } else if (const auto serial = serial_number_of(operands.front())) {
+            o.serial = *serial;
+        } else {
+            fail("'" + operands.front() + "' is no serial number");
+        }
+    }
+    if (operands.size() > (takes_operand ? 1u : 0u))
         fail("unexpected word '" + operands.back() + "' after " + command->word);
+    if (!o.backup.empty() && command->command != CliCommand::Restore)
+        fail("--backup belongs to restore");
     if (o.erase && command->command != CliCommand::Events)
         fail("--erase belongs to events");
     if (o.simulate && !o.device_servers.empty())
@@ -146,7 +189,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args)
 
 std::string cli_help_text()
 {
-    return "Usage: quorvelix-cli [OPTION]... COMMAND [FILE]\n"
+    return "Usage: quorvelix-cli [OPTION]... COMMAND [FILE|SERIAL]\n"
            "Configure, read and flash an RU612 alarm unit without a window.\n"
            "\n"
            "Commands:\n"
@@ -156,8 +199,8 @@ std::string cli_help_text()
            "  defaults              write the built-in default configuration into the unit\n"
            "  events [--erase]      show the three last alarm causes; --erase clears them\n"
            "  flash FILE.bin        replace the unit's firmware; its configuration is\n"
-           "                        first kept as a backup in the unit's folder\n"
-           "                        ($XDG_DATA_HOME/quorvelix/units/SERIAL/), and the\n"
+           "                        first kept as a backup in the records\n"
+           "                        ($XDG_DATA_HOME/quorvelix/records.sqlite), and the\n"
            "                        flash stops when that backup cannot be made\n"
            "  list                  show the attached programmers: name, USB location,\n"
            "                        report width and kind (one JSON object each with\n"
@@ -166,6 +209,11 @@ std::string cli_help_text()
            "                        programmer; one result line per programmer (one JSON\n"
            "                        object each with --json); a unit that fails does not\n"
            "                        stop the others\n"
+           "  history SERIAL        show the unit's records kept here, oldest first: its\n"
+           "                        history lines and backups; '*' marks a record not\n"
+           "                        yet sent to the workshop server\n"
+           "  restore SERIAL        list the unit's backups; with --backup ID write that\n"
+           "                        backup into the unit (which must report SERIAL)\n"
            "\n"
            "Options:\n"
            "  --device-server PATH  reach the programmer through the device server on the\n"
@@ -184,6 +232,7 @@ std::string cli_help_text()
            "                        the variant the unit shall run (the unit's own keeps\n"
            "                        its firmware, the other one changes it)\n"
            "  --no-backup           flash without keeping the configuration first\n"
+           "  --backup ID           restore: the backup to write (its id, from restore)\n"
            "  --firmware-folder DIR where a firmware change looks for files (default:\n"
            "                        the installation's firmware folder)\n"
            "  --lang CODE           language of the messages for this run (" +

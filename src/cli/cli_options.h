@@ -1,6 +1,7 @@
 // The words of quorvelix-cli: global options anywhere on the line, one
 // command with its file. Parsing never touches a device or a file.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,15 @@ enum class CliCommand {
     Flash,        // flash FILE.bin
     List,         // list: the attached programmers
     FlashAll,     // flash-all FILE.bin: every attached unit at once
+    History,      // history SERIAL
+    Restore,      // restore SERIAL [--backup ID]
 };
 
 struct CliOptions {
     std::optional<CliCommand> command;
     std::string file;                         // read-config, write-config, flash, flash-all
+    uint32_t serial = 0;                      // history, restore: the unit's serial number
+    std::string backup;                       // restore --backup ID: the backup to write
     bool erase = false;                       // events --erase
     bool no_backup = false;                   // flash --no-backup: no configuration backup first
     bool json = false;                        // --json

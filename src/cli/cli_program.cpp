@@ -2,6 +2,7 @@
 
 #include "cli/cli_flash_all.h"
 #include "cli/cli_programmers.h"
+#include "cli/cli_records.h"
 #include "firmware/firmware_catalogue.h"
 #include "i18n/language.h"
 #include "i18n/ui_text.h"
@@ -61,8 +62,11 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
 
     choose_cli_language(o);
     CliReport report(cli_command_name(*o.command));
-    std::unique_ptr<HidBus> bus = make_bus(o);
-    if (!bus || bus->init() != 0) {
+    std::unique_ptr<HidBus> bus = cli_records_only(o) ? nullptr : make_bus(o);
+    if (cli_records_only(o)) {
+        // The records alone: no programmer is needed.
+        report = run_cli_records(o, default_units_root(), clock);
+    } else if (!bus || bus->init() != 0) {
         report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
     } else if (*o.command == CliCommand::List) {
         CliListing listing = list_cli_programmers(*bus, o);

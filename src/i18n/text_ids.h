@@ -439,7 +439,14 @@ constexpr int text_number(TextId id)
     X(TXT_HISTORY_ACTION_RESTORE, 441)      \
     X(TXT_HISTORY_ACTION_FLASH, 442)        \
     X(TXT_HISTORY_ACTION_BACKUP, 443)       \
-    X(TXT_RECORDS_SERVER_UNREACHABLE, 444)
+    X(TXT_RECORDS_SERVER_UNREACHABLE, 444)  \
+    X(TXT_RECORDS_SET_ASIDE, 445)           \
+    X(TXT_RECORDS_IMPORT_FAILED, 446)       \
+    X(TXT_MENU_RESTORE_BACKUP, 447)         \
+    X(TXT_RESTORE_BENCH, 448)               \
+    X(TXT_RESTORE_WRITE, 449)               \
+    X(TXT_NO_BACKUPS, 450)                  \
+    X(TXT_RESTORE_FIRMWARE, 451)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

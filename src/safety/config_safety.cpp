@@ -69,17 +69,18 @@ Backup backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store)
         backup.result = BackupResult::ReadFailed;
         return backup;
     }
-    const std::optional<std::string> path = store.write_backup(*facts.serial_number, *text);
-    if (!path || !store.set_restore_offer(*facts.serial_number, *path)) {
+    const std::optional<std::string> id =
+        store.write_backup(*facts.serial_number, *text, facts.firmware_version);
+    if (!id || !store.set_restore_offer(*facts.serial_number, *id)) {
         backup.result = BackupResult::WriteFailed;
         return backup;
     }
     backup.result = BackupResult::Saved;
-    backup.path = *path;
+    backup.id = *id;
     return backup;
 }
 
-std::string backup_result_text(const Backup& backup, const std::string& unit_folder)
+std::string backup_result_text(const Backup& backup, const std::string& store_folder)
 {
     // The question's last line asks; the lines before it say what happened.
     const auto statement = [](const std::string& question) {
@@ -91,7 +92,7 @@ std::string backup_result_text(const Backup& backup, const std::string& unit_fol
     case BackupResult::NoSerial: return "";
     case BackupResult::ReadFailed: return statement(ui_text(TXT_BACKUP_READ_FAILED));
     case BackupResult::WriteFailed:
-        return statement(format_text(TXT_BACKUP_WRITE_FAILED, {unit_folder}));
+        return statement(format_text(TXT_BACKUP_WRITE_FAILED, {store_folder}));
     }
     return "";
 }
@@ -109,10 +110,9 @@ HistoryLine backup_history_line(UnitStore& store, const UnitFacts& facts, const 
     line.variant_after = facts.firmware_variant;
     line.action = "backup";
     if (backup.result == BackupResult::Saved) {
-        line.file_name = base_name(backup.path);
-        std::string text;
-        if (read_regular_file(backup.path, CONFIG_FILE_MAX, text) == FileResult::Ok)
-            line.file_crc32 = crc32_step(0, text);
+        line.file_name = backup.id;
+        if (const std::optional<std::string> text = store.backup_text(backup.id))
+            line.file_crc32 = crc32_step(0, *text);
     }
     line.result = result;
     return line;

@@ -2,10 +2,10 @@
 // short, free of the toolkit, so the window and the command-line program
 // share it:
 //
-//   backup_before_flash   read the unit's configuration into a ".cfg" file
-//                         in its folder and leave the offer to restore it
+//   backup_before_flash   read the unit's configuration into a backup record
+//                         of the store and leave the offer to restore it
 //   write_with_journal    a save whose intended configuration stays in the
-//                         unit's folder until the unit has taken it
+//                         store until the unit has taken it
 //   record_save / record_flash   the history lines
 #pragma once
 #include <cstdint>
@@ -32,19 +32,19 @@ std::string config_text_of(ConfigControls& controls);
 std::optional<std::string> read_unit_config_text(Link& link, const UnitFacts& facts);
 
 enum class BackupResult {
-    Saved,        // the backup is on disk and will be offered back
+    Saved,        // the backup is in the store and will be offered back
     NoSerial,     // the unit reported no serial number: nowhere to keep it
     ReadFailed,   // the configuration could not be read; nothing written
-    WriteFailed,  // read, but the unit's folder could not take the file
+    WriteFailed,  // read, but the store could not take it
 };
 
 struct Backup {
     BackupResult result = BackupResult::ReadFailed;
-    std::string path;  // the backup file when Saved
+    std::string id;  // the backup's record when Saved
 };
 
 // Reads the identified unit's configuration and keeps it as a new backup
-// in its folder, with the offer to restore it when the unit comes back.
+// in the store, with the offer to restore it when the unit comes back.
 // Call before the unit is sent into its bootloader; the caller asks
 // whether to flash without a backup when the result is not Saved.
 Backup backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store);
@@ -52,10 +52,10 @@ Backup backup_before_flash(Link& link, const UnitFacts& facts, UnitStore& store)
 // What became of a backup, in words: "Configuration saved." for a saved
 // one; for one that failed, the statement of the question the window asks
 // about it, without that question; "" without a serial number.
-std::string backup_result_text(const Backup& backup, const std::string& unit_folder);
+std::string backup_result_text(const Backup& backup, const std::string& store_folder);
 // The history line of a backup made, or not, before a flash nobody
-// watches: action "backup", the backup's file name when it was saved, the
-// result text.
+// watches: action "backup", the backup's id when it was saved, the result
+// text.
 HistoryLine backup_history_line(UnitStore& store, const UnitFacts& facts, const Backup& backup,
                                 const std::string& result);
 

@@ -9,6 +9,7 @@
 #include "safety/compare_window_gtk.h"
 #include "safety/config_safety.h"
 #include "safety/history_window_gtk.h"
+#include "safety/restore_window_gtk.h"
 
 namespace qv {
 
@@ -22,6 +23,8 @@ constexpr uint32_t MESSAGE_WAIT_MS = 10;
 SafetyFeature::SafetyFeature(Services& s, std::string units_root)
     : store(std::move(units_root), s.clock), s_(s)
 {
+    for (const std::string& note : store_notes(store))
+        s_.console_log.append_log(LogReceived, note + "\n");
 }
 
 SafetyFeature::~SafetyFeature()
@@ -63,8 +66,7 @@ bool SafetyFeature::before_flash(const std::string&, const std::vector<uint8_t>&
         // The question names the folder: no second message about it.
         folder_warned_ = true;
         return s_.dialogs.ask_question(
-            parent,
-            format_text(TXT_BACKUP_WRITE_FAILED, {store.unit_folder(*s_.facts.serial_number)}));
+            parent, format_text(TXT_BACKUP_WRITE_FAILED, {store.store_folder()}));
     }
     return true;
 }
@@ -74,7 +76,7 @@ void SafetyFeature::note_unattended_backup(const Backup& backup)
     if (!s_.facts.serial_number)
         return;
     const uint32_t serial = *s_.facts.serial_number;
-    const std::string folder = store.unit_folder(serial);
+    const std::string folder = store.store_folder();
     // Nobody is there to answer an offer: the history names the backup.
     store.drop_restore_offer(serial);
     const std::string result = backup_result_text(backup, folder);
@@ -107,7 +109,7 @@ void SafetyFeature::after_flash(const std::string& path, const std::vector<uint8
         return;
     }
     if (!store.append_history(line))
-        folder_unwritable(store.unit_folder(serial));
+        folder_unwritable(store.store_folder());
 }
 
 void SafetyFeature::flush_pending_flash(uint32_t firmware_after, char variant_after)
@@ -119,7 +121,7 @@ void SafetyFeature::flush_pending_flash(uint32_t firmware_after, char variant_af
     line.firmware_after = firmware_after;
     line.variant_after = variant_after;
     if (!store.append_history(line))
-        folder_unwritable(store.unit_folder(line.serial));
+        folder_unwritable(store.store_folder());
 }
 
 WriteResult SafetyFeature::save(const std::string& action, const std::string& file_name)
@@ -138,7 +140,7 @@ void SafetyFeature::before_save(ConfigControls& controls)
     // has taken it.
     const std::optional<uint32_t> serial = s_.facts.serial_number;
     if (serial && !store.begin_save(*serial, saving_->text))
-        folder_unwritable(store.unit_folder(*serial));
+        folder_unwritable(store.store_folder());
 }
 
 void SafetyFeature::after_save(WriteResult result)
@@ -157,7 +159,7 @@ void SafetyFeature::finish_save(WriteResult result)
     if (result != WriteResult::WriteError)
         store.end_save(*serial);
     if (!record_save(store, s_.facts, saving.action, saving.file_name, saving.text, result))
-        folder_unwritable(store.unit_folder(*serial));
+        folder_unwritable(store.store_folder());
 }
 
 void SafetyFeature::write_again(const std::string& text, const std::string& action,
@@ -165,6 +167,11 @@ void SafetyFeature::write_again(const std::string& text, const std::string& acti
 {
     apply_config_file(parse_config_file(text), config->pages(), s_.facts.firmware_version);
     save(action, file_name);
+}
+
+void SafetyFeature::restore_backup(const std::string& text, const std::string& backup_id)
+{
+    write_again(text, "restore", backup_id);
 }
 
 void SafetyFeature::unit_config_loaded()
@@ -193,9 +200,10 @@ void SafetyFeature::unit_config_loaded()
     if (!s_.link.is_open())
         return;
     if (const std::optional<std::string> backup = store.take_restore_offer(serial)) {
-        std::string text;
-        if (read_regular_file(*backup, CONFIG_FILE_MAX, text) != FileResult::Ok)
+        const std::optional<std::string> kept = store.backup_text(*backup);
+        if (!kept)
             return;
+        const std::string& text = *kept;
         // The unit kept its configuration through the flash: nothing to offer.
         if (text == config_text_of(config->pages()))
             return;
@@ -218,6 +226,21 @@ void register_safety(Services& s, FeatureRegistry& r)
              history.open(s.session.unit_identified() ? s.facts.serial_number : std::nullopt);
          }});
     r.add_tool_window({100, "unit history", [&history] { history.close(); }});
+
+    RestoreWindow& restore = r.keep(std::make_unique<RestoreWindow>(
+        f.store, s.dialogs, [&f](const std::string& text, const std::string& backup_id) {
+            f.restore_backup(text, backup_id);
+        }));
+    r.add_menu_item({.menu = TXT_TOOLS,
+                     .rank = 135,
+                     .text = TXT_MENU_RESTORE_BACKUP,
+                     .action =
+                         [&s, &restore] {
+                             if (s.session.unit_identified() && s.facts.serial_number)
+                                 restore.open(*s.facts.serial_number);
+                         },
+                     .needs_unit = true});
+    r.add_tool_window({120, "restore backup", [&restore] { restore.close(); }});
 
     // The comparison reads the unit: it needs an identified one.
     CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, f.config));

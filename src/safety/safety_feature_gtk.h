@@ -54,6 +54,9 @@ public:
     // ConfigLoadedHook: once the silent load of an identified unit is done,
     // the deferred flash line, then the offers for this unit.
     void unit_config_loaded() override;
+    // "Restore a backup...": the backup's text on the pages and saved,
+    // recorded as a "restore" naming the backup.
+    void restore_backup(const std::string& text, const std::string& backup_id);
 
     UnitStore store;
 

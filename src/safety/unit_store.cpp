@@ -1,59 +1,21 @@
 #include "safety/unit_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
+#include "i18n/text_format.h"
+#include "i18n/text_ids.h"
 #include "link/firmware_version.h"
-#include "platform/directory.h"
-#include "platform/files.h"
 #include "platform/hex.h"
+#include "records/record_ids.h"
 
 namespace qv {
 
 namespace {
 
-constexpr char OFFER_FILE[] = "restore-offer";
-constexpr char PENDING_FILE[] = "pending-save.cfg";
-constexpr char HISTORY_FILE[] = "history.tsv";
-// A configuration file is small; anything far bigger was not written here.
-constexpr size_t STORED_FILE_MAX = 64 * 1024;
-// The history is read whole for the window; beyond this it is cut.
-constexpr size_t HISTORY_MAX = 4 * 1024 * 1024;
 constexpr size_t HISTORY_FIELDS_BEFORE_VARIANTS = 9;
 constexpr size_t HISTORY_FIELDS = 11;
-
-bool make_folder(const std::string& folder)
-{
-    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-        struct stat st {};
-        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    return false;
-}
-
-// Every folder of the path in turn, as `mkdir -p` does.
-bool make_folders(const std::string& path)
-{
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            if (!make_folder(path.substr(0, at)))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 std::string field_text(std::string_view text)
 {
@@ -259,157 +221,146 @@ std::string history_csv(const std::vector<HistoryLine>& lines)
     return out;
 }
 
-std::string UnitStore::unit_folder(uint32_t serial) const
+namespace {
+
+// The store file beside the units folder.
+std::string store_path_of(const std::string& units_root)
 {
-    return root_ + "/" + std::to_string(serial);
+    if (units_root.empty())
+        return {};
+    const size_t slash = units_root.rfind('/');
+    if (slash == std::string::npos)
+        return "records.sqlite";
+    return units_root.substr(0, slash + 1) + "records.sqlite";
 }
 
-std::string UnitStore::path(uint32_t serial, const char* name) const
+}  // namespace
+
+UnitStore::UnitStore(std::string root, Clock& clock)
+    : root_(std::move(root)), clock_(clock), store_(store_path_of(root_), bench_name())
 {
-    return unit_folder(serial) + "/" + name;
+    opened_ = store_.open(clock_.wall_time());
+    if (opened_ != StoreOpen::Failed)
+        imported_ = import_unit_folders(store_, root_, clock_.wall_time());
 }
 
-bool UnitStore::make_unit_folder(uint32_t serial)
+std::vector<std::string> store_notes(const UnitStore& store)
 {
-    return !root_.empty() && make_folders(unit_folder(serial));
+    std::vector<std::string> notes;
+    if (!store.set_aside_path().empty())
+        notes.push_back(format_text(TXT_RECORDS_SET_ASIDE, {store.set_aside_path()}));
+    for (const std::string& folder : store.import_report().failed)
+        notes.push_back(format_text(TXT_RECORDS_IMPORT_FAILED, {folder}));
+    return notes;
 }
 
-std::optional<std::string> UnitStore::write_backup(uint32_t serial, std::string_view cfg_text)
+std::string UnitStore::store_folder() const
 {
-    if (!make_unit_folder(serial))
+    const std::string& path = store_.path();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::optional<std::string> UnitStore::write_backup(uint32_t serial, std::string_view cfg_text,
+                                                   uint32_t firmware)
+{
+    UnitRecord r;
+    r.id = new_record_id();
+    r.kind = RecordKind::Backup;
+    r.serial = serial;
+    r.time = clock_.wall_time();
+    r.bench = store_.bench();
+    r.body = std::string(cfg_text);
+    r.firmware = firmware;
+    if (!store_.add(r))
         return std::nullopt;
-    const time_t t = static_cast<time_t>(clock_.wall_time());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string name = unit_folder(serial) + "/backup-" + stamp;
-    std::string candidate = name + ".cfg";
-    for (int n = 2; exists(candidate); ++n) {
-        if (n > 1000)
-            return std::nullopt;
-        candidate = name + "-" + std::to_string(n) + ".cfg";
-    }
-    if (replace_file(candidate, cfg_text) != FileResult::Ok)
-        return std::nullopt;
-    return candidate;
+    return r.id;
 }
 
-bool UnitStore::set_restore_offer(uint32_t serial, const std::string& backup_path)
+std::optional<std::string> UnitStore::backup_text(const std::string& backup_id) const
 {
-    const size_t slash = backup_path.rfind('/');
-    const std::string name =
-        slash == std::string::npos ? backup_path : backup_path.substr(slash + 1);
-    return make_unit_folder(serial) &&
-           replace_file(path(serial, OFFER_FILE), name + "\n") == FileResult::Ok;
+    std::optional<UnitRecord> r = store_.find(backup_id);
+    if (!r || r->kind != RecordKind::Backup)
+        return std::nullopt;
+    return std::move(r->body);
+}
+
+std::vector<UnitRecord> UnitStore::backups(uint32_t serial) const
+{
+    return store_.unit_records(serial, RecordKind::Backup);
+}
+
+bool UnitStore::set_restore_offer(uint32_t serial, const std::string& backup_id)
+{
+    return store_.set_restore_offer(serial, backup_id);
 }
 
 bool UnitStore::has_restore_offer(uint32_t serial) const
 {
-    return !root_.empty() && exists(path(serial, OFFER_FILE));
+    return store_.restore_offer(serial).has_value();
 }
 
 void UnitStore::drop_restore_offer(uint32_t serial)
 {
-    if (!root_.empty())
-        unlink(path(serial, OFFER_FILE).c_str());
+    store_.drop_restore_offer(serial);
 }
 
 std::optional<std::string> UnitStore::take_restore_offer(uint32_t serial)
 {
-    if (root_.empty())
+    // Read and dropped in one transaction: two programs never both offer it.
+    if (!store_.begin_write())
         return std::nullopt;
-    std::string text;
-    if (read_regular_file(path(serial, OFFER_FILE), 1024, text) != FileResult::Ok)
+    const std::optional<std::string> id = store_.restore_offer(serial);
+    if (!id || !store_.drop_restore_offer(serial) || !store_.commit()) {
+        store_.rollback();
         return std::nullopt;
-    drop_restore_offer(serial);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    // Only a backup of this folder is offered: a name, never a path.
-    if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..")
+    }
+    const std::optional<UnitRecord> backup = store_.find(*id);
+    if (!backup || backup->kind != RecordKind::Backup || backup->serial != serial)
         return std::nullopt;
-    const std::string backup = unit_folder(serial) + "/" + text;
-    std::string bytes;
-    if (read_regular_file(backup, STORED_FILE_MAX, bytes) != FileResult::Ok)
-        return std::nullopt;
-    return backup;
+    return id;
 }
 
 bool UnitStore::begin_save(uint32_t serial, std::string_view cfg_text)
 {
-    return make_unit_folder(serial) &&
-           replace_file(path(serial, PENDING_FILE), cfg_text) == FileResult::Ok;
+    return store_.set_pending_save(serial, std::string(cfg_text));
 }
 
 void UnitStore::end_save(uint32_t serial)
 {
-    if (!root_.empty())
-        unlink(path(serial, PENDING_FILE).c_str());
+    store_.drop_pending_save(serial);
 }
 
 std::optional<std::string> UnitStore::pending_save(uint32_t serial) const
 {
-    if (root_.empty())
-        return std::nullopt;
-    std::string text;
-    if (read_regular_file(path(serial, PENDING_FILE), STORED_FILE_MAX, text) != FileResult::Ok)
-        return std::nullopt;
-    return text;
+    return store_.pending_save(serial);
 }
 
 bool UnitStore::append_history(const HistoryLine& line)
 {
-    if (!make_unit_folder(line.serial))
-        return false;
-    const std::string text = history_tsv_line(line) + "\n";
-    // One write of a short line in append mode: lines never interleave, and
-    // nothing already in the file is touched.
-    UniqueFd fd(open(path(line.serial, HISTORY_FILE).c_str(),
-                     O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd)
-        return false;
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (!write_all(fd.get(), text.data(), text.size()))
-        return false;
-    return fd.close();
+    UnitRecord r;
+    r.id = new_record_id();
+    r.kind = RecordKind::History;
+    r.serial = line.serial;
+    r.time = line.time;
+    r.bench = store_.bench();
+    r.body = history_tsv_line(line);
+    r.firmware = line.firmware_after ? line.firmware_after : line.firmware_before;
+    return store_.add(r);
 }
 
 std::vector<HistoryLine> UnitStore::read_history(uint32_t serial) const
 {
     std::vector<HistoryLine> lines;
-    std::string text;
-    if (root_.empty() ||
-        read_regular_file(path(serial, HISTORY_FILE), HISTORY_MAX, text) != FileResult::Ok)
-        return lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (auto line = parse_history_line(std::string_view(text).substr(start, end - start)))
+    for (const UnitRecord& r : store_.unit_records(serial, RecordKind::History))
+        if (auto line = parse_history_line(r.body))
             lines.push_back(std::move(*line));
-        start = end + 1;
-    }
     return lines;
 }
 
 std::vector<uint32_t> UnitStore::serials() const
 {
-    std::vector<uint32_t> out;
-    if (root_.empty())
-        return out;
-    Directory dir(root_);
-    if (!dir)
-        return out;
-    while (const dirent* entry = dir.next()) {
-        const auto serial = read_unsigned(entry->d_name);
-        if (serial && std::to_string(*serial) == entry->d_name)
-            out.push_back(static_cast<uint32_t>(*serial));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return store_.serials();
 }
 
 }  // namespace qv

@@ -1,15 +1,14 @@
-// The program's own record of each unit it has worked on, one folder per
-// serial number under the user's data folder:
+// The program's own record of each unit it has worked on, kept in the
+// local store (records/record_store.h) beside the old units folder:
 //
-//   <root>/<serial>/backup-YYYYMMDD-HHMMSS.cfg   configuration read before a flash
-//   <root>/<serial>/restore-offer                the name of the backup still to offer
-//   <root>/<serial>/pending-save.cfg             a save that has not gone through yet
-//   <root>/<serial>/history.tsv                  one line per write and flash
+//   <data>/quorvelix/records.sqlite   backups, history lines, restore offers,
+//                                     pending saves of every unit
+//   <data>/quorvelix/units/           the folders of earlier versions, taken
+//                                     into the store when it is opened
 //
-// <root> is $XDG_DATA_HOME/quorvelix/units (~/.local/share/... without it).
-// The ".cfg" files have the format of "Save configuration to file". Every
-// file but the history is written beside and renamed over, so an unplug or
-// a crash never leaves half of one; the history is only ever appended to.
+// <data> is $XDG_DATA_HOME (~/.local/share without it). A backup is a
+// record with its own id; the ".cfg" text it holds has the format of "Save
+// configuration to file" and is written out as such a file on request.
 // Free of the toolkit.
 #pragma once
 #include <cstdint>
@@ -19,6 +18,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "records/record_import.h"
+#include "records/record_store.h"
+#include "records/unit_record.h"
 
 namespace qv {
 
@@ -57,26 +59,42 @@ std::optional<HistoryLine> parse_history_line(std::string_view text);
 // break are quoted, quotes doubled; CR LF line ends.
 std::string history_csv(const std::vector<HistoryLine>& lines);
 
+class UnitStore;
+// What opening the store has to tell: the damaged file set aside, the old
+// unit folders that could not be imported; one text each, in the user's
+// language.
+std::vector<std::string> store_notes(const UnitStore& store);
+
 class UnitStore {
 public:
-    UnitStore(std::string root, Clock& clock) : root_(std::move(root)), clock_(clock) {}
+    // `root` is the old units folder: the store is the file records.sqlite
+    // beside it, opened (and the folder imported) here.
+    UnitStore(std::string root, Clock& clock);
 
     const std::string& root() const { return root_; }
-    std::string unit_folder(uint32_t serial) const;
-    // Makes the unit's folder and those above it; false when it cannot.
-    bool make_unit_folder(uint32_t serial);
+    // The folder of the store file: named when the store cannot be written.
+    std::string store_folder() const;
+    StoreOpen opened() const { return opened_; }
+    // After a damaged store file was set aside: its new name.
+    const std::string& set_aside_path() const { return store_.set_aside_path(); }
+    const ImportReport& import_report() const { return imported_; }
+    RecordStore& records() { return store_; }
 
     // --- Backup before a flash.
-    // Writes the text as a new backup named by the clock's UTC time ("-2",
-    // "-3" ... when that name is taken); its path, or nothing when it could
-    // not be written whole.
-    std::optional<std::string> write_backup(uint32_t serial, std::string_view cfg_text);
+    // Keeps the text as a new backup record of the unit with the clock's
+    // time; its id, or nothing when it could not be stored.
+    std::optional<std::string> write_backup(uint32_t serial, std::string_view cfg_text,
+                                            uint32_t firmware = 0);
+    // The ".cfg" text of a backup; nothing when no backup has that id.
+    std::optional<std::string> backup_text(const std::string& backup_id) const;
+    // The unit's backups, oldest first.
+    std::vector<UnitRecord> backups(uint32_t serial) const;
     // The backup to offer when the unit comes back.
-    bool set_restore_offer(uint32_t serial, const std::string& backup_path);
+    bool set_restore_offer(uint32_t serial, const std::string& backup_id);
     bool has_restore_offer(uint32_t serial) const;
     void drop_restore_offer(uint32_t serial);
-    // The offer is taken away (it is made once) and the backup's path
-    // returned when that backup is still there.
+    // The offer is taken away (it is made once) and the backup's id
+    // returned when that backup of this unit is still there.
     std::optional<std::string> take_restore_offer(uint32_t serial);
 
     // --- A save that must go through.
@@ -88,20 +106,23 @@ public:
     std::optional<std::string> pending_save(uint32_t serial) const;
 
     // --- History.
-    // Appends one line; false when the file cannot be written.
+    // Stores one line as a history record; false when it cannot be written.
     bool append_history(const HistoryLine& line);
-    // The unit's lines in file order; lines that do not parse are skipped.
+    // The unit's lines in the order of their time, then of writing; lines
+    // that do not parse are skipped.
     std::vector<HistoryLine> read_history(uint32_t serial) const;
-    // The serials that have a folder, ascending.
+    // The serials with records, an offer or a pending save, ascending.
     std::vector<uint32_t> serials() const;
 
     Clock& clock() { return clock_; }
 
 private:
-    std::string path(uint32_t serial, const char* name) const;
-
     std::string root_;
     Clock& clock_;
+    // Reads change nothing the callers see; the connection is not const.
+    mutable RecordStore store_;
+    StoreOpen opened_ = StoreOpen::Failed;
+    ImportReport imported_;
 };
 
 }  // namespace qv

@@ -212,8 +212,8 @@ TEST_F(ApplicationTest, ItemsThatNeedAUnitAreInsensitiveWithoutOne)
     app->turn();
     ASSERT_EQ(app->loop.session.session_state, SessionSearching);
     const TextId needs_unit[] = {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE,
-                                 TXT_DEVICE_RESET, TXT_LOAD_CONFIG_FROM_FILE,
-                                 TXT_SAVE_CONFIG_TO_FILE};
+                                 TXT_DEVICE_RESET,         TXT_LOAD_CONFIG_FROM_FILE,
+                                 TXT_SAVE_CONFIG_TO_FILE,  TXT_MENU_RESTORE_BACKUP};
     const auto sensitive = [&](TextId text) {
         GtkWidget* item = tools_menu_item(*app, ui_text(text));
         return item && gtk_widget_is_sensitive(item);
@@ -356,11 +356,12 @@ TEST_F(ApplicationTest, ToolsMenuHasItsItemsInOrder)
         items.push_back(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(c->data)))));
     g_list_free(children);
     std::vector<std::string> expected;
-    for (TextId t : {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE, TXT_DEVICE_RESET,
-                     TXT_CHECK_UPDATES_AT_STARTUP, TXT_RADIO_FIRMWARE_UPDATE,
-                     TXT_RADIO_FIRMWARE_UPDATE_OTA, TXT_PREPARE_CONFIGURATION,
-                     TXT_LOAD_CONFIG_FROM_FILE, TXT_SAVE_CONFIG_TO_FILE, TXT_MENU_COMPARE_CONFIG,
-                     TXT_CHANGE_PIN, TXT_ENABLE_REMOTE_ACCESS, TXT_MENU_UNIT_HISTORY, TXT_CONSOLE})
+    for (TextId t :
+         {TXT_MENU_CHANGE_FIRMWARE, TXT_FIRMWARE_UPDATE_FROM_FILE, TXT_DEVICE_RESET,
+          TXT_CHECK_UPDATES_AT_STARTUP, TXT_RADIO_FIRMWARE_UPDATE, TXT_RADIO_FIRMWARE_UPDATE_OTA,
+          TXT_PREPARE_CONFIGURATION, TXT_LOAD_CONFIG_FROM_FILE, TXT_SAVE_CONFIG_TO_FILE,
+          TXT_MENU_COMPARE_CONFIG, TXT_CHANGE_PIN, TXT_ENABLE_REMOTE_ACCESS, TXT_MENU_UNIT_HISTORY,
+          TXT_MENU_RESTORE_BACKUP, TXT_CONSOLE})
         expected.push_back(ui_text(t));
     EXPECT_EQ(items, expected);
 }

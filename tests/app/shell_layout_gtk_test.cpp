@@ -199,6 +199,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithoutAUnit)
         {TXT_CHANGE_PIN, "", false, false},
         {TXT_ENABLE_REMOTE_ACCESS, "", true, true},
         {TXT_MENU_UNIT_HISTORY, "", true, true},
+        {TXT_MENU_RESTORE_BACKUP, "", true, false},
         {TXT_CONSOLE, "<Primary>s", true, true},
     });
     const std::vector<ItemSeen> seen = menu_items(ui_text(TXT_TOOLS));
@@ -225,6 +226,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithAUnit)
         {TXT_CHANGE_PIN, "", true, true},
         {TXT_ENABLE_REMOTE_ACCESS, "", true, true},
         {TXT_MENU_UNIT_HISTORY, "", true, true},
+        {TXT_MENU_RESTORE_BACKUP, "", true, true},
         {TXT_CONSOLE, "<Primary>s", true, true},
     });
     const std::vector<ItemSeen> seen = menu_items(ui_text(TXT_TOOLS));
@@ -240,6 +242,7 @@ TEST_F(ShellLayoutTest, ToolsMenuWithAUnit)
     EXPECT_FALSE(gone[0].sensitive) << "change firmware";
     EXPECT_FALSE(gone[10].visible) << "change PIN";
     EXPECT_TRUE(gone[6].sensitive) << "prepare configuration";
+    EXPECT_FALSE(gone[13].sensitive) << "restore a backup";
 }
 
 TEST_F(ShellLayoutTest, ToolsPanelWithAUnit)

@@ -1,8 +1,9 @@
 // quorvelix-cli keeps the unit's configuration before a flash, as the
 // window does, and stops the flash when no backup can be made unless
 // --no-backup says to go on without one.
-#include <dirent.h>
+#include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,24 +25,19 @@ protected:
             ++backups_tried;
             if (silent_at_backup)
                 bus.unit().silent = true;
-            return cli_backup_before_flash(link, facts, store, report);
+            return cli_backup_before_flash(link, facts, store(), report);
         };
     }
 
-    std::vector<std::string> backups_in_folder()
+    // The store, opened at its first use: a test can spoil its place first.
+    UnitStore& store()
     {
-        std::vector<std::string> names;
-        DIR* d = opendir(store.unit_folder(bus.unit().serial).c_str());
-        if (!d)
-            return names;
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.rfind("backup-", 0) == 0)
-                names.push_back(name);
-        }
-        closedir(d);
-        return names;
+        if (!store_)
+            store_ = std::make_unique<UnitStore>(dir.file("units"), clock);
+        return *store_;
     }
+
+    std::vector<UnitRecord> backups_kept() { return store().backups(bus.unit().serial); }
 
     // The backup was tried once and nothing reached the bootloader: the
     // unit keeps its firmware and no restore is offered.
@@ -51,10 +47,10 @@ protected:
         EXPECT_EQ(r.member("backup"), "<missing>");
         EXPECT_EQ(bus.unit().bootloader_requests, 0u);
         EXPECT_EQ(bootloader->erases, 0u);
-        EXPECT_FALSE(store.has_restore_offer(bus.unit().serial));
+        EXPECT_FALSE(store().has_restore_offer(bus.unit().serial));
     }
 
-    UnitStore store{dir.file("units"), clock};
+    std::unique_ptr<UnitStore> store_;
     int backups_tried = 0;
     bool silent_at_backup = false;
 };
@@ -71,10 +67,13 @@ TEST_F(CliBackupTest, FlashKeepsTheConfigurationAsReadConfigWritesIt)
     EXPECT_TRUE(flash_holds_image());
     const std::string backup = r.text("backup");
     ASSERT_FALSE(backup.empty()) << r.out;
-    EXPECT_EQ(backup.rfind(store.unit_folder(bus.unit().serial) + "/", 0), 0u) << backup;
-    EXPECT_EQ(read_bytes(backup), read_bytes(saved));
+    // The backup is a record of the store, named by its id.
+    const std::vector<UnitRecord> kept = backups_kept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, backup);
+    EXPECT_EQ(store().backup_text(backup), read_bytes(saved));
     // The window offers it back when the unit next comes back identified.
-    EXPECT_EQ(store.take_restore_offer(bus.unit().serial), backup);
+    EXPECT_EQ(store().take_restore_offer(bus.unit().serial), backup);
 }
 
 TEST_F(CliBackupTest, NoBackupFlashesWithoutReadingTheConfiguration)
@@ -83,7 +82,7 @@ TEST_F(CliBackupTest, NoBackupFlashesWithoutReadingTheConfiguration)
     const CliRun r = run({"--json", "--no-backup", "flash", fw});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(backups_tried, 0);
-    EXPECT_TRUE(backups_in_folder().empty());
+    EXPECT_TRUE(backups_kept().empty());
     EXPECT_TRUE(flash_holds_image());
 }
 
@@ -99,14 +98,15 @@ TEST_F(CliBackupTest, AnUnreadableUnitStopsTheFlashBeforeTheBootloader)
     expect_nothing_flashed(r);
 }
 
-TEST_F(CliBackupTest, AnUnwritableFolderStopsTheFlashAndNamesTheFolder)
+TEST_F(CliBackupTest, AnUnwritableStoreStopsTheFlashAndNamesItsFolder)
 {
-    write_bytes(dir.file("units"), "a file where the units' folder should be");
+    // A folder where the store file should be: it cannot be opened.
+    ASSERT_EQ(mkdir(dir.file("records.sqlite").c_str(), 0700), 0);
     const std::string fw = firmware_file("fw.bin", 20000);
     const CliRun r = run({"--json", "flash", fw});
     ASSERT_TRUE(r.json_ok) << r.out;
     EXPECT_EQ(r.code, 7) << r.out;
-    EXPECT_NE(r.text("message").find(store.unit_folder(bus.unit().serial)), std::string::npos)
+    EXPECT_NE(r.text("message").find(store().store_folder()), std::string::npos)
         << r.text("message");
     expect_nothing_flashed(r);
 }

@@ -13,6 +13,8 @@
 #include "cli/cli_commands.h"
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/clock.h"
+#include "safety/unit_store.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_firmware_image.h"
 #include "support/child_process.h"
@@ -153,11 +155,12 @@ TEST_F(CliDeviceServerTest, FlashThenTheUnitAnswersAgain)
     ASSERT_TRUE(f.json_ok) << f.child.out << f.child.err;
     EXPECT_EQ(f.child.code, 0) << f.child.out;
     EXPECT_EQ(f.text("message"), ui_text(TXT_PROGRAMMED_OK));
-    // The configuration was kept first, in the unit's folder, as read-config
-    // writes it.
+    // The configuration was kept first, in the records of the data folder
+    // (the test's HOME), as read-config writes it.
     const std::string backup = f.text("backup");
-    EXPECT_NE(backup.find("/quorvelix/units/"), std::string::npos) << backup;
-    EXPECT_EQ(read_bytes(backup), read_bytes(dir.file("before.cfg")));
+    VirtualClock clock;
+    UnitStore store(default_units_root(), clock);
+    EXPECT_EQ(store.backup_text(backup), read_bytes(dir.file("before.cfg"))) << backup;
     EXPECT_EQ(f.member("blocks"), std::to_string((image.size() + 55) / 56));
     EXPECT_EQ(f.child.err, "");  // stderr is a file: no bar
     EXPECT_EQ(cli({"identify"}).child.code, 0);

@@ -12,6 +12,8 @@
 
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
+#include "platform/clock.h"
+#include "safety/unit_store.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_firmware_image.h"
 #include "support/child_process.h"
@@ -152,10 +154,15 @@ TEST_F(CliSeveralServersTest, FlashAllFlashesEveryUnit)
         EXPECT_EQ(m->at("serial"), serials[i]);
         EXPECT_EQ(json_unquote(m->at("message")), ui_text(TXT_PROGRAMMED_OK));
         EXPECT_EQ(m->at("blocks"), std::to_string((30000 + 55) / 56));
-        // Each unit's configuration was kept in its own folder first.
-        EXPECT_NE(json_unquote(m->at("backup")).find(std::string("/units/") + serials[i]),
-                  std::string::npos)
-            << m->at("backup");
+        // Each unit's configuration was kept first, as a backup of that unit
+        // in the records of the data folder (the test's HOME), which the
+        // processes wrote at the same time.
+        VirtualClock clock;
+        UnitStore store(default_units_root(), clock);
+        const std::vector<UnitRecord> backups =
+            store.backups(static_cast<uint32_t>(std::stoul(serials[i])));
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(backups[0].id, json_unquote(m->at("backup")));
     }
     // Every unit answers again after its flash.
     for (const std::string& s : sockets)

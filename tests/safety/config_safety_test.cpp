@@ -4,7 +4,7 @@
 // and that writing it back leaves exactly the intended bytes in the unit.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -43,29 +43,16 @@ void make_edits(ValueControls& c, const char* level = "600")
     c.type_entry(F::CanBusIgnoreCode, "200");
 }
 
-std::vector<std::string> files_in(const std::string& folder)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string read_all(const std::string& path)
-{
-    std::string out;
-    EXPECT_EQ(read_regular_file(path, 1 << 20, out), FileResult::Ok) << path;
-    return out;
-}
-
 class ConfigSafetyTest : public test::FlashFixture {
 protected:
-    UnitStore store{dir.file("units"), clock};
+    // Opened at its first use: a test can spoil its place first.
+    std::unique_ptr<UnitStore> store_;
+    UnitStore& store()
+    {
+        if (!store_)
+            store_ = std::make_unique<UnitStore>(dir.file("units"), clock);
+        return *store_;
+    }
     std::vector<std::string> questions;
     bool flash_without_backup = false;
     Backup last_backup;
@@ -75,7 +62,7 @@ protected:
         sim_seed_config(bus.unit());
         // What the window does before every flash of an identified unit.
         flasher.before_restart = [this](const std::string&, const std::vector<uint8_t>&) {
-            last_backup = backup_before_flash(link, facts, store);
+            last_backup = backup_before_flash(link, facts, store());
             if (last_backup.result == BackupResult::Saved)
                 return true;
             questions.push_back("flash without a backup?");
@@ -83,15 +70,22 @@ protected:
         };
         flasher.after_run = [this](const std::string& path, const std::vector<uint8_t>& file,
                                    FlashOutcome outcome) {
-            flash_ended(store, *facts.serial_number, outcome);
-            store.append_history(flash_history_line(store, *facts.serial_number, facts.device_type,
-                                                    facts.firmware_version, facts.firmware_variant,
-                                                    path, file, outcome));
+            flash_ended(store(), *facts.serial_number, outcome);
+            store().append_history(flash_history_line(store(), *facts.serial_number,
+                                                      facts.device_type, facts.firmware_version,
+                                                      facts.firmware_variant, path, file, outcome));
         };
     }
 
     uint32_t serial() { return bus.unit().serial; }
-    std::string folder() { return store.unit_folder(bus.unit().serial); }
+    // The ids of the unit's backups in the store.
+    std::vector<std::string> backup_ids()
+    {
+        std::vector<std::string> ids;
+        for (const UnitRecord& r : store().backups(serial()))
+            ids.push_back(r.id);
+        return ids;
+    }
 
     // The controls after a "Load" from the unit.
     std::unique_ptr<ValueControls> loaded_controls()
@@ -155,7 +149,7 @@ TEST_F(ConfigSafetyTest, EveryEntryPointLeavesABackupEqualToSaveToFileBeforeTheR
         const auto factory = bus.bootloader_factory;
         bus.bootloader_factory = [&, factory] {
             restart_seen = true;
-            at_restart = files_in(folder());
+            at_restart = backup_ids();
             return factory();
         };
         if (c.mode == FlashChooseFile)
@@ -166,13 +160,13 @@ TEST_F(ConfigSafetyTest, EveryEntryPointLeavesABackupEqualToSaveToFileBeforeTheR
         EXPECT_EQ(flasher.last_outcome, FlashOutcome::Programmed);
         ASSERT_EQ(last_backup.result, BackupResult::Saved);
         EXPECT_TRUE(restart_seen);
-        const std::string name = last_backup.path.substr(last_backup.path.rfind('/') + 1);
-        EXPECT_NE(std::find(at_restart.begin(), at_restart.end(), name), at_restart.end());
-        EXPECT_EQ(read_all(last_backup.path), saved);
-        EXPECT_TRUE(store.has_restore_offer(serial()));
+        EXPECT_NE(std::find(at_restart.begin(), at_restart.end(), last_backup.id),
+                  at_restart.end());
+        EXPECT_EQ(store().backup_text(last_backup.id), saved);
+        EXPECT_TRUE(store().has_restore_offer(serial()));
         EXPECT_TRUE(questions.empty());
         ASSERT_TRUE(unit_comes_back());
-        EXPECT_EQ(store.take_restore_offer(serial()), last_backup.path);
+        EXPECT_EQ(store().take_restore_offer(serial()), last_backup.id);
         clock.advance(1000);  // the next backup gets its own second
     }
 }
@@ -205,33 +199,29 @@ TEST_F(ConfigSafetyTest, AnUnplugAtAnyReportOfTheFlashLeavesTheBackupWholeOrNone
                               run_reports - 2};
     for (const uint64_t n : cases) {
         SCOPED_TRACE("unplugged after report " + std::to_string(n));
-        store.take_restore_offer(serial());
+        store().take_restore_offer(serial());
         questions.clear();
         last_backup = {};
-        const std::vector<std::string> files_before = files_in(folder());
+        const std::vector<std::string> backups_before = backup_ids();
         clock.advance(1000);
 
         bus.unplug_after_reports(n);
         flasher.flash_firmware(FlashGivenFile, fw);
         ASSERT_TRUE(bring_unit_back(fw));
 
-        const std::vector<std::string> files_after = files_in(folder());
+        const std::vector<std::string> backups_after = backup_ids();
         if (last_backup.result == BackupResult::Saved) {
             // Whole, and offered now that the unit is back.
-            EXPECT_EQ(read_all(last_backup.path), saved);
-            EXPECT_TRUE(store.has_restore_offer(serial()));
-            EXPECT_EQ(store.take_restore_offer(serial()), last_backup.path);
+            EXPECT_EQ(store().backup_text(last_backup.id), saved);
+            EXPECT_TRUE(store().has_restore_offer(serial()));
+            EXPECT_EQ(store().take_restore_offer(serial()), last_backup.id);
         } else {
-            // The read was cut: the user was asked, nothing half-written
-            // was left, and nothing is offered.
+            // The read was cut: the user was asked, no backup was
+            // stored, and nothing is offered.
             EXPECT_EQ(last_backup.result, BackupResult::ReadFailed);
             EXPECT_EQ(questions.size(), 1u);
-            EXPECT_FALSE(store.has_restore_offer(serial()));
-            for (const std::string& f : files_after)
-                EXPECT_TRUE(f == "history.tsv" ||
-                            std::find(files_before.begin(), files_before.end(), f) !=
-                                files_before.end())
-                    << f;
+            EXPECT_FALSE(store().has_restore_offer(serial()));
+            EXPECT_EQ(backups_after, backups_before);
         }
         if (n > backup_reports)
             EXPECT_EQ(last_backup.result, BackupResult::Saved);
@@ -255,14 +245,16 @@ TEST_F(ConfigSafetyTest, RestoringTheBackupAfterNewFirmwareDefaultsIsByteExact)
     ASSERT_FALSE(bus.unit().memory == before);
 
     // "Yes": the backup goes through the normal save path.
-    const std::optional<std::string> backup = store.take_restore_offer(serial());
+    const std::optional<std::string> backup = store().take_restore_offer(serial());
     ASSERT_TRUE(backup);
     auto c = loaded_controls();
-    apply_config_file(parse_config_file(read_all(*backup)), *c, facts.firmware_version);
+    const std::optional<std::string> text = store().backup_text(*backup);
+    ASSERT_TRUE(text);
+    apply_config_file(parse_config_file(*text), *c, facts.firmware_version);
     EXPECT_EQ(write(*c), WriteResult::Saved);
     EXPECT_TRUE(bus.unit().memory == before);
     // Asked once: nothing is offered again.
-    EXPECT_EQ(store.take_restore_offer(serial()), std::nullopt);
+    EXPECT_EQ(store().take_restore_offer(serial()), std::nullopt);
 }
 
 TEST_F(ConfigSafetyTest, AnUnreadableUnitAsksAndNoStopsTheFlashBeforeTheRestart)
@@ -279,7 +271,7 @@ TEST_F(ConfigSafetyTest, AnUnreadableUnitAsksAndNoStopsTheFlashBeforeTheRestart)
         flasher.flash_firmware(FlashGivenFile, fw);
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(last_backup.result, BackupResult::ReadFailed);
-        EXPECT_FALSE(store.has_restore_offer(serial()));
+        EXPECT_FALSE(store().has_restore_offer(serial()));
         if (!yes) {
             EXPECT_EQ(bus.unit().bootloader_requests, restarts);
             EXPECT_FALSE(flasher.last_outcome);
@@ -295,7 +287,7 @@ TEST_F(ConfigSafetyTest, AFlashThatErasedNothingOffersNoRestore)
     flasher.flash_firmware(FlashGivenFile, fw);
     EXPECT_EQ(flasher.last_outcome, FlashOutcome::Incompatible);
     EXPECT_EQ(last_backup.result, BackupResult::Saved);
-    EXPECT_FALSE(store.has_restore_offer(serial()));
+    EXPECT_FALSE(store().has_restore_offer(serial()));
 }
 
 TEST_F(ConfigSafetyTest, FlashHistoryLines)
@@ -308,7 +300,7 @@ TEST_F(ConfigSafetyTest, FlashHistoryLines)
     bootloader->hardware_id = 6;
     flasher.flash_firmware(FlashGivenFile, fw);
 
-    const std::vector<HistoryLine> lines = store.read_history(serial());
+    const std::vector<HistoryLine> lines = store().read_history(serial());
     ASSERT_EQ(lines.size(), 2u);
     for (const HistoryLine& l : lines) {
         EXPECT_EQ(l.serial, 1234u);
@@ -332,8 +324,8 @@ protected:
     {
         const std::string text = config_text_of(c);
         const WriteResult r =
-            write_with_journal(store, facts.serial_number, c, [&] { return write(c); });
-        record_save(store, facts, action, {}, text, r);
+            write_with_journal(store(), facts.serial_number, c, [&] { return write(c); });
+        record_save(store(), facts, action, {}, text, r);
         return r;
     }
 };
@@ -367,7 +359,7 @@ TEST_F(SaveJournalTest, ASaveUnpluggedAtAnyReportIsOfferedAgainAndYesLeavesTheIn
     const uint64_t save_reports = bus.reports_written + bus.reports_read - at_start;
     const Memory intended = bus.unit().memory;
     ASSERT_FALSE(intended == start);
-    EXPECT_EQ(store.pending_save(serial()), std::nullopt);
+    EXPECT_EQ(store().pending_save(serial()), std::nullopt);
 
     int mixed = 0;
     for (uint64_t n = 1; n < save_reports; n += std::max<uint64_t>(1, save_reports / 40)) {
@@ -384,21 +376,21 @@ TEST_F(SaveJournalTest, ASaveUnpluggedAtAnyReportIsOfferedAgainAndYesLeavesTheIn
         loop.turn();  // the loop notices the closed link
         ASSERT_TRUE(run_until(SessionRunning, 200));
         if (r != WriteResult::WriteError) {
-            EXPECT_EQ(store.pending_save(serial()), std::nullopt);
+            EXPECT_EQ(store().pending_save(serial()), std::nullopt);
             EXPECT_TRUE(bus.unit().memory == intended);
             continue;
         }
         if (!(bus.unit().memory == intended) && !(bus.unit().memory == start))
             ++mixed;
         // Offered again; "Yes" writes it through the normal save path.
-        const std::optional<std::string> pending = store.pending_save(serial());
+        const std::optional<std::string> pending = store().pending_save(serial());
         ASSERT_TRUE(pending);
-        store.end_save(serial());
+        store().end_save(serial());
         auto again = loaded_controls();
         apply_config_file(parse_config_file(*pending), *again, facts.firmware_version);
         EXPECT_EQ(journaled_save(*again), WriteResult::Saved);
         EXPECT_TRUE(bus.unit().memory == intended);
-        EXPECT_EQ(store.pending_save(serial()), std::nullopt);
+        EXPECT_EQ(store().pending_save(serial()), std::nullopt);
     }
     // The sweep did cut saves in the middle.
     EXPECT_GT(mixed, 3);
@@ -417,7 +409,7 @@ TEST_F(SaveJournalTest, SaveHistoryLines)
     bus.unplug_after_reports(30);
     ASSERT_EQ(journaled_save(*c), WriteResult::WriteError);
 
-    const std::vector<HistoryLine> lines = store.read_history(serial());
+    const std::vector<HistoryLine> lines = store().read_history(serial());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].action, "save");
     EXPECT_EQ(lines[0].serial, 1234u);
@@ -426,21 +418,22 @@ TEST_F(SaveJournalTest, SaveHistoryLines)
     EXPECT_EQ(lines[0].file_crc32, crc32_step(0, text));
     EXPECT_EQ(lines[0].result, ui_text(TXT_CONFIG_SAVED));
     EXPECT_EQ(lines[1].result, ui_text(TXT_WRITE_ERROR));
-    EXPECT_TRUE(store.pending_save(serial()));
+    EXPECT_TRUE(store().pending_save(serial()));
 }
 
-TEST_F(SaveJournalTest, AnUnwritableFolderLetsTheSaveGoOn)
+TEST_F(SaveJournalTest, AnUnwritableStoreLetsTheSaveGoOn)
 {
+    // A folder where the store file should be: it cannot be opened.
+    ASSERT_EQ(mkdir(dir.file("records.sqlite").c_str(), 0700), 0);
     start_running();
-    ASSERT_EQ(write_whole_file(dir.file("units"), "in the way"), FileResult::Ok);
     auto c = loaded_controls();
     make_edits(*c);
     bool kept = true;
     EXPECT_EQ(write_with_journal(
-                  store, facts.serial_number, *c, [&] { return write(*c); }, &kept),
+                  store(), facts.serial_number, *c, [&] { return write(*c); }, &kept),
               WriteResult::Saved);
     EXPECT_FALSE(kept);
-    EXPECT_FALSE(record_save(store, facts, "save", {}, "x", WriteResult::Saved));
+    EXPECT_FALSE(record_save(store(), facts, "save", {}, "x", WriteResult::Saved));
     auto check = loaded_controls();
     EXPECT_EQ(check->loaded(F::CanLevel), 600);
     // And a flash asks before going on without its backup.

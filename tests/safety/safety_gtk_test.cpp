@@ -4,6 +4,8 @@
 // cut short by an unplug is offered again when the unit is back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +20,9 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "platform/files.h"
+#include "records/record_ids.h"
 #include "safety/history_window_gtk.h"
+#include "safety/restore_window_gtk.h"
 #include "safety/safety_feature_gtk.h"
 #include "settings/temp_dir.h"
 #include "sim/sim_bootloader.h"
@@ -63,6 +67,7 @@ protected:
     void SetUp() override
     {
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        before_start();
         sim_seed_config(bus.unit());
         bus.plug_kind(SimKind::Wide);
         start_program();
@@ -79,6 +84,8 @@ protected:
         stop_program();
         unsetenv("XDG_DATA_HOME");
     }
+    // What a test changes before the program starts.
+    virtual void before_start() {}
     // The loop notices the gone unit, then finds and identifies it again.
     bool comes_back()
     {
@@ -147,8 +154,8 @@ TEST_F(SafetyWindowTest, TheBackupEqualsSaveToFileAndYesRestoresItOnce)
     EXPECT_EQ(lines[1].action, "flash");
     EXPECT_EQ(lines[1].firmware_after, 0x41Eu);  // known once the unit was back
     EXPECT_EQ(lines[2].action, "restore");
-    const std::string backup = safety->store.unit_folder(serial()) + "/" + lines[2].file_name;
-    EXPECT_EQ(read_all(backup), read_all(dir.file("before.cfg")));
+    // The restore line names the backup by its id.
+    EXPECT_EQ(safety->store.backup_text(lines[2].file_name), read_all(dir.file("before.cfg")));
 
     // Back again: nothing is asked (a question would block until the
     // watchdog fails the test).
@@ -216,15 +223,25 @@ TEST_F(SafetyWindowTest, ASaveCutShortIsOfferedAgainAndYesWritesTheIntendedBytes
     EXPECT_FALSE(safety->store.pending_save(serial()));
 }
 
-TEST_F(SafetyWindowTest, AnUnwritableFolderGivesOneMessageAndTheSavesGoOn)
+// The store file cannot be opened: a folder stands where it should be.
+class UnwritableStoreTest : public SafetyWindowTest {
+protected:
+    void before_start() override
+    {
+        ASSERT_EQ(mkdir(dir.file("data").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir.file("data/quorvelix").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir.file("data/quorvelix/records.sqlite").c_str(), 0700), 0);
+    }
+};
+
+TEST_F(UnwritableStoreTest, AnUnwritableStoreGivesOneMessageAndTheSavesGoOn)
 {
-    ASSERT_EQ(write_whole_file(dir.file("data"), "in the way"), FileResult::Ok);
     std::vector<std::string> shown;
     test::click_later("OK", [&](GtkWidget* w) { shown = test::label_texts(w); });
     apply_config_file(parse_config_file(edits(600)), *pages, app->facts.firmware_version);
     app->features.run_tool_button(TXT_SAVE);
-    EXPECT_TRUE(shows(
-        shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE, {safety->store.unit_folder(serial())})));
+    EXPECT_TRUE(
+        shows(shown, format_text(TXT_UNIT_FOLDER_UNWRITABLE, {dir.file("data/quorvelix")})));
     app->dialogs.destroy_message_window();
     // Saved all the same, and the second save shows no second warning.
     const Memory first = bus.unit().memory;
@@ -298,6 +315,87 @@ TEST_F(SafetyWindowTest, HistoryWindowListsNewestFirstAndExportsCsv)
     ASSERT_NE(close_button, nullptr);
     gtk_button_clicked(GTK_BUTTON(close_button));
     EXPECT_FALSE(history->is_open());
+}
+
+TEST_F(SafetyWindowTest, RestoreABackupWritesTheChosenOneThroughSaveAndExportsIt)
+{
+    // Two backups of the unit: at CAN level 600, then at 304; the unit then
+    // runs at 287.
+    save(600);
+    const Memory at_600 = bus.unit().memory;
+    ASSERT_TRUE(pages->save_configuration_file_to(dir.file("at600.cfg")));
+    const std::optional<std::string> older =
+        safety->store.write_backup(serial(), read_all(dir.file("at600.cfg")), 0x41E);
+    clock.advance(2000);
+    save(304);
+    ASSERT_TRUE(pages->save_configuration_file_to(dir.file("at304.cfg")));
+    const std::optional<std::string> newer =
+        safety->store.write_backup(serial(), read_all(dir.file("at304.cfg")), 0x41E);
+    ASSERT_TRUE(older && newer);
+    clock.advance(2000);
+    save(287);
+    ASSERT_FALSE(bus.unit().memory == at_600);
+
+    RestoreWindow* restore = app->features.find<RestoreWindow>();
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_RESTORE_BACKUP));
+    ASSERT_TRUE(restore->is_open());
+    test::pump_events();
+    // Newest first, with time, firmware and bench; the newest is chosen.
+    ASSERT_EQ(restore->backups.size(), 2u);
+    EXPECT_EQ(restore->backups[0].id, *newer);
+    EXPECT_EQ(restore->backups[1].id, *older);
+    GtkTreeModel* model = GTK_TREE_MODEL(restore->rows);
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 1));
+    gchar* time = nullptr;
+    gchar* firmware = nullptr;
+    gchar* bench = nullptr;
+    gtk_tree_model_get(model, &it, 0, &time, 1, &firmware, 2, &bench, -1);
+    EXPECT_STREQ(time, utc_time_text(restore->backups[1].time).c_str());
+    EXPECT_STREQ(firmware, "4.30");
+    EXPECT_STREQ(bench, bench_name().c_str());
+    g_free(time);
+    g_free(firmware);
+    g_free(bench);
+    ASSERT_TRUE(restore->chosen());
+    EXPECT_EQ(restore->chosen()->id, *newer);
+
+    // The older one, written to the unit with the Save's hooks.
+    gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(restore->list)), &it);
+    ASSERT_TRUE(restore->chosen());
+    EXPECT_EQ(restore->chosen()->id, *older);
+    gtk_button_clicked(GTK_BUTTON(restore->write_button));
+    app->dialogs.destroy_message_window();
+    EXPECT_TRUE(bus.unit().memory == at_600);
+    const std::vector<HistoryLine> lines = safety->store.read_history(serial());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().action, "restore");
+    EXPECT_EQ(lines.back().file_name, *older);
+    EXPECT_FALSE(safety->store.pending_save(serial()));
+
+    // Written out, it is the ".cfg" file it was made from.
+    restore->choose_export_file = [&] { return std::optional<std::string>(dir.file("out")); };
+    gtk_button_clicked(GTK_BUTTON(restore->export_button));
+    EXPECT_EQ(read_all(dir.file("out.cfg")), read_all(dir.file("at600.cfg")));
+    restore->close();
+    EXPECT_FALSE(restore->is_open());
+}
+
+TEST_F(SafetyWindowTest, RestoreABackupWithoutBackupsSaysSoAndWritesNothing)
+{
+    const Memory before = bus.unit().memory;
+    RestoreWindow* restore = app->features.find<RestoreWindow>();
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_RESTORE_BACKUP));
+    test::pump_events();
+    ASSERT_TRUE(restore->is_open());
+    EXPECT_TRUE(restore->backups.empty());
+    EXPECT_TRUE(shows(test::label_texts(restore->restore_window), ui_text(TXT_NO_BACKUPS)));
+    EXPECT_FALSE(gtk_widget_is_sensitive(restore->write_button));
+    restore->write_chosen();
+    EXPECT_TRUE(bus.unit().memory == before);
+    EXPECT_TRUE(safety->store.read_history(serial()).empty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The per-unit folder: backups, the offer, the pending save, history lines
-// and their CSV, and a folder that cannot be written.
+// Each unit's record over the local store: backups, the offer, the pending
+// save, history lines and their CSV, and a store that cannot be written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/record_ids.h"
 #include "safety/unit_store.h"
 #include "settings/temp_dir.h"
 
 namespace qv {
 namespace {
-
-std::string read_all(const std::string& path)
-{
-    std::string out;
-    EXPECT_EQ(read_regular_file(path, 1 << 20, out), FileResult::Ok) << path;
-    return out;
-}
 
 HistoryLine sample_line()
 {
@@ -50,18 +44,40 @@ TEST(UnitStore, RootFollowsXdgDataHomeThenHome)
     EXPECT_EQ(default_units_root(), std::string(home) + "/.local/share/quorvelix/units");
 }
 
-TEST(UnitStore, BackupsAreNamedByUtcTimeAndNeverOverwritten)
+TEST(UnitStore, BackupsAreRecordsOfTheirOwnThatNeverReplaceEachOther)
 {
     test::TempDir dir;
     VirtualClock clock(1767225600 + 3723);
     UnitStore store(dir.file("a/b/units"), clock);
-    const auto first = store.write_backup(77, "one");
+    ASSERT_EQ(store.opened(), StoreOpen::Ok);
+    const auto first = store.write_backup(77, "one", 0x41E);
     const auto second = store.write_backup(77, "two");
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(*first, dir.file("a/b/units/77/backup-20260101-010203.cfg"));
-    EXPECT_EQ(*second, dir.file("a/b/units/77/backup-20260101-010203-2.cfg"));
-    EXPECT_EQ(read_all(*first), "one");
-    EXPECT_EQ(read_all(*second), "two");
+    EXPECT_TRUE(is_record_id(*first)) << *first;
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(store.backup_text(*first), "one");
+    EXPECT_EQ(store.backup_text(*second), "two");
+    EXPECT_EQ(store.backup_text("0123456789abcdef0123456789abcdef"), std::nullopt);
+
+    const std::vector<UnitRecord> kept = store.backups(77);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, *first);
+    EXPECT_EQ(kept[0].kind, RecordKind::Backup);
+    EXPECT_EQ(kept[0].serial, 77u);
+    EXPECT_EQ(kept[0].time, 1767225600 + 3723);
+    EXPECT_EQ(kept[0].firmware, 0x41Eu);
+    EXPECT_EQ(kept[0].bench, bench_name());
+    EXPECT_FALSE(kept[0].sent);
+    EXPECT_TRUE(store.backups(78).empty());
+    // The store file sits beside the units folder.
+    EXPECT_EQ(store.store_folder(), dir.file("a/b"));
+    std::string bytes;
+    EXPECT_EQ(read_regular_file(dir.file("a/b/records.sqlite"), 1 << 20, bytes), FileResult::Ok);
+
+    // A second opening of the same store (another program) sees them.
+    UnitStore other(dir.file("a/b/units"), clock);
+    EXPECT_EQ(other.backups(77).size(), 2u);
+    EXPECT_EQ(other.serials(), std::vector<uint32_t>{77});
 }
 
 TEST(UnitStore, TheOfferIsTakenOnceAndOnlyForABackupOfItsOwnFolder)
@@ -79,17 +95,22 @@ TEST(UnitStore, TheOfferIsTakenOnceAndOnlyForABackupOfItsOwnFolder)
     EXPECT_FALSE(store.has_restore_offer(5));
     EXPECT_EQ(store.take_restore_offer(5), std::nullopt);
 
-    // A marker naming something outside the folder, or a backup that is
-    // gone, offers nothing and is dropped.
+    // An offer of an id that names no backup of this unit offers nothing
+    // and is dropped.
+    HistoryLine line = sample_line();
+    line.serial = 5;
+    ASSERT_TRUE(store.append_history(line));
+    const std::string history_id = store.records().unit_records(5, RecordKind::History)[0].id;
+    const auto other_unit = store.write_backup(6, "cfg of 6");
+    ASSERT_TRUE(other_unit);
     struct Case {
-        const char* marker;
+        std::string offered;
     };
-    for (const Case c :
-         {Case{"../6/backup.cfg\n"}, Case{"missing.cfg\n"}, Case{"\n"}, Case{".."}}) {
-        ASSERT_EQ(write_whole_file(store.unit_folder(5) + "/restore-offer", c.marker),
-                  FileResult::Ok);
-        EXPECT_EQ(store.take_restore_offer(5), std::nullopt) << c.marker;
-        EXPECT_FALSE(store.has_restore_offer(5)) << c.marker;
+    for (const Case& c : {Case{"0123456789abcdef0123456789abcdef"}, Case{history_id},
+                          Case{*other_unit}, Case{""}}) {
+        ASSERT_TRUE(store.set_restore_offer(5, c.offered));
+        EXPECT_EQ(store.take_restore_offer(5), std::nullopt) << c.offered;
+        EXPECT_FALSE(store.has_restore_offer(5)) << c.offered;
     }
 }
 
@@ -122,11 +143,21 @@ TEST(UnitStore, HistoryLinesAppendAndReadBack)
     ASSERT_TRUE(store.append_history(a));
     ASSERT_TRUE(store.append_history(b));
 
+    // Each line is a history record whose body is the line as history.tsv
+    // held it.
+    const std::vector<UnitRecord> records = store.records().unit_records(1234);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(
-        read_all(store.unit_folder(1234) + "/history.tsv"),
+        records[0].body,
         "2026-01-01 01:02:03\t1234\t612\t4.30\t5.00\tflash\tfw 5.00.bin\t0BADF00D\tProgrammed "
-        "OK\tA\tB\n"
-        "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \t\t\n");
+        "OK\tA\tB");
+    EXPECT_EQ(records[1].body,
+              "2026-01-01 01:02:03\t1234\t612\t4.30\t\tsave\t\t0BADF00D\tWrite error! \t\t");
+    EXPECT_EQ(records[0].kind, RecordKind::History);
+    EXPECT_EQ(records[0].time, a.time);
+    EXPECT_EQ(records[0].firmware, 0x500u);
+    EXPECT_EQ(records[1].firmware, 0x41Eu);
+    EXPECT_NE(records[0].id, records[1].id);
     const std::vector<HistoryLine> lines = store.read_history(1234);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].time, a.time);
@@ -187,9 +218,10 @@ TEST(UnitStore, AReadOnlyFolderRefusesEveryWriteAndCrashesNothing)
         GTEST_SKIP() << "root writes into read-only folders";
     test::TempDir dir;
     VirtualClock clock;
-    const std::string root = dir.file("units");
-    ASSERT_EQ(mkdir(root.c_str(), 0500), 0);
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0500), 0);
+    const std::string root = dir.file("data/units");
     UnitStore store(root, clock);
+    EXPECT_EQ(store.opened(), StoreOpen::Failed);
     EXPECT_FALSE(store.write_backup(1, "x"));
     EXPECT_FALSE(store.set_restore_offer(1, "backup.cfg"));
     EXPECT_FALSE(store.begin_save(1, "x"));
@@ -198,18 +230,17 @@ TEST(UnitStore, AReadOnlyFolderRefusesEveryWriteAndCrashesNothing)
     EXPECT_FALSE(store.append_history(line));
     EXPECT_TRUE(store.read_history(1).empty());
     EXPECT_EQ(store.pending_save(1), std::nullopt);
-    chmod(root.c_str(), 0700);
+    chmod(dir.file("data").c_str(), 0700);
 }
 
-TEST(UnitStore, AFileWhereTheFolderShouldBeRefusesEveryWrite)
+TEST(UnitStore, AFileWhereTheDataFolderShouldBeRefusesEveryWrite)
 {
     // Works for root too: no permission is involved.
     test::TempDir dir;
     VirtualClock clock;
-    const std::string root = dir.file("units");
-    ASSERT_EQ(write_whole_file(root, "not a folder"), FileResult::Ok);
-    UnitStore store(root, clock);
-    EXPECT_FALSE(store.make_unit_folder(1));
+    ASSERT_EQ(write_whole_file(dir.file("data"), "not a folder"), FileResult::Ok);
+    UnitStore store(dir.file("data/units"), clock);
+    EXPECT_EQ(store.opened(), StoreOpen::Failed);
     EXPECT_FALSE(store.write_backup(1, "x"));
     EXPECT_FALSE(store.begin_save(1, "x"));
     HistoryLine line = sample_line();

@@ -205,10 +205,9 @@ TEST_F(WatchedFolderSafetyTest, TwoFilesAreFlashedWithoutAQuestion)
     EXPECT_EQ(lines[2].file_name, "first.bin");
     EXPECT_EQ(lines[4].file_name, "second.bin");
     ASSERT_NE(lines[3].file_name, "");
-    std::string backup;
-    ASSERT_EQ(read_regular_file(safety->store.unit_folder(serial()) + "/" + lines[3].file_name,
-                                1 << 20, backup),
-              FileResult::Ok);
+    const std::optional<std::string> kept = safety->store.backup_text(lines[3].file_name);
+    ASSERT_TRUE(kept) << lines[3].file_name;
+    const std::string& backup = *kept;
     // The backup holds the installer's configuration, as read before the
     // second flash.
     EXPECT_NE(backup.find("operatingmode=2"), std::string::npos) << backup;

@@ -356,15 +356,15 @@ TEST(FeatureRegistry, AnotherOrderOfRegistrationBuildsTheSameProgram)
     EXPECT_EQ(in_order.closers, program.closers);
     EXPECT_EQ(in_order.polls, program.polls);
 
-    EXPECT_EQ(program.menu.size(), 14u);
+    EXPECT_EQ(program.menu.size(), 15u);
     EXPECT_EQ(program.panel.size(), 7u);
     EXPECT_EQ(program.save_mark, ui_text(TXT_SAVE));
     EXPECT_TRUE(program.panel_below_pages);
     EXPECT_EQ(program.closers,
-              (std::vector<std::string>{"message", "console", "signal monitor",
-                                        "additional modules", "module tests", "event memory",
-                                        "diagnostics", "VEV-IVADOR", "radio monitor",
-                                        "radio module", "unit history", "compare configuration"}));
+              (std::vector<std::string>{
+                  "message", "console", "signal monitor", "additional modules", "module tests",
+                  "event memory", "diagnostics", "VEV-IVADOR", "radio monitor", "radio module",
+                  "unit history", "compare configuration", "restore backup"}));
     EXPECT_EQ(program.polls, (std::vector<std::string>{"signal_monitor_poll", "radio_monitor_poll",
                                                        "diagnostics_poll", "event_memory_poll",
                                                        "radio_module_poll", "vev_ivador_poll",

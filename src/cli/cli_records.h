@@ -1,0 +1,28 @@
+// The commands of quorvelix-cli that read the units' records and need no
+// unit: `history SERIAL` and `restore SERIAL` without --backup (the list of
+// the unit's backups). Writing a backup into the unit is a save, run with
+// the other commands that reach the unit (cli_commands).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/cli_report.h"
+#include "platform/clock.h"
+#include "records/unit_record.h"
+
+namespace qv {
+
+// The unit's records the workshop server holds; empty without a server.
+using CliServerRecords = std::function<std::vector<UnitRecord>(uint32_t serial)>;
+
+// The report of `history` or of `restore` without --backup, from the store
+// beside `units_root` (and the server's records, merged by id, when given).
+CliReport run_cli_records(const CliOptions& options, const std::string& units_root, Clock& clock,
+                          const CliServerRecords& server_records = {});
+
+// True for the commands run_cli_records answers.
+bool cli_records_only(const CliOptions& options);
+
+}  // namespace qv
