@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/largest_image.h"
 #include "bench/unitsim_server.h"
 #include "cli/cli_program.h"
 #include "firmware/firmware_file.h"
@@ -42,7 +43,7 @@ using qv::bench::start_server;
 using qv::bench::wait_exit;
 using Steady = std::chrono::steady_clock;
 constexpr uint32_t ERASE_MS = 2500;
-constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 499,711
+constexpr size_t IMAGE_SIZE = qv::bench::LARGEST_IMAGE_SIZE;
 
 double ms_since(Steady::time_point t)
 {
@@ -138,21 +139,8 @@ int main(int argc, char** argv)
     const std::string dir = dir_made;
     const std::string file = dir + "/largest.bin";
     const std::string socket = dir + "/unit.sock";
-    {
-        std::mt19937 rng(612);
-        std::vector<uint8_t> image(IMAGE_SIZE);
-        for (uint8_t& b : image)
-            b = static_cast<uint8_t>(rng());
-        for (size_t i = qv::APP_VALID_ADDRESS - qv::BL_FLASH_START; i < IMAGE_SIZE; ++i)
-            image[i] = 0xFF;
-        const std::vector<uint8_t> bytes = qv::make_firmware_file(image);
-        FILE* f = std::fopen(file.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-            std::perror(file.c_str());
-            return 1;
-        }
-        std::fclose(f);
-    }
+    if (!qv::bench::write_largest_firmware_file(file))
+        return 1;
 
     bool ok = true;
     std::printf(

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/largest_image.h"
 #include "bench/unitsim_server.h"
 #include "firmware/bootloader_protocol.h"
 #include "firmware/firmware_file.h"
@@ -44,7 +45,7 @@ using qv::bench::wait_exit;
 using Steady = std::chrono::steady_clock;
 
 constexpr uint32_t ERASE_MS = 2500;
-constexpr size_t IMAGE_SIZE = qv::FLASH_LAST_ADDRESS - qv::BL_FLASH_START;  // 499,711
+constexpr size_t IMAGE_SIZE = qv::bench::LARGEST_IMAGE_SIZE;
 constexpr int UNITS = 4;
 constexpr int ROUNDS = 3;
 
@@ -141,21 +142,8 @@ int main(int argc, char** argv)
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     const std::string file = dir + "/largest.bin";
-    {
-        std::mt19937 rng(612);
-        std::vector<uint8_t> image(IMAGE_SIZE);
-        for (uint8_t& b : image)
-            b = static_cast<uint8_t>(rng());
-        for (size_t i = qv::APP_VALID_ADDRESS - qv::BL_FLASH_START; i < IMAGE_SIZE; ++i)
-            image[i] = 0xFF;
-        const std::vector<uint8_t> bytes = qv::make_firmware_file(image);
-        FILE* f = std::fopen(file.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-            std::perror(file.c_str());
-            return 1;
-        }
-        std::fclose(f);
-    }
+    if (!qv::bench::write_largest_firmware_file(file))
+        return 1;
 
     std::vector<std::string> sockets;
     std::vector<Server> servers(UNITS);

@@ -96,4 +96,19 @@ bool parse_decimal(std::string_view text, double& value)
     return true;
 }
 
+std::optional<uint32_t> parse_uint32_digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 // saturate instead of overflowing.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv {
@@ -19,5 +20,9 @@ int64_t read_decimal(std::string_view text);
 // "-") and for a number that double cannot hold (1e999), which no caller
 // could use. "inf", "nan" and hexadecimal forms are not numbers here.
 bool parse_decimal(std::string_view text, double& value);
+
+// A text of decimal digits alone (1 to 10 of them, nothing else) whose
+// value fits in 32 bits, such as a unit's serial number; nothing otherwise.
+std::optional<uint32_t> parse_uint32_digits(std::string_view text);
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/decimal_text.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "records/record_ids.h"
@@ -27,20 +28,13 @@ struct FolderContent {
     std::optional<std::string> pending;
 };
 
+// A unit folder's name: the serial number without leading zeros.
 std::optional<uint32_t> serial_of(const char* name)
 {
     const std::string_view text(name);
-    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
+    if (text.size() > 1 && text[0] == '0')
         return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<uint32_t>(value);
+    return parse_uint32_digits(text);
 }
 
 bool is_regular(const std::string& path, int64_t* mtime = nullptr)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/decimal_text.h"
@@ -71,6 +72,21 @@ void expect_decimal_cases()
 TEST(DecimalText, ParseAcceptsPointAndComma)
 {
     expect_decimal_cases();
+}
+
+TEST(DecimalText, DigitsAloneWithin32Bits)
+{
+    const struct {
+        const char* text;
+        std::optional<uint32_t> value;
+    } cases[] = {
+        {"0", 0u},           {"1234", 1234u},        {"0001234", 1234u},
+        {"4294967295", 0xFFFFFFFFu}, {"4294967296", std::nullopt}, {"99999999999", std::nullopt},
+        {"", std::nullopt},  {"12a", std::nullopt},  {" 12", std::nullopt},
+        {"-1", std::nullopt}, {"+1", std::nullopt},  {"1.0", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_uint32_digits(c.text), c.value) << c.text;
 }
 
 }  // namespace
