@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/application_gtk.h"
+#include "bench/running_program.h"
 #include "console/console_feature_gtk.h"
 #include "link/session.h"
 #include "platform/clock.h"
@@ -57,30 +58,15 @@ int main(int argc, char** argv)
     const double rate = argc > 2 ? std::atof(argv[2]) : 200.0;
 
     // The settings file (saved by the filter's OK) goes to a fresh folder.
-    char home[] = "/tmp/qv_console_gtk_bench_XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
+    const std::string home = bench::fresh_home("console_gtk_bench");
+    if (home.empty() || !bench::open_display("console_gtk_bench", argc, argv))
         return 1;
-    }
-    setenv("HOME", home, 1);
-    if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "console_gtk_bench needs a display (run it under xvfb-run)\n");
+    bench::RunningProgram program(home);
+    if (!program.identified())
         return 1;
-    }
-
-    RealClock clock;
-    SimBus bus(clock);
-    bus.plug_kind(SimKind::Wide);
-    AppOptions options;
-    options.skip_version_check = true;
-    Application app(bus, clock, options, Settings(std::string(home) + "/.quorvelix"));
-    app.build_window();
-    for (int i = 0; i < 500 && app.session.session_state != SessionRunning; ++i)
-        app.turn();
-    if (app.session.session_state != SessionRunning) {
-        std::fprintf(stderr, "the simulated unit was not identified\n");
-        return 1;
-    }
+    Application& app = *program.app;
+    SimBus& bus = program.bus;
+    RealClock& clock = program.clock;
 
     ConsoleFeature* feature = app.features.find<ConsoleFeature>();
     if (!feature) {

@@ -317,7 +317,17 @@ CliExit Run::restore()
         UnitStore store(env_.units_root, env_.clock);
         for (const std::string& note : store_notes(store))
             report_.warn(note);
-        const std::optional<UnitRecord> r = store.records().find(o_.backup);
+        // This bench's backup, or one another bench sent to the server.
+        std::optional<UnitRecord> r = store.records().find(o_.backup);
+        if (!r && env_.server_records) {
+            const EveryBench every = records_of_every_bench(o_.serial, {}, env_.server_records,
+                                                            RecordKind::Backup);
+            if (every.server_unreachable)
+                report_.warn(ui_text(TXT_RECORDS_SERVER_UNREACHABLE));
+            for (const UnitRecord& held : every.records)
+                if (held.id == o_.backup)
+                    r = held;
+        }
         if (r && r->kind == RecordKind::Backup && r->serial == o_.serial)
             text = r->body;
     }

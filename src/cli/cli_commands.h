@@ -14,6 +14,7 @@
 #include "link/unit_facts.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "records/record_merge.h"
 
 namespace qv {
 
@@ -41,6 +42,9 @@ struct CliEnvironment {
     // The folder of the units' folders, whose history.tsv gets a line for
     // every save and flash as the window writes it; empty: no history.
     std::string units_root;
+    // The workshop server's records of a unit, for a backup this bench
+    // does not hold; empty: no server.
+    ServerRecords server_records;
 };
 
 // Runs the command of `options` (which must name one) to its end.

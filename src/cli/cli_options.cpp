@@ -1,10 +1,12 @@
 #include "cli/cli_options.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "i18n/language.h"
 #include "i18n/ui_text.h"
+#include "platform/decimal_text.h"
 
 namespace qv {
 
@@ -36,20 +38,14 @@ constexpr std::array<CommandWord, 10> COMMANDS = {{
     {"flash-all", CliCommand::FlashAll, Operand::File},
 }};
 
-// A serial number as the unit reports it: decimal, at most 32 bits.
+// A serial number as the unit reports it (decimal, at most 32 bits), or as
+// the window shows it: "22" and the same number in ten digits.
 std::optional<uint32_t> serial_number_of(const std::string& text)
 {
-    if (text.empty() || text.size() > 10)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<uint32_t>(value);
+    constexpr std::string_view SHOWN_PREFIX = "22";
+    if (text.size() == SHOWN_PREFIX.size() + 10 && text.starts_with(SHOWN_PREFIX))
+        return parse_uint32_digits(std::string_view(text).substr(SHOWN_PREFIX.size()));
+    return parse_uint32_digits(text);
 }
 
 const CommandWord* find_command(const std::string& word)
@@ -209,11 +205,13 @@ std::string cli_help_text()
            "                        programmer; one result line per programmer (one JSON\n"
            "                        object each with --json); a unit that fails does not\n"
            "                        stop the others\n"
-           "  history SERIAL        show the unit's records kept here, oldest first: its\n"
-           "                        history lines and backups; '*' marks a record not\n"
-           "                        yet sent to the workshop server\n"
+           "  history SERIAL        show the unit's records, oldest first: its history\n"
+           "                        lines and backups, every bench's with a workshop\n"
+           "                        server; '*' marks a record not yet sent to it\n"
            "  restore SERIAL        list the unit's backups; with --backup ID write that\n"
            "                        backup into the unit (which must report SERIAL)\n"
+           "  SERIAL is the number the unit reports (1234) or as the window shows it\n"
+           "  (220000001234).\n"
            "\n"
            "Options:\n"
            "  --device-server PATH  reach the programmer through the device server on the\n"
@@ -253,7 +251,12 @@ std::string cli_help_text()
            "  8  flash error\n"
            "  9  read error (the unit did not answer a read)\n"
            " 10  more than one programmer attached and no --programmer given\n"
-           " 11  flash-all: at least one unit was not flashed\n";
+           " 11  flash-all: at least one unit was not flashed\n"
+           "\n"
+           "Environment:\n"
+           "  QUORVELIX_RECORDS_SERVER  the workshop server's connection string: the\n"
+           "                        records a run writes go there at its end, and\n"
+           "                        history and restore read every bench's from it\n";
 }
 
 }  // namespace qv

@@ -3,10 +3,13 @@
 #include "cli/cli_flash_all.h"
 #include "cli/cli_programmers.h"
 #include "cli/cli_records.h"
+#include "cli/cli_send_records.h"
 #include "firmware/firmware_catalogue.h"
 #include "i18n/language.h"
 #include "i18n/ui_text.h"
 #include "qv_version.h"
+#include "records/server_target.h"
+#include "records/workshop_server.h"
 #include "safety/unit_store.h"
 #include "settings/settings.h"
 
@@ -62,10 +65,19 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
 
     choose_cli_language(o);
     CliReport report(cli_command_name(*o.command));
+    // The workshop server, when this bench has one: the records of other
+    // benches come from it, and this run's go to it at the end.
+    const std::string records_server = records_server_from_environment();
+    std::optional<WorkshopServer> workshop;
+    ServerRecords server_records;
+    if (!records_server.empty()) {
+        workshop.emplace(records_server, clock);
+        server_records = [&workshop](uint32_t serial) { return workshop->fetch(serial); };
+    }
     std::unique_ptr<HidBus> bus = cli_records_only(o) ? nullptr : make_bus(o);
     if (cli_records_only(o)) {
         // The records alone: no programmer is needed.
-        report = run_cli_records(o, default_units_root(), clock);
+        report = run_cli_records(o, default_units_root(), clock, server_records);
     } else if (!bus || bus->init() != 0) {
         report.finish(CliExit::NoProgrammer, ui_text(TXT_NO_USB_DEVICE));
     } else if (*o.command == CliCommand::List) {
@@ -98,7 +110,9 @@ int cli_main(const std::vector<std::string>& args, const std::string& program_pa
             env.firmware_folder += '/';
         env.before_flash = std::move(before_flash);
         env.units_root = default_units_root();
+        env.server_records = server_records;
         report = run_cli_command(o, env);
+        send_cli_records(report, env.units_root, clock, workshop ? &*workshop : nullptr);
         if (!choice.name.empty())
             report.add("programmer", json_string(choice.name), "Programmer", choice.name);
     }

@@ -3,7 +3,7 @@
 #include "i18n/text_ids.h"
 #include "i18n/ui_text.h"
 #include "link/firmware_version.h"
-#include "records/record_ids.h"
+#include "records/record_merge.h"
 #include "safety/unit_store.h"
 
 namespace qv {
@@ -80,7 +80,7 @@ bool cli_records_only(const CliOptions& options)
 }
 
 CliReport run_cli_records(const CliOptions& options, const std::string& units_root, Clock& clock,
-                          const CliServerRecords& server_records)
+                          const ServerRecords& server_records)
 {
     CliReport report(cli_command_name(*options.command));
     UnitStore store(units_root, clock);
@@ -92,15 +92,12 @@ CliReport run_cli_records(const CliOptions& options, const std::string& units_ro
         return report;
     }
     const bool backups_only = options.command == CliCommand::Restore;
-    std::vector<UnitRecord> local =
-        backups_only ? store.backups(options.serial) : store.records().unit_records(options.serial);
-    std::vector<UnitRecord> records = local;
-    if (server_records) {
-        std::vector<UnitRecord> server = server_records(options.serial);
-        if (backups_only)
-            std::erase_if(server, [](const UnitRecord& r) { return r.kind != RecordKind::Backup; });
-        records = merge_records(server, local);
-    }
+    const EveryBench every = records_of_every_bench(
+        options.serial, store.records().unit_records(options.serial), server_records,
+        backups_only ? std::optional(RecordKind::Backup) : std::nullopt);
+    if (every.server_unreachable)
+        report.warn(ui_text(TXT_RECORDS_SERVER_UNREACHABLE));
+    const std::vector<UnitRecord>& records = every.records;
     report.add("serial", json_number(options.serial), "Serial", std::to_string(options.serial));
     std::vector<JsonValue> items;
     for (const UnitRecord& r : records) {

@@ -446,7 +446,8 @@ constexpr int text_number(TextId id)
     X(TXT_RESTORE_BENCH, 448)               \
     X(TXT_RESTORE_WRITE, 449)               \
     X(TXT_NO_BACKUPS, 450)                  \
-    X(TXT_RESTORE_FIRMWARE, 451)
+    X(TXT_RESTORE_FIRMWARE, 451)            \
+    X(TXT_HISTORY_UNSENT_LEGEND, 452)
 
 #define QV_DEFINE_TEXT_ID(name, number) inline constexpr TextId name{number};
 QV_TEXT_IDS(QV_DEFINE_TEXT_ID)

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <unordered_set>
 
 namespace qv {
 
@@ -70,25 +69,6 @@ std::string bench_name()
     if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
         return "bench";
     return name;
-}
-
-std::vector<UnitRecord> merge_records(const std::vector<UnitRecord>& server,
-                                      const std::vector<UnitRecord>& local)
-{
-    std::vector<UnitRecord> out;
-    std::unordered_set<std::string> ids;
-    for (const UnitRecord& r : server) {
-        if (ids.insert(r.id).second) {
-            out.push_back(r);
-            out.back().sent = true;
-        }
-    }
-    for (const UnitRecord& r : local)
-        if (ids.insert(r.id).second)
-            out.push_back(r);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const UnitRecord& a, const UnitRecord& b) { return a.time < b.time; });
-    return out;
 }
 
 }  // namespace qv

@@ -218,7 +218,11 @@ bool RecordStore::add(const UnitRecord& r)
     s.bind(6, static_cast<int64_t>(r.firmware));
     s.bind(7, r.body);
     s.bind(8, int64_t{r.sent ? 1 : 0});
-    return s.step() == SQLITE_DONE;
+    if (s.step() != SQLITE_DONE)
+        return false;
+    if (sqlite3_changes(db_.handle()) > 0)
+        ++written_;
+    return true;
 }
 
 std::vector<UnitRecord> RecordStore::unit_records(uint32_t serial, std::optional<RecordKind> kind)

@@ -62,6 +62,9 @@ public:
     std::vector<UnitRecord> unit_records(uint32_t serial,
                                          std::optional<RecordKind> kind = std::nullopt);
     std::optional<UnitRecord> find(const std::string& id);
+    // Records this program has stored since it opened the store: the
+    // sender looks at the outbox when this changes.
+    uint64_t written() const { return written_; }
     // Every serial with a record, an offer or a pending save, ascending.
     std::vector<uint32_t> serials();
     // How many of the ids are stored.
@@ -103,6 +106,7 @@ private:
     std::string bench_;
     std::string set_aside_;
     SqliteDb db_;
+    uint64_t written_ = 0;
 };
 
 }  // namespace qv

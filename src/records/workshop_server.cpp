@@ -129,7 +129,7 @@ bool WorkshopServer::send_batch(const std::vector<UnitRecord>& batch)
     return true;
 }
 
-SendResult WorkshopServer::send(RecordOutbox& outbox)
+SendResult WorkshopServer::send(RecordOutbox& outbox, std::size_t most)
 {
     last_sent_ = 0;
     if (!connected())
@@ -150,18 +150,23 @@ SendResult WorkshopServer::send(RecordOutbox& outbox)
         outbox.mark_sent(ids);
         last_sent_ += batch.size();
         first_of_last_batch = batch.front().id;
-        if (batch.size() < RECORDS_BATCH)
+        if (batch.size() < RECORDS_BATCH || last_sent_ >= most)
             break;
     }
     succeeded();
     return SendResult::Sent;
 }
 
-SendResult WorkshopServer::send_when_due(RecordOutbox& outbox)
+bool WorkshopServer::due() const
 {
-    if (next_try_ms_ != 0 && clock_.now_ms() < next_try_ms_)
+    return next_try_ms_ == 0 || clock_.now_ms() >= next_try_ms_;
+}
+
+SendResult WorkshopServer::send_when_due(RecordOutbox& outbox, std::size_t most)
+{
+    if (!due())
         return SendResult::NotDue;
-    return send(outbox);
+    return send(outbox, most);
 }
 
 std::optional<std::vector<UnitRecord>> WorkshopServer::fetch(uint32_t serial)

@@ -38,7 +38,8 @@ constexpr uint32_t RETRY_LONGEST_MS = 300000;
 extern const char RECORDS_TABLE_SCHEMA[];
 
 enum class SendResult {
-    Sent,         // the outbox is empty now (it may have been before)
+    Sent,         // the outbox is empty now (it may have been before), or
+                  // the records asked for went and the rest wait
     Unreachable,  // the server refused, dropped the connection or did not answer
     NotDue,       // a failed try was too recent; nothing was tried
 };
@@ -60,10 +61,14 @@ public:
     // password.
     const std::string& target() const { return target_; }
 
-    // Sends every record the outbox holds, batch after batch.
-    SendResult send(RecordOutbox& outbox);
+    // Sends the records the outbox holds, batch after batch: all of them,
+    // or the oldest `most` (rounded up to whole batches) and the rest at
+    // the next call.
+    SendResult send(RecordOutbox& outbox, std::size_t most = SIZE_MAX);
     // send() once the retry time after a failure has come; NotDue before.
-    SendResult send_when_due(RecordOutbox& outbox);
+    SendResult send_when_due(RecordOutbox& outbox, std::size_t most = SIZE_MAX);
+    // A try now would not wait for the retry time after a failure.
+    bool due() const;
     // The records the server holds of one unit, oldest first; nothing when
     // the server cannot be reached.
     std::optional<std::vector<UnitRecord>> fetch(uint32_t serial);

@@ -15,7 +15,8 @@ namespace qv {
 
 namespace {
 
-constexpr int ColumnCount = 9;
+// Room beside a column's text: the cell's padding and the column's edges.
+constexpr int COLUMN_ROOM_PX = 16;
 
 }  // namespace
 
@@ -29,6 +30,8 @@ void HistoryWindow::on_destroyed(GtkWidget*, gpointer self)
     auto* w = static_cast<HistoryWindow*>(self);
     w->history_window = nullptr;
     w->serial_box = nullptr;
+    w->view = nullptr;
+    w->unsent_legend = nullptr;
     if (w->rows)
         g_object_unref(w->rows);
     w->rows = nullptr;
@@ -73,27 +76,39 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
     GtkWidget* export_button = gtk_button_new_with_label(ui_text(TXT_EXPORT_CSV));
     gtk_box_pack_end(GTK_BOX(top), export_button, FALSE, FALSE, 0);
 
-    rows = gtk_list_store_new(ColumnCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+    rows = gtk_list_store_new(ColCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                               G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
-                              G_TYPE_STRING, G_TYPE_STRING);
-    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
-    const std::string headers[ColumnCount] = {
+                              G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, PANGO_TYPE_STYLE);
+    view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
+    const std::string headers[ColStyle] = {
         ui_text(TXT_HISTORY_TIME),           ui_text(TXT_HISTORY_SERIAL),
         ui_text(TXT_HISTORY_DEVICE),         ui_text(TXT_HISTORY_FIRMWARE_BEFORE),
         ui_text(TXT_HISTORY_FIRMWARE_AFTER), ui_text(TXT_HISTORY_ACTION),
         ui_text(TXT_HISTORY_FILE),           "CRC-32",
-        ui_text(TXT_HISTORY_RESULT)};
-    for (int c = 0; c < ColumnCount; ++c) {
+        ui_text(TXT_HISTORY_RESULT),         ui_text(TXT_RESTORE_BENCH)};
+    // Fixed widths and one height for every row: a unit with thousands of
+    // lines opens without each row being measured.
+    for (int c = 0; c < ColStyle; ++c) {
         GtkCellRenderer* cell = gtk_cell_renderer_text_new();
-        gtk_tree_view_append_column(
-            GTK_TREE_VIEW(view),
-            gtk_tree_view_column_new_with_attributes(headers[c].c_str(), cell, "text", c, nullptr));
+        GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(
+            headers[c].c_str(), cell, "text", c, "style", ColStyle, nullptr);
+        gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+        gtk_tree_view_column_set_resizable(column, TRUE);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
     }
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+    size_columns({});
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+
+    unsent_legend = gtk_label_new(ui_text(TXT_HISTORY_UNSENT_LEGEND));
+    gtk_misc_set_alignment(GTK_MISC(unsent_legend), 0.0f, 0.5f);
+    gtk_label_set_line_wrap(GTK_LABEL(unsent_legend), TRUE);
+    gtk_widget_set_no_show_all(unsent_legend, TRUE);
+    gtk_box_pack_start(GTK_BOX(box), unsent_legend, FALSE, FALSE, 0);
 
     GtkWidget* bottom = gtk_hbox_new(FALSE, 6);
     gtk_box_pack_start(GTK_BOX(box), bottom, FALSE, FALSE, 0);
@@ -129,26 +144,83 @@ void HistoryWindow::open(std::optional<uint32_t> serial)
 void HistoryWindow::show_serial(uint32_t serial)
 {
     shown_serial = serial;
+    shown_lines.clear();
     if (!rows)
         return;
+    const EveryBench every =
+        records_of_every_bench(serial, store_.records().unit_records(serial, RecordKind::History),
+                               server_records, RecordKind::History);
+    // Unsent lines are worth marking only where there is a server to send to.
+    const bool mark_unsent = static_cast<bool>(server_records);
+    bool any_unsent = false;
+
+    // The list is filled while the view does not watch it.
+    g_object_ref(rows);
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
     gtk_list_store_clear(rows);
-    const std::vector<HistoryLine> lines = store_.read_history(serial);
-    // Newest first; of lines with one time, the later written comes first.
-    std::vector<HistoryLine> ordered(lines.rbegin(), lines.rend());
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HistoryLine& a, const HistoryLine& b) { return a.time > b.time; });
-    for (const HistoryLine& l : ordered) {
+    std::vector<std::string> widest(ColStyle);
+    std::vector<glong> widest_chars(ColStyle, 0);
+    // Newest first; of lines with one time, the later written comes first:
+    // the records come oldest first, in the order written.
+    for (auto r = every.records.rbegin(); r != every.records.rend(); ++r) {
+        std::optional<HistoryLine> parsed = parse_history_line(r->body);
+        if (!parsed)
+            continue;
+        const HistoryLine& l = *parsed;
         std::string crc;
         append_hex32(crc, l.file_crc32);
+        const bool unsent = mark_unsent && !r->sent;
+        any_unsent = any_unsent || unsent;
+        std::string texts[ColStyle] = {utc_time_text(l.time),
+                                       unit_serial_text(l.serial),
+                                       std::to_string(l.device_type),
+                                       firmware_text(l.firmware_before, l.variant_before),
+                                       firmware_text(l.firmware_after, l.variant_after),
+                                       history_action_text(l.action),
+                                       l.file_name,
+                                       crc,
+                                       l.result,
+                                       r->bench};
         GtkTreeIter iter;
-        gtk_list_store_append(rows, &iter);
-        gtk_list_store_set(rows, &iter, 0, utc_time_text(l.time).c_str(), 1,
-                           unit_serial_text(l.serial).c_str(), 2,
-                           std::to_string(l.device_type).c_str(), 3,
-                           firmware_text(l.firmware_before, l.variant_before).c_str(), 4,
-                           firmware_text(l.firmware_after, l.variant_after).c_str(), 5,
-                           history_action_text(l.action).c_str(), 6, l.file_name.c_str(), 7,
-                           crc.c_str(), 8, l.result.c_str(), -1);
+        gtk_list_store_insert_with_values(
+            rows, &iter, -1, ColTime, texts[ColTime].c_str(), ColSerial, texts[ColSerial].c_str(),
+            ColDevice, texts[ColDevice].c_str(), ColFirmwareBefore,
+            texts[ColFirmwareBefore].c_str(), ColFirmwareAfter, texts[ColFirmwareAfter].c_str(),
+            ColAction, texts[ColAction].c_str(), ColFile, texts[ColFile].c_str(), ColCrc,
+            texts[ColCrc].c_str(), ColResult, texts[ColResult].c_str(), ColBench,
+            texts[ColBench].c_str(), ColStyle,
+            unsent ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, -1);
+        for (int c = 0; c < ColStyle; ++c) {
+            const glong chars = g_utf8_strlen(texts[c].c_str(), -1);
+            if (chars > widest_chars[c]) {
+                widest_chars[c] = chars;
+                widest[c] = std::move(texts[c]);
+            }
+        }
+        shown_lines.push_back(std::move(*parsed));
+    }
+    std::reverse(shown_lines.begin(), shown_lines.end());
+    size_columns(widest);
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(rows));
+    g_object_unref(rows);
+    gtk_widget_set_visible(unsent_legend, any_unsent);
+}
+
+void HistoryWindow::size_columns(const std::vector<std::string>& widest)
+{
+    for (int c = 0; c < ColStyle; ++c) {
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view), c);
+        int width = 0;
+        for (const char* text :
+             {gtk_tree_view_column_get_title(column),
+              static_cast<size_t>(c) < widest.size() ? widest[static_cast<size_t>(c)].c_str() : ""}) {
+            PangoLayout* layout = gtk_widget_create_pango_layout(view, text);
+            int w = 0;
+            pango_layout_get_pixel_size(layout, &w, nullptr);
+            g_object_unref(layout);
+            width = std::max(width, w);
+        }
+        gtk_tree_view_column_set_fixed_width(column, width + COLUMN_ROOM_PX);
     }
 }
 
@@ -156,8 +228,7 @@ bool HistoryWindow::export_csv_to(const std::string& path)
 {
     if (!shown_serial)
         return false;
-    return write_file(dialogs_, path, history_csv(store_.read_history(*shown_serial))) ==
-           FileResult::Ok;
+    return write_file(dialogs_, path, history_csv(shown_lines)) == FileResult::Ok;
 }
 
 std::optional<std::string> HistoryWindow::run_export_chooser()

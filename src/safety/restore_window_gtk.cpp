@@ -46,8 +46,10 @@ void RestoreWindow::open(uint32_t unit_serial)
     }
     close();
     serial = unit_serial;
-    const std::vector<UnitRecord> stored = store_.backups(serial);
-    backups.assign(stored.rbegin(), stored.rend());
+    // This bench's backups and, with a workshop server, every other bench's.
+    const EveryBench every =
+        records_of_every_bench(serial, store_.backups(serial), server_records, RecordKind::Backup);
+    backups.assign(every.records.rbegin(), every.records.rend());
 
     restore_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(restore_window), ui_text(TXT_MENU_RESTORE_BACKUP));

@@ -1,8 +1,9 @@
 // "Restore a backup..." (Tools menu, with an identified unit): the unit's
-// configuration backups from the records, newest first, with their time,
-// firmware and bench; "Write to the unit" writes the chosen one through the
-// pages' Save with its hooks (recorded as a "restore" naming the backup),
-// and "Save configuration to file" writes it out as a ".cfg" file.
+// configuration backups from the records (every bench's, with a workshop
+// server), newest first, with their time, firmware and bench; "Write to
+// the unit" writes the chosen one through the pages' Save with its hooks
+// (recorded as a "restore" naming the backup), and "Save configuration to
+// file" writes it out as a ".cfg" file.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "records/unit_record.h"
+#include "records/record_merge.h"
 #include "safety/unit_store.h"
 #include "ui/dialogs_gtk.h"
 
@@ -45,6 +46,8 @@ public:
 
     // The save chooser; tests replace it. Nothing when cancelled.
     std::function<std::optional<std::string>()> choose_export_file;
+    // The workshop server's records of a unit; empty without a server.
+    ServerRecords server_records;
 
     GtkWidget* restore_window = nullptr;
     GtkWidget* list = nullptr;

@@ -10,6 +10,7 @@
 #include "safety/config_safety.h"
 #include "safety/history_window_gtk.h"
 #include "safety/restore_window_gtk.h"
+#include "safety/workshop_link_gtk.h"
 
 namespace qv {
 
@@ -241,6 +242,13 @@ void register_safety(Services& s, FeatureRegistry& r)
                          },
                      .needs_unit = true});
     r.add_tool_window({120, "restore backup", [&restore] { restore.close(); }});
+
+    // With a workshop server, this bench's records go to it, and both
+    // windows show every bench's.
+    if (WorkshopLink* workshop = add_workshop_link(s, r, f.store.records())) {
+        history.server_records = workshop->server_records();
+        restore.server_records = workshop->server_records();
+    }
 
     // The comparison reads the unit: it needs an identified one.
     CompareWindow& compare = r.keep(std::make_unique<CompareWindow>(s, f.config));

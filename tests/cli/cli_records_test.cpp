@@ -177,6 +177,11 @@ TEST_F(CliRecordsTest, TheWordsOfTheRecordCommands)
         {{"restore"}, 2},
         {{"restore", "1", "--backup"}, 2},
         {{"history", "4294967295"}, 0},
+        // The serial as the window shows it: "22" and ten digits.
+        {{"history", "224294967295"}, 0},
+        {{"history", "224294967296"}, 2},
+        {{"history", "230000001234"}, 2},
+        {{"history", "22000000123"}, 2},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.words);

@@ -50,10 +50,18 @@ TEST(RecordMerge, ServerRecordsAndLocalUnsentOnesByIdOldestFirst)
          {record("a", 10, false)},
          {record("a", 10, false)},
          {{"a", true}}},
-        {"interleaved by time, then by id",
+        {"interleaved by time",
          {record("c", 30, false), record("a", 10, false)},
          {record("d", 20, false), record("b", 10, false), record("a", 10, false)},
          {{"a", true}, {"b", false}, {"d", false}, {"c", true}}},
+        {"of one time, the server's first, then the local ones as written",
+         {record("s", 10, false)},
+         {record("l2", 10, false), record("l1", 10, true), record("s", 10, false)},
+         {{"s", true}, {"l2", false}, {"l1", true}}},
+        {"a backup sent from here, a line of another bench, a line not sent yet",
+         {record("b", 300, false), record("a", 100, false)},
+         {record("b", 300, false), record("c", 200, false)},
+         {{"a", true}, {"c", false}, {"b", true}}},
         {"a local record the server lost keeps its own mark",
          {},
          {record("z", 1, true)},
@@ -61,7 +69,7 @@ TEST(RecordMerge, ServerRecordsAndLocalUnsentOnesByIdOldestFirst)
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<UnitRecord> merged = merge_unit_records(c.server, c.local);
+        const std::vector<UnitRecord> merged = merge_records(c.server, c.local);
         ASSERT_EQ(merged.size(), c.shown.size());
         for (std::size_t i = 0; i < merged.size(); ++i) {
             EXPECT_EQ(merged[i].id, c.shown[i].id) << i;
@@ -73,7 +81,7 @@ TEST(RecordMerge, ServerRecordsAndLocalUnsentOnesByIdOldestFirst)
 TEST(RecordMerge, TheServersCopyWinsForAnIdOnBothSides)
 {
     const std::vector<UnitRecord> merged =
-        merge_unit_records({record("a", 10, false, "server")}, {record("a", 10, true, "local")});
+        merge_records({record("a", 10, false, "server")}, {record("a", 10, true, "local")});
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].body, "server");
 }

@@ -315,19 +315,5 @@ TEST(RecordIds, NewIdsAreRandomAndStableIdsFollowTheContent)
         EXPECT_FALSE(is_record_id(bad)) << bad;
 }
 
-TEST(RecordIds, ServerAndLocalRecordsMergeOncePerIdOldestFirst)
-{
-    UnitRecord a = make_record(1, 100, RecordKind::History, "a, from bench b");
-    UnitRecord b = make_record(1, 300, RecordKind::Backup, "b, sent from here");
-    UnitRecord c = make_record(1, 200, RecordKind::History, "c, not sent yet");
-    UnitRecord b_local = b;
-    b_local.sent = false;
-    const std::vector<UnitRecord> merged = merge_records({b, a}, {b_local, c});
-    EXPECT_EQ(ids_of(merged), (std::vector<std::string>{a.id, c.id, b.id}));
-    EXPECT_TRUE(merged[0].sent);
-    EXPECT_FALSE(merged[1].sent);
-    EXPECT_TRUE(merged[2].sent);  // the server has it
-}
-
 }  // namespace
 }  // namespace qv

@@ -26,6 +26,7 @@
 #include "records/server_target.h"
 #include "support/memory_outbox.h"
 #include "support/postgres_server.h"
+#include "support/workshop_records.h"
 
 namespace qv {
 namespace {
@@ -53,11 +54,7 @@ MemoryOutbox outbox_of(unsigned bench, uint32_t serial, unsigned count, unsigned
 
 long count_rows(const PostgresServer& server, const std::string& where = "true")
 {
-    std::vector<std::string> rows;
-    const std::string error =
-        server.admin("SELECT count(*) FROM unit_records WHERE " + where, &rows);
-    EXPECT_EQ(error, "");
-    return rows.size() == 1 ? std::stol(rows[0]) : -1;
+    return test::unit_record_rows(server, where);
 }
 
 // A role that logs in with a password, and a password file for it.

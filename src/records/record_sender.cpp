@@ -1,0 +1,39 @@
+#include "records/record_sender.h"
+
+#include <utility>
+
+namespace qv {
+
+RecordSender::RecordSender(std::string connection, RecordStore& store, Clock& clock,
+                           uint32_t deadline_ms)
+    : store_(store), clock_(clock), server_(std::move(connection), clock, deadline_ms)
+{
+}
+
+bool RecordSender::due() const
+{
+    if (!server_.due())
+        return false;
+    // A failed try leaves records behind: the retry time having come is
+    // reason enough.
+    return more_ || !server_.reachable() || store_.written() != written_seen_ ||
+           clock_.now_ms() >= next_look_ms_;
+}
+
+SendResult RecordSender::send()
+{
+    written_seen_ = store_.written();
+    next_look_ms_ = clock_.now_ms() + RECORDS_LOOK_PERIOD_MS;
+    const SendResult result = server_.send_when_due(store_, RECORDS_PER_SEND);
+    more_ = result == SendResult::Sent && server_.last_sent() >= RECORDS_PER_SEND;
+    return result;
+}
+
+std::optional<std::vector<UnitRecord>> RecordSender::fetch(uint32_t serial)
+{
+    if (!server_.due())
+        return std::nullopt;
+    return server_.fetch(serial);
+}
+
+}  // namespace qv
