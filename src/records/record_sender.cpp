@@ -23,9 +23,16 @@ bool RecordSender::due() const
 SendResult RecordSender::send()
 {
     written_seen_ = store_.written();
+    SendResult result = SendResult::Sent;
+    more_ = false;
+    // Nothing to send: the server is not asked (a server that does not
+    // answer would hold the bench for nothing).
+    if (!server_.due() || !store_.unsent(1).empty()) {
+        result = server_.send_when_due(store_, RECORDS_PER_SEND);
+        more_ = result == SendResult::Sent && server_.last_sent() >= RECORDS_PER_SEND;
+    }
+    // The look period counts from the end of this send.
     next_look_ms_ = clock_.now_ms() + RECORDS_LOOK_PERIOD_MS;
-    const SendResult result = server_.send_when_due(store_, RECORDS_PER_SEND);
-    more_ = result == SendResult::Sent && server_.last_sent() >= RECORDS_PER_SEND;
     return result;
 }
 

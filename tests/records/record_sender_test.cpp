@@ -98,6 +98,21 @@ TEST_F(RecordSenderTest, AfterAFailureNothingIsTriedBeforeTheRetryTime)
     EXPECT_EQ(held->size(), 2u);
 }
 
+TEST_F(RecordSenderTest, AnEmptyOutboxDoesNotAskTheServer)
+{
+    // Nothing listens in this folder: asking would fail.
+    RecordSender sender("host=" + dir.file("") + " port=5432 user=bench", store, clock, 500);
+    ASSERT_TRUE(sender.due());
+    EXPECT_EQ(sender.send(), SendResult::Sent);
+    EXPECT_TRUE(sender.server().reachable());
+    EXPECT_FALSE(sender.due());
+
+    write(1);
+    EXPECT_EQ(sender.send(), SendResult::Unreachable);
+    EXPECT_FALSE(sender.server().reachable());
+    EXPECT_EQ(store.unsent(10).size(), 1u);
+}
+
 TEST_F(RecordSenderTest, ALargeOutboxGoesInPortionsOneTurnEach)
 {
     PostgresServer server;
@@ -117,6 +132,16 @@ TEST_F(RecordSenderTest, ALargeOutboxGoesInPortionsOneTurnEach)
     EXPECT_EQ(sender.send(), SendResult::Sent);
     EXPECT_EQ(test::unit_record_rows(server), static_cast<long>(total));
     EXPECT_TRUE(store.unsent(1).empty());
+    EXPECT_FALSE(sender.due());
+    // Another portion's worth, then nothing: the outbox is not looked at
+    // again before the look period.
+    ASSERT_TRUE(store.begin_write());
+    for (unsigned i = total; i < total + RECORDS_PER_SEND; ++i)
+        write(i);
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(sender.send(), SendResult::Sent);
+    EXPECT_TRUE(sender.due());
+    EXPECT_EQ(sender.send(), SendResult::Sent);
     EXPECT_FALSE(sender.due());
 }
 
