@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,50 @@ TEST(RecordMerge, TheServersCopyWinsForAnIdOnBothSides)
         merge_records({record("a", 10, false, "server")}, {record("a", 10, true, "local")});
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].body, "server");
+}
+
+TEST(RecordMerge, EveryBenchTakesTheServersRecordsOfOneKindOrThisBenchsAlone)
+{
+    UnitRecord server_backup = record("sb", 10, false);
+    server_backup.kind = RecordKind::Backup;
+    UnitRecord local_backup = record("lb", 20, false);
+    local_backup.kind = RecordKind::Backup;
+    const std::vector<UnitRecord> local = {record("lh", 5, false), local_backup};
+    std::vector<uint32_t> asked;
+    const ServerRecords answers = [&](uint32_t serial) {
+        asked.push_back(serial);
+        return std::optional<std::vector<UnitRecord>>({record("sh", 1, false), server_backup});
+    };
+    const ServerRecords silent = [&](uint32_t serial) {
+        asked.push_back(serial);
+        return std::optional<std::vector<UnitRecord>>();
+    };
+    struct Case {
+        const char* name;
+        ServerRecords server;
+        std::optional<RecordKind> kind;
+        std::vector<std::string> ids;
+        bool unreachable;
+    };
+    const Case cases[] = {
+        {"no server: this bench's", {}, std::nullopt, {"lh", "lb"}, false},
+        {"no server, backups", {}, RecordKind::Backup, {"lb"}, false},
+        {"every record of both", answers, std::nullopt, {"sh", "lh", "sb", "lb"}, false},
+        {"the backups of both", answers, RecordKind::Backup, {"sb", "lb"}, false},
+        {"a silent server: this bench's, said", silent, std::nullopt, {"lh", "lb"}, true},
+        {"a silent server, history", silent, RecordKind::History, {"lh"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const EveryBench every = records_of_every_bench(77, local, c.server, c.kind);
+        std::vector<std::string> ids;
+        for (const UnitRecord& r : every.records)
+            ids.push_back(r.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(every.server_unreachable, c.unreachable);
+        EXPECT_EQ(asked, c.server ? std::vector<uint32_t>{77} : std::vector<uint32_t>{});
+    }
 }
 
 }  // namespace

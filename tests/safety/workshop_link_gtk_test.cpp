@@ -14,6 +14,7 @@
 #include "i18n/ui_text.h"
 #include "records/server_target.h"
 #include "safety/history_window_gtk.h"
+#include "safety/restore_window_gtk.h"
 #include "safety/workshop_link_gtk.h"
 #include "support/gtk_helpers.h"
 #include "support/postgres_server.h"
@@ -118,6 +119,21 @@ TEST_F(WorkshopWindowTest, SavesGoOutAndTheHistoryShowsEveryBench)
     EXPECT_FALSE(lines[0].italic || lines[1].italic);
     EXPECT_FALSE(gtk_widget_get_visible(history->unsent_legend));
     history->close();
+
+    // A backup bench B made is offered by "Restore a backup..." here.
+    UnitRecord backup = test::numbered_record(2, 2, serial(), clock.wall_time() - 60,
+                                              RecordKind::Backup);
+    backup.bench = "bench-b";
+    backup.body = "siren=1\r\n";
+    ASSERT_EQ(test::send_as_another_bench(server, {backup}), "");
+    RestoreWindow* restore = app->features.find<RestoreWindow>();
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(app->features.run_menu_action(TXT_MENU_RESTORE_BACKUP));
+    test::pump_events();
+    ASSERT_EQ(restore->backups.size(), 1u);
+    EXPECT_EQ(restore->backups[0].id, backup.id);
+    EXPECT_EQ(restore->backups[0].bench, "bench-b");
+    restore->close();
 }
 
 TEST_F(WorkshopWindowTest, AServerThatStopsAnsweringIsANoticeAndTheRecordsGoLater)
