@@ -30,11 +30,12 @@
 #include "sim/sim_firmware_image.h"
 #include "support/gtk_helpers.h"
 #include "support/program_rig_gtk.h"
+#include "tests/safety/safety_rig_gtk.h"
 
 namespace qv {
 namespace {
 
-using Memory = std::array<uint8_t, SimUnit::MEMORY_SIZE>;
+using Memory = test::Memory;
 
 // Turns of the main loop a flash from the folder may take to start.
 constexpr int FLASH_START_TURNS = 50;
@@ -87,37 +88,17 @@ private:
     guint source_ = 0;
 };
 
-class WatchedFolderSafetyTest : public ::testing::Test, protected test::ProgramRig {
+class WatchedFolderSafetyTest : public test::SafetyWindowTest {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<SimBootloaderState> bootloader = install_sim_bootloader(bus);
-    SettingsPages* pages = nullptr;
-    SafetyFeature* safety = nullptr;
     AutoFlash* watch = nullptr;
 
+    void before_start() override { ASSERT_EQ(mkdir(dir.file("drop").c_str(), 0700), 0); }
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        ASSERT_EQ(mkdir(dir.file("drop").c_str(), 0700), 0);
-        sim_seed_config(bus.unit());
-        bus.plug_kind(SimKind::Wide);
-        start_program();
-        pages = app->features.find<SettingsPages>();
-        safety = app->features.find<SafetyFeature>();
+        SafetyWindowTest::SetUp();
         watch = app->features.find<AutoFlash>();
-        ASSERT_NE(pages, nullptr);
-        ASSERT_NE(safety, nullptr);
         ASSERT_NE(watch, nullptr);
-        ASSERT_TRUE(run_until(SessionRunning));
-        gtk_widget_show_all(app->window.main_window);
-        test::pump_events();
     }
-    void TearDown() override
-    {
-        stop_program();
-        unsetenv("XDG_DATA_HOME");
-    }
-    uint32_t serial() { return bus.unit().serial; }
 
     // A firmware file in the watched folder, written `age_s` seconds ago
     // by the system's clock (the folder's files are judged by it).
@@ -143,12 +124,6 @@ protected:
             test::pump_events();
         }
         return bus.unit().bootloader_requests == count;
-    }
-    // The loop notices the gone unit, then finds and identifies it again.
-    bool comes_back()
-    {
-        app->turn();
-        return run_until(SessionRunning);
     }
 };
 
