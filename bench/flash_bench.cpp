@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/largest_image.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flasher.h"
 #include "sim/sim_bootloader.h"
@@ -69,19 +69,14 @@ int main()
     using namespace qv;
     using Steady = std::chrono::steady_clock;
     constexpr uint32_t ERASE_MS = 2500;
-    constexpr size_t IMAGE_SIZE = FLASH_LAST_ADDRESS - BL_FLASH_START;  // 499,711
+    constexpr size_t IMAGE_SIZE = bench::LARGEST_IMAGE_SIZE;
     // The flow's own pauses: 500 ms before looking for the bootloader,
     // 40 ms inside the open, 10 + 10 + 20 ms around the progress window.
     constexpr double FIXED_PAUSES_MS = 500 + 40 + 10 + 10 + 20;
 
     // A generated image; its last bytes, where the application-valid marker
     // goes, stay erased as in a real release.
-    std::mt19937 rng(612);
-    std::vector<uint8_t> image(IMAGE_SIZE);
-    for (uint8_t& b : image)
-        b = static_cast<uint8_t>(rng());
-    for (size_t i = APP_VALID_ADDRESS - BL_FLASH_START; i < IMAGE_SIZE; ++i)
-        image[i] = 0xFF;
+    const std::vector<uint8_t> image = bench::largest_image();
     const std::vector<uint8_t> file = make_firmware_file(image);
     char path[] = "/tmp/qv_flash_bench_XXXXXX";
     const int fd = mkstemp(path);

@@ -17,8 +17,8 @@ namespace qv::bench {
 
 constexpr size_t LARGEST_IMAGE_SIZE = FLASH_LAST_ADDRESS - BL_FLASH_START;  // 499,711
 
-// Writes the file; false (after perror) when it could not be written whole.
-inline bool write_largest_firmware_file(const std::string& path)
+// The image the file carries.
+inline std::vector<uint8_t> largest_image()
 {
     std::mt19937 rng(612);
     std::vector<uint8_t> image(LARGEST_IMAGE_SIZE);
@@ -26,7 +26,13 @@ inline bool write_largest_firmware_file(const std::string& path)
         b = static_cast<uint8_t>(rng());
     for (size_t i = APP_VALID_ADDRESS - BL_FLASH_START; i < LARGEST_IMAGE_SIZE; ++i)
         image[i] = 0xFF;
-    const std::vector<uint8_t> bytes = make_firmware_file(image);
+    return image;
+}
+
+// Writes the file; false (after perror) when it could not be written whole.
+inline bool write_largest_firmware_file(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = make_firmware_file(largest_image());
     FILE* f = std::fopen(path.c_str(), "wb");
     const bool whole = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && std::fclose(f) != 0)
