@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/largest_image.h"
+#include "bench/temp_folder.h"
 #include "bench/unitsim_server.h"
 #include "cli/cli_program.h"
 #include "firmware/firmware_file.h"
@@ -130,13 +131,9 @@ int main(int argc, char** argv)
     const std::string cli = argc > 1 ? argv[1] : QV_CLI;
     const std::string unitsim = argc > 2 ? argv[2] : QV_UNITSIM;
 
-    char dir_template[] = "/tmp/qv_cli_bench_XXXXXX";
-    const char* dir_made = mkdtemp(dir_template);
-    if (!dir_made) {
-        std::perror("mkdtemp");
+    const std::string dir = qv::bench::fresh_folder("cli_bench");
+    if (dir.empty())
         return 1;
-    }
-    const std::string dir = dir_made;
     const std::string file = dir + "/largest.bin";
     const std::string socket = dir + "/unit.sock";
     if (!qv::bench::write_largest_firmware_file(file))

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/largest_image.h"
+#include "bench/temp_folder.h"
 #include "bench/unitsim_server.h"
 #include "firmware/bootloader_protocol.h"
 #include "firmware/firmware_file.h"
@@ -131,13 +132,9 @@ int main(int argc, char** argv)
     const std::string cli = argc > 1 ? argv[1] : QV_CLI;
     const std::string unitsim = argc > 2 ? argv[2] : QV_UNITSIM;
 
-    char dir_template[] = "/tmp/qv_flash_all_bench_XXXXXX";
-    const char* dir_made = mkdtemp(dir_template);
-    if (!dir_made) {
-        std::perror("mkdtemp");
+    const std::string dir = qv::bench::fresh_folder("flash_all_bench");
+    if (dir.empty())
         return 1;
-    }
-    const std::string dir = dir_made;
     // The backups before each flash go to this folder, not the user's.
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/application_gtk.h"
+#include "bench/temp_folder.h"
 #include "link/session.h"
 #include "platform/clock.h"
 #include "sim/sim_bus.h"
@@ -21,14 +22,10 @@ namespace qv::bench {
 // cannot be made.
 inline std::string fresh_home(const char* bench)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_" + bench + "_XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return {};
-    }
-    setenv("HOME", pattern.c_str(), 1);
-    return pattern;
+    const std::string home = fresh_folder(bench);
+    if (!home.empty())
+        setenv("HOME", home.c_str(), 1);
+    return home;
 }
 
 // The toolkit on the display; false, saying so, without one.
