@@ -25,9 +25,10 @@ SendResult RecordSender::send()
     written_seen_ = store_.written();
     SendResult result = SendResult::Sent;
     more_ = false;
-    // Nothing to send: the server is not asked (a server that does not
-    // answer would hold the bench for nothing).
-    if (!server_.due() || !store_.unsent(1).empty()) {
+    // Nothing to send to a server that answered last time: it is not asked
+    // (a server that stopped answering would hold the bench for nothing).
+    // After a failure it is asked, so that its state is known again.
+    if (!server_.reachable() || !server_.due() || !store_.unsent(1).empty()) {
         result = server_.send_when_due(store_, RECORDS_PER_SEND);
         more_ = result == SendResult::Sent && server_.last_sent() >= RECORDS_PER_SEND;
     }

@@ -35,7 +35,7 @@ public:
     // Something to send may be there and the server may be tried.
     bool due() const;
     // Sends what the outbox holds (at most RECORDS_PER_SEND records); an
-    // empty outbox is Sent without asking the server.
+    // empty outbox is Sent without asking a server that answered last time.
     SendResult send();
     // The unit's records the server holds; nothing when it cannot be
     // reached, or was not reached a moment ago.

@@ -113,6 +113,26 @@ TEST_F(RecordSenderTest, AnEmptyOutboxDoesNotAskTheServer)
     EXPECT_EQ(store.unsent(10).size(), 1u);
 }
 
+TEST_F(RecordSenderTest, AfterAFailedReadTheServerIsAskedAgainAtTheRetryTime)
+{
+    PostgresServer server;
+    REQUIRE_SERVER(server);
+    RecordSender sender(server.connection(), store, clock, TEST_DEADLINE_MS);
+    server.stop();
+    EXPECT_FALSE(sender.fetch(4321).has_value());
+    EXPECT_FALSE(sender.server().reachable());
+    EXPECT_FALSE(sender.due());
+
+    // The outbox is empty, yet the server is asked once the retry time has
+    // come: its state is known again, and nothing is due after that.
+    ASSERT_TRUE(server.start()) << server.failure();
+    clock.advance(RETRY_FIRST_MS);
+    ASSERT_TRUE(sender.due());
+    EXPECT_EQ(sender.send(), SendResult::Sent);
+    EXPECT_TRUE(sender.server().reachable());
+    EXPECT_FALSE(sender.due());
+}
+
 TEST_F(RecordSenderTest, ALargeOutboxGoesInPortionsOneTurnEach)
 {
     PostgresServer server;
